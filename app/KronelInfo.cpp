@@ -1,0 +1,6 @@
+#include "KronelInfo.h"
+
+TfrmInfo::TfrmInfo(TfrmKronelMain*, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmInfo"));
+}

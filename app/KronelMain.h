@@ -1,0 +1,120 @@
+#pragma once
+// The main window. Its handlers are spread over several files by concern:
+//   KronelMain.cpp            start, lifecycle, layout, menus, list fill, sorting, folder tree
+//   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
+//   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
+//   KronelMain_Help.cpp       program information and help
+
+#include <QStringList>
+#include <QWidget>
+
+namespace Ui {
+class TfrmKronelMain;
+}
+namespace Kronel {
+class FileListModel;
+}
+class QAction;
+class QFileSystemModel;
+class QMenu;
+class TTaskDialog;
+class THTMLHelpDatabase;
+class THTMLBrowserHelpViewer;
+class TfrmInfo;
+
+class TfrmKronelMain : public QWidget
+{
+    Q_OBJECT
+public:
+    // arguments: the command-line paths, without the program name.
+    explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TfrmKronelMain() override;
+
+    // Program-wide state.
+    QString CurrentFolder; // always ends in '/' after a fill
+    bool ShowFolders = true;
+    int SortColumn = 0;
+    bool SortAscending = true;
+    QStringList StartupSelection;
+    QString CompanyName;
+    QString LegalCopyright;
+    QString ProductName;
+
+    TTaskDialog* TaskDialog = nullptr;
+    THTMLHelpDatabase* HTMLHelpDatabase = nullptr;
+    THTMLBrowserHelpViewer* HTMLBrowserHelpViewer = nullptr;
+    TfrmInfo* frmInfo = nullptr; // created by main() after the window
+
+    Kronel::FileListModel* fileModel() const { return m_files; }
+
+    // --- KronelMain.cpp: lifecycle, layout, commands and menus ---
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+    void ActionListUpdate();
+    void actBeendenExecute();
+    void sbMenuClick();
+    void popXFilesPopup();
+    static int menuItemHeight(int logicalDpi); // 26 px at 96 dpi, rounded half away from zero
+
+    // --- KronelMain.cpp: file list population and sorting ---
+    void FillFileList(const QString& mask, bool showFolders);
+    void SortFileList(int column, bool ascending);
+    void XFilesColumnClick(int column);
+    void XTreeChange();
+    QString treePath() const;
+    bool setTreePath(const QString& path);
+    void updateStatusCounts();
+    QByteArray rowPath(int row) const; // CurrentFolder + the row's native name bytes
+    QList<int> selectedRows() const;   // in list order
+    int selectedRow() const;           // the list's current selected row, or -1
+
+    // --- KronelMain_Navigation.cpp: selection, filter and navigation ---
+    void editFilterMaskeButtonClick();
+    void editFilterMaskeChange(const QString& text);
+    void sbFilterLoeschenClick();
+    void actOrdnerEinAusExecute();
+    void UpdateFolderToggle(bool showFolders);
+    void actAlleAuswaehlenExecute();
+    void XFilesSelectItem();
+    void XFilesDblClick();
+    void XFilesEnter();
+    void actEigenschaftenExecute();
+    void sbPfadClick();
+
+    // --- KronelMain_DateTime.cpp: date and time entry, modes, change command ---
+    void actDatumUndZeitExecute();
+    void actTimeshiftExecute();
+    void bbUmschaltenClick();
+    bool mskDatumExit();
+    bool mskZeitExit();
+    void actAendernExecute();
+    void updateCreationAvailability(); // after every fill
+
+    // --- KronelMain_Help.cpp: program information and help ---
+    void initHelpBase(); // FormShow step 1
+    void actProgInfoExecute();
+    void actHilfeExecute();
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void setupNavigation();
+    void setupDateTimeEntry();
+    void setupHelp();
+
+    Ui::TfrmKronelMain* ui;
+    Kronel::FileListModel* m_files = nullptr;
+    QFileSystemModel* m_treeModel = nullptr;
+    QAction* editFilterMaskeButton = nullptr; // the filter edit's embedded button
+    QStringList m_arguments;
+    bool m_shown = false;
+    bool m_filling = false;
+    bool m_changing = false;
+
+    friend class TfrmKronelMainTestAccess;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// The window's one message component, shown as a QMessageBox.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class TTaskDialog : public QObject
+{
+    Q_OBJECT
+public:
+    enum TTaskDialogIcon { tdiNone, tdiWarning, tdiError, tdiInformation };
+    enum TTaskDialogCommonButton { tcbOk = 0x1, tcbCancel = 0x8 };
+
+    explicit TTaskDialog(QWidget* parent);
+
+    QString Caption;
+    QString Title;
+    QString Text;
+    TTaskDialogIcon MainIcon = tdiNone;
+    int CommonButtons = tcbOk;
+    int DefaultButton = tcbOk;
+
+    // Shows the dialog modally. Returns the button pressed.
+    int Execute();
+
+    // Tests replace the modal box: the hook sees the dialog and returns the button.
+    using ExecuteHook = std::function<int(const TTaskDialog&)>;
+    static void setExecuteHook(ExecuteHook hook);
+
+private:
+    QWidget* m_parent;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// Rows of the file list: one per entry of the current folder, in report style.
+
+#include "filetime/FileStamps.h"
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace Kronel {
+
+// "0 KB", "1 KB", "4.882 KB" (thousands separator of the default locale).
+QString FormatSizeKB(qint64 size);
+// Search pattern of a filter mask: "" -> "*", "*" stays, anything else is wrapped in stars.
+QString MakeSearchPattern(const QString& mask);
+// '*' and '?' are the only wildcards; case-insensitive, every other character literal.
+bool MatchesPattern(const QString& name, const QString& pattern);
+// "dd.MM.yyyy hh:mm:ss" of a file time in local time, with the locale's time separator.
+// Empty when the instant has no local date in range.
+QString FileTimeText(FILETIME ft);
+
+class FileListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { ColName = 0, ColSize, ColType, ColLastWrite, ColCreation, ColLastAccess, ColumnCount };
+
+    explicit FileListModel(QObject* parent = nullptr);
+    ~FileListModel() override;
+
+    // Replaces every row with the entries of folder (native path ending in '/') whose
+    // names match the pattern of mask. Hidden entries, "." and ".." are never listed.
+    // An unreadable folder gives an empty list. Rows come unsorted; call sortRows().
+    void populate(const QByteArray& folder, const QString& mask, bool showFolders);
+    void clear();
+
+    // Orders the rows by CompareFileItems and moves the direction mark to column.
+    void sortRows(int column, bool ascending);
+    // <0 when row1 comes first, >0 when row2 does; folders first in both directions.
+    int CompareFileItems(int row1, int row2, int column, bool ascending) const;
+
+    // Header captions without marks are set by the window; marks are added by sortRows().
+    void setColumnCaption(int column, const QString& caption);
+    QString columnCaption(int column) const; // with its mark, as shown
+
+    QString caption(int row) const;         // name as shown
+    QByteArray nativeName(int row) const;   // exact bytes of the name
+    bool isFolder(int row) const;           // StateIndex 0
+    QString subItem(int row, int index) const; // 0 size, 1 type, 2 last write, 3 creation, 4 last access
+
+    // QtCore cannot hold icons: the window supplies them by mime icon name.
+    using IconProvider = std::function<QVariant(const QString& iconName, bool isFolder)>;
+    void setIconProvider(IconProvider provider);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Private;
+    Private* d;
+};
+
+} // namespace Kronel
