@@ -47,6 +47,13 @@ public:
 
     Kronel::FileListModel* fileModel() const { return m_files; }
 
+    // Popup menus and the menu items that other files touch (the rest are found by objectName).
+    QMenu* popHamMenu = nullptr;
+    QMenu* popXFiles = nullptr;
+    QAction* popHamMenuItemDatumUndZeit = nullptr;
+    QAction* popHamMenuItemTimeshift = nullptr;
+    QAction* popXFilesItemEigenschaften = nullptr;
+
     // --- KronelMain.cpp: lifecycle, layout, commands and menus ---
     void FormCreate();
     void FormShow();
