@@ -1,8 +1,621 @@
-// placeholder until the window lands
+// The main window: start-up, settings round trip, layout, menus, the list fill, sorting and the tree.
 #include "KronelMain.h"
-#include <QEvent>
-TfrmKronelMain::TfrmKronelMain(const QStringList& a, QWidget* p) : QWidget(p), ui(nullptr), m_arguments(a) {}
-TfrmKronelMain::~TfrmKronelMain() = default;
-bool TfrmKronelMain::event(QEvent* e) { return QWidget::event(e); }
-void TfrmKronelMain::showEvent(QShowEvent* e) { QWidget::showEvent(e); }
-void TfrmKronelMain::closeEvent(QCloseEvent* e) { QWidget::closeEvent(e); }
+
+#include "KronelInfo.h"
+#include "MenuStyle.h"
+#include "TaskDialog.h"
+#include "filelist/FileListModel.h"
+#include "settings/Registry.h"
+#include "settings/VersionInfo.h"
+#include "ui_KronelMain.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHash>
+#include <QHeaderView>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTime>
+#include <QTimer>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int MinWidth = 1000;
+constexpr int MinHeight = 600;
+
+struct ColumnSetting
+{
+    const char* name;
+    int defaultWidth;
+    const char* caption;
+};
+
+const ColumnSetting Columns[] = {
+    {"SpalteName", 200, "Name"},
+    {"SpalteGroesse", 80, "Größe"},
+    {"SpalteTyp", 120, "Typ"},
+    {"SpalteAenderungsdatum", 120, "Änderungsdatum"},
+    {"SpalteErstelldatum", 120, "Erstelldatum"},
+    {"SpalteLetzterZugriff", 120, "Letzter Zugriff"},
+};
+
+QString withTrailingSlash(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+// The start folder: on Linux the user's home takes the place of the program's drive root.
+QString homeFolder()
+{
+    return withTrailingSlash(QDir::homePath());
+}
+
+// Restores the cursor however the fill ends.
+struct BusyCursor
+{
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QString countText(int count, const QString& one, const QString& many)
+{
+    return count == 1 ? one : QString::number(count) + many;
+}
+
+// The icon of a list row: the theme's icon for the mime type, its generic family, then our own.
+QIcon lookUpIcon(const QString& iconName, bool isFolder)
+{
+    QIcon icon = QIcon::fromTheme(iconName);
+    if (icon.isNull() && !iconName.isEmpty()) {
+        const QString generic = iconName.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-x-generic");
+        icon = QIcon::fromTheme(generic);
+    }
+    if (icon.isNull())
+        icon = QIcon(isFolder ? QStringLiteral(":/icons/folder.svg") : QStringLiteral(":/icons/file.svg"));
+    return icon;
+}
+
+} // namespace
+
+// --- construction ---------------------------------------------------------------------------------
+
+TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent)
+    : QWidget(parent), ui(new Ui::TfrmKronelMain), m_arguments(arguments)
+{
+    ui->setupUi(this);
+    TaskDialog = new TTaskDialog(this);
+    m_files = new Kronel::FileListModel(this);
+
+    setupPanels();
+    setupTree();
+    setupFileList();
+    setupActions();
+    setupMenus();
+
+    setupNavigation();
+    setupDateTimeEntry();
+    setupHelp();
+
+    FormCreate();
+}
+
+TfrmKronelMain::~TfrmKronelMain()
+{
+    delete ui;
+}
+
+void TfrmKronelMain::setupPanels()
+{
+    for (QWidget* panel : {ui->pnlAnwendenAuf, ui->pnlAendern, ui->pnlBeenden}) {
+        QPalette pal = panel->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        panel->setPalette(pal);
+        panel->setAutoFillBackground(true);
+    }
+    QFont bold = ui->lblAnwendenAuf->font();
+    bold.setBold(true);
+    bold.setPixelSize(14);
+    ui->lblAnwendenAuf->setFont(bold);
+
+    ui->Splitter->setStretchFactor(0, 0);
+    ui->Splitter->setStretchFactor(1, 1);
+
+    editFilterMaskeButton = ui->editFilterMaske->addAction(QIcon(QStringLiteral(":/icons/filter.svg")),
+                                                           QLineEdit::TrailingPosition);
+    editFilterMaskeButton->setObjectName(QStringLiteral("editFilterMaskeButton"));
+    connect(ui->editFilterMaske, &QLineEdit::textChanged, this, &TfrmKronelMain::ActionListUpdate);
+}
+
+void TfrmKronelMain::setupTree()
+{
+    m_treeModel = new QFileSystemModel(this);
+    m_treeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_treeModel->setReadOnly(true);
+    m_treeModel->setRootPath(QStringLiteral("/"));
+    ui->XTree->setModel(m_treeModel);
+    for (int column = 1; column < m_treeModel->columnCount(); ++column)
+        ui->XTree->hideColumn(column);
+    ui->XTree->sortByColumn(0, Qt::AscendingOrder);
+    ui->XTree->setSortingEnabled(true);
+    // The tree reports a move only after the code that moved it has finished.
+    connect(ui->XTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { QMetaObject::invokeMethod(this, &TfrmKronelMain::XTreeChange, Qt::QueuedConnection); });
+}
+
+void TfrmKronelMain::setupFileList()
+{
+    QTableView* list = ui->XFiles;
+    list->setModel(m_files);
+    list->setIconSize(QSize(16, 16));
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
+    list->setSortingEnabled(false);
+    QHeaderView* header = list->horizontalHeader();
+    header->setSortIndicatorShown(false);
+    header->setSectionsClickable(true);
+    header->setStretchLastSection(false);
+    connect(header, &QHeaderView::sectionClicked, this, &TfrmKronelMain::XFilesColumnClick);
+
+    // The selection stays visible when the list loses the focus.
+    QPalette pal = list->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    list->setPalette(pal);
+
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmKronelMain::ActionListUpdate);
+    connect(m_files, &QAbstractItemModel::modelReset, this, &TfrmKronelMain::ActionListUpdate);
+    connect(m_files, &QAbstractItemModel::rowsInserted, this, &TfrmKronelMain::ActionListUpdate);
+    connect(m_files, &QAbstractItemModel::rowsRemoved, this, &TfrmKronelMain::ActionListUpdate);
+}
+
+void TfrmKronelMain::setupActions()
+{
+    addActions({ui->actDatumUndZeit, ui->actTimeshift, ui->actProgInfo, ui->actBeenden, ui->actEigenschaften,
+                ui->actAlleAuswaehlen, ui->actAendern, ui->actOrdnerEinAus, ui->actHilfe});
+    ui->sbStatusOrdnerEinAus->setDefaultAction(ui->actOrdnerEinAus);
+    ui->sbAlleAuswaehlen->setDefaultAction(ui->actAlleAuswaehlen);
+    ui->bbAendern->setDefaultAction(ui->actAendern);
+    ui->bbBeenden->setDefaultAction(ui->actBeenden);
+
+    connect(ui->actBeenden, &QAction::triggered, this, &TfrmKronelMain::actBeendenExecute);
+    connect(ui->sbMenu, &QToolButton::clicked, this, &TfrmKronelMain::sbMenuClick);
+}
+
+// A menu item of its own that mirrors the action and triggers it; the shortcut is only shown,
+// so that it stays registered once, on the window.
+QAction* TfrmKronelMain::addMenuItem(QMenu* menu, const char* name, QAction* action)
+{
+    auto* item = new QAction(menu);
+    item->setObjectName(QString::fromLatin1(name));
+    auto mirror = [item, action] {
+        QString text = action->text();
+        if (!action->shortcut().isEmpty())
+            text += QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText);
+        item->setText(text);
+        item->setIcon(action->icon());
+        item->setEnabled(action->isEnabled());
+    };
+    mirror();
+    connect(action, &QAction::changed, item, mirror);
+    connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+    menu->addAction(item);
+    return item;
+}
+
+void TfrmKronelMain::setupMenus()
+{
+    auto* style = new TMenuStyle(this);
+    auto separator = [](QMenu* menu, const char* name) {
+        menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
+
+    popHamMenu = new QMenu(this);
+    popHamMenu->setObjectName(QStringLiteral("popHamMenu"));
+    popHamMenu->setStyle(style);
+    popHamMenuItemDatumUndZeit = addMenuItem(popHamMenu, "popHamMenuItemDatumUndZeit", ui->actDatumUndZeit);
+    popHamMenuItemTimeshift = addMenuItem(popHamMenu, "popHamMenuItemTimeshift", ui->actTimeshift);
+    auto* modes = new QActionGroup(popHamMenu);
+    modes->setExclusive(true);
+    for (QAction* radio : {popHamMenuItemDatumUndZeit, popHamMenuItemTimeshift}) {
+        radio->setCheckable(true);
+        modes->addAction(radio);
+    }
+    popHamMenuItemDatumUndZeit->setChecked(true);
+    separator(popHamMenu, "popHamMenuItemTrenner1");
+    addMenuItem(popHamMenu, "popHamMenuItemOrdnerEinAus", ui->actOrdnerEinAus);
+    addMenuItem(popHamMenu, "popHamMenuAlleAuswaehlen", ui->actAlleAuswaehlen);
+    separator(popHamMenu, "popHamMenuItemTrenner2");
+    addMenuItem(popHamMenu, "popHamMenuItemAendern", ui->actAendern);
+    separator(popHamMenu, "popHamMenuItemTrenner3");
+    addMenuItem(popHamMenu, "popHamMenuItemHilfe", ui->actHilfe);
+    addMenuItem(popHamMenu, "popHamMenuItemInfo", ui->actProgInfo);
+    separator(popHamMenu, "popHamMenuItemTrenner4");
+    addMenuItem(popHamMenu, "popHamMenuItemBeenden", ui->actBeenden);
+
+    popXFiles = new QMenu(this);
+    popXFiles->setObjectName(QStringLiteral("popXFiles"));
+    popXFiles->setStyle(style);
+    addMenuItem(popXFiles, "popXFilesItemOrdnerEinAus", ui->actOrdnerEinAus);
+    addMenuItem(popXFiles, "popXFilesItemAlleAuswaehlen", ui->actAlleAuswaehlen);
+    popXFilesItemEigenschaften = addMenuItem(popXFiles, "popXFilesItemEigenschaften", ui->actEigenschaften);
+    connect(popXFiles, &QMenu::aboutToShow, this, &TfrmKronelMain::popXFilesPopup);
+    connect(ui->XFiles, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popXFiles->popup(ui->XFiles->viewport()->mapToGlobal(pos)); });
+}
+
+// --- window events --------------------------------------------------------------------------------
+
+bool TfrmKronelMain::event(QEvent* e)
+{
+    const bool result = QWidget::event(e);
+    if (e->type() == QEvent::ActivationChange && m_shown && isActiveWindow())
+        FormActivate();
+    return result;
+}
+
+void TfrmKronelMain::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!m_shown && !e->spontaneous()) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmKronelMain::closeEvent(QCloseEvent* e)
+{
+    FormClose();
+    QWidget::closeEvent(e);
+}
+
+// --- lifecycle ------------------------------------------------------------------------------------
+
+void TfrmKronelMain::FormCreate()
+{
+    CompanyName = GetVersionValue(QStringLiteral("CompanyName"));
+    LegalCopyright = GetVersionValue(QStringLiteral("LegalCopyright"));
+    ProductName = GetVersionValue(QStringLiteral("ProductName"));
+
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    auto cache = std::make_shared<QHash<QString, QIcon>>();
+    m_files->setIconProvider([cache](const QString& iconName, bool isFolder) -> QVariant {
+        const QString key = iconName + (isFolder ? QStringLiteral("|d") : QStringLiteral("|f"));
+        auto it = cache->constFind(key);
+        if (it == cache->constEnd())
+            it = cache->insert(key, lookUpIcon(iconName, isFolder));
+        return *it;
+    });
+}
+
+void TfrmKronelMain::FormShow()
+{
+    initHelpBase();
+    // The application title has no place of its own here: taskbars show the window caption.
+    StartupSelection.clear();
+    CurrentFolder = homeFolder();
+    readCommandLine();
+    if (!setTreePath(CurrentFolder))
+        setTreePath(homeFolder());
+    ui->mskDatum->setText(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    ui->mskZeit->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    ui->nbDatZeit->setCurrentIndex(0);
+    ui->XFiles->setIconSize(QSize(16, 16));
+    setupColumns();
+    loadListState();
+    restoreWindowGeometry();
+    setWindowTitle(ProductName + QLatin1Char(' ') + GetProgramVersion(2));
+    UpdateFolderToggle(ShowFolders);
+}
+
+// Only '/' separates; a relative path counts from the working folder.
+void TfrmKronelMain::readCommandLine()
+{
+    if (m_arguments.isEmpty())
+        return;
+    for (const QString& argument : std::as_const(m_arguments))
+        StartupSelection.append(argument.mid(argument.lastIndexOf(QLatin1Char('/')) + 1));
+
+    const QString first = m_arguments.first();
+    const QString absolute =
+        QDir::isAbsolutePath(first) ? first : QDir::currentPath() + QLatin1Char('/') + first;
+    const QString folder = withTrailingSlash(absolute.left(absolute.lastIndexOf(QLatin1Char('/')) + 1));
+    if (QFileInfo(folder).isDir())
+        CurrentFolder = folder;
+}
+
+void TfrmKronelMain::setupColumns()
+{
+    for (int column = 0; column < Kronel::FileListModel::ColumnCount; ++column) {
+        const ColumnSetting& setting = Columns[column];
+        ui->XFiles->setColumnWidth(
+            column, RegReadInteger(KeyListe, QString::fromLatin1(setting.name), setting.defaultWidth));
+        m_files->setColumnCaption(column, QString::fromUtf8(setting.caption));
+    }
+}
+
+void TfrmKronelMain::loadListState()
+{
+    SortColumn = RegReadInteger(KeyListe, QStringLiteral("SortSpalte"), 0);
+    SortAscending = RegReadBool(KeyListe, QStringLiteral("SortRichtung"), true);
+    ShowFolders = RegReadBool(KeyListe, QStringLiteral("OrdnerAnzeigen"), true);
+    if (SortColumn < 0 || SortColumn >= Kronel::FileListModel::ColumnCount) {
+        SortColumn = 0;
+        SortAscending = true;
+    }
+}
+
+void TfrmKronelMain::restoreWindowGeometry()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect fallback((screen.width() - MinWidth) / 2, (screen.height() - MinHeight) / 2, MinWidth,
+                         MinHeight);
+    QRect bounds(RegReadInteger(KeyPosition, QStringLiteral("Left"), fallback.left()),
+                 RegReadInteger(KeyPosition, QStringLiteral("Top"), fallback.top()),
+                 RegReadInteger(KeyPosition, QStringLiteral("Width"), fallback.width()),
+                 RegReadInteger(KeyPosition, QStringLiteral("Height"), fallback.height()));
+    // A window stored on a screen that is gone would open where nobody can see it.
+    const auto screens = QGuiApplication::screens();
+    const bool visible = std::any_of(screens.begin(), screens.end(),
+                                     [&](const QScreen* s) { return s->geometry().intersects(bounds); });
+    if (!visible)
+        bounds = fallback;
+    setGeometry(bounds);
+    setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+
+    switch (RegReadInteger(KeyPosition, QStringLiteral("WindowState"), 0)) {
+    case 1:
+        setWindowState(Qt::WindowMinimized);
+        break;
+    case 2:
+        setWindowState(Qt::WindowMaximized);
+        break;
+    case 3:
+        setWindowState(Qt::WindowFullScreen);
+        break;
+    default:
+        break;
+    }
+    layout()->activate();
+    const int left = RegReadInteger(KeyPosition, QStringLiteral("Splitter"), 250);
+    const int total = ui->Splitter->width() - ui->Splitter->handleWidth();
+    ui->Splitter->setSizes({left, std::max(1, total - left)});
+}
+
+void TfrmKronelMain::FormActivate()
+{
+    FillFileList(ui->editFilterMaske->text(), ShowFolders);
+    if (ui->nbDatZeit->currentIndex() == 0)
+        ui->mskDatum->setFocus();
+    const QModelIndex node = ui->XTree->currentIndex();
+    if (node.isValid())
+        ui->XTree->expand(node);
+    applyStartupSelection();
+}
+
+// Names compare by their exact bytes, so case counts and odd encodings still match.
+void TfrmKronelMain::applyStartupSelection()
+{
+    if (StartupSelection.isEmpty())
+        return;
+    QItemSelection selection;
+    for (const QString& entry : std::as_const(StartupSelection)) {
+        const QByteArray name = QFile::encodeName(entry);
+        for (int row = 0; row < m_files->rowCount(); ++row) {
+            if (!name.isEmpty() && m_files->nativeName(row) == name)
+                selection.select(m_files->index(row, 0), m_files->index(row, m_files->columnCount() - 1));
+        }
+    }
+    if (!selection.isEmpty())
+        ui->XFiles->selectionModel()->select(selection, QItemSelectionModel::Select);
+    StartupSelection.clear();
+}
+
+void TfrmKronelMain::FormClose()
+{
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    saveWindowGeometry();
+    saveListState();
+}
+
+void TfrmKronelMain::saveWindowGeometry()
+{
+    int state = 0;
+    if (windowState() & Qt::WindowFullScreen)
+        state = 3;
+    else if (windowState() & Qt::WindowMaximized)
+        state = 2;
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    RegWriteInteger(KeyPosition, QStringLiteral("WindowState"), state);
+    RegWriteInteger(KeyPosition, QStringLiteral("Left"), normal.left());
+    RegWriteInteger(KeyPosition, QStringLiteral("Top"), normal.top());
+    RegWriteInteger(KeyPosition, QStringLiteral("Width"), normal.width());
+    RegWriteInteger(KeyPosition, QStringLiteral("Height"), normal.height());
+    RegWriteInteger(KeyPosition, QStringLiteral("Splitter"), ui->Splitter->sizes().value(0));
+}
+
+void TfrmKronelMain::saveListState()
+{
+    for (int column = 0; column < Kronel::FileListModel::ColumnCount; ++column)
+        RegWriteInteger(KeyListe, QString::fromLatin1(Columns[column].name), ui->XFiles->columnWidth(column));
+    RegWriteInteger(KeyListe, QStringLiteral("SortSpalte"), SortColumn);
+    RegWriteBool(KeyListe, QStringLiteral("SortRichtung"), SortAscending);
+    RegWriteBool(KeyListe, QStringLiteral("OrdnerAnzeigen"), ShowFolders);
+}
+
+// --- commands and menus ---------------------------------------------------------------------------
+
+void TfrmKronelMain::ActionListUpdate()
+{
+    const bool hasFilter = !ui->editFilterMaske->text().isEmpty();
+    ui->actAendern->setEnabled(ui->XFiles->selectionModel()->hasSelection());
+    ui->actAlleAuswaehlen->setEnabled(m_files->rowCount() > 0);
+    if (editFilterMaskeButton)
+        editFilterMaskeButton->setEnabled(hasFilter);
+    ui->sbFilterLoeschen->setEnabled(hasFilter);
+}
+
+void TfrmKronelMain::actBeendenExecute()
+{
+    close();
+}
+
+void TfrmKronelMain::sbMenuClick()
+{
+    // Right edge of the menu under the button's right edge.
+    QPoint corner = ui->sbMenu->mapToGlobal(QPoint(ui->sbMenu->width(), ui->sbMenu->height()));
+    corner.rx() -= popHamMenu->sizeHint().width();
+    popHamMenu->popup(corner);
+}
+
+void TfrmKronelMain::popXFilesPopup()
+{
+    popXFilesItemEigenschaften->setEnabled(selectedRow() >= 0);
+}
+
+int TfrmKronelMain::menuItemHeight(int logicalDpi)
+{
+    return static_cast<int>(std::lround(26.0 * logicalDpi / 96.0));
+}
+
+// --- file list ------------------------------------------------------------------------------------
+
+// A fill asked for while one runs (from the events it lets through) is deferred and runs once,
+// with the latest arguments, when the running one ends; the rows are dropped at once so that
+// nothing acts on rows of a folder that is no longer current.
+void TfrmKronelMain::FillFileList(const QString& mask, bool showFolders)
+{
+    m_pendingMask = mask;
+    m_pendingShowFolders = showFolders;
+    m_fillPending = true;
+    if (m_filling) {
+        m_files->clear();
+        return;
+    }
+    m_filling = true;
+    while (m_fillPending) {
+        m_fillPending = false;
+        fillOnce(m_pendingMask, m_pendingShowFolders);
+    }
+    m_filling = false;
+    updateCreationAvailability();
+    ActionListUpdate();
+}
+
+void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
+{
+    BusyCursor busy;
+    CurrentFolder = withTrailingSlash(CurrentFolder);
+    m_files->clear();
+    QCoreApplication::processEvents();
+    if (m_fillPending)
+        return;
+    m_files->populate(QFile::encodeName(CurrentFolder), mask, showFolders);
+    SortFileList(SortColumn, SortAscending);
+    updateStatusCounts();
+    ui->lblPfad->setText(CurrentFolder);
+    QCoreApplication::processEvents();
+}
+
+void TfrmKronelMain::updateStatusCounts()
+{
+    const int rows = m_files->rowCount();
+    const int selected = static_cast<int>(selectedRows().size());
+    ui->lblStatusElemente->setText(countText(rows, QStringLiteral("1 Element"), QStringLiteral(" Elemente")));
+    ui->lblStatusElementeAusgewaehlt->setText(
+        countText(selected, QStringLiteral("1 Element ausgewählt"), QStringLiteral(" Elemente ausgewählt")));
+}
+
+void TfrmKronelMain::SortFileList(int column, bool ascending)
+{
+    m_files->sortRows(column, ascending);
+}
+
+void TfrmKronelMain::XFilesColumnClick(int column)
+{
+    if (column == SortColumn) {
+        SortAscending = !SortAscending;
+    } else {
+        SortColumn = column;
+        SortAscending = true;
+    }
+    SortFileList(SortColumn, SortAscending);
+}
+
+QByteArray TfrmKronelMain::rowPath(int row) const
+{
+    return QFile::encodeName(CurrentFolder) + m_files->nativeName(row);
+}
+
+QList<int> TfrmKronelMain::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : ui->XFiles->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TfrmKronelMain::selectedRow() const
+{
+    const QItemSelectionModel* selection = ui->XFiles->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row()))
+        return current.row();
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+// --- folder tree ----------------------------------------------------------------------------------
+
+QString TfrmKronelMain::treePath() const
+{
+    const QModelIndex node = ui->XTree->currentIndex();
+    return node.isValid() ? m_treeModel->filePath(node) : QString();
+}
+
+bool TfrmKronelMain::setTreePath(const QString& path)
+{
+    QString clean = QDir::cleanPath(path);
+    if (clean.isEmpty() || !QFileInfo(clean).isDir())
+        return false;
+    const QModelIndex node = m_treeModel->index(clean);
+    if (!node.isValid())
+        return false;
+    ui->XTree->setCurrentIndex(node);
+    ui->XTree->scrollTo(node);
+    return true;
+}
+
+void TfrmKronelMain::XTreeChange()
+{
+    const QString path = withTrailingSlash(treePath());
+    if (!path.isEmpty() && QFileInfo(path).isDir() && path != CurrentFolder) {
+        CurrentFolder = path;
+        FillFileList(QStringLiteral("*"), ShowFolders);
+        ui->editFilterMaske->clear();
+        return;
+    }
+    setTreePath(CurrentFolder);
+    const QModelIndex node = ui->XTree->currentIndex();
+    if (node.isValid())
+        ui->XTree->collapse(node);
+    ui->XFiles->setFocus();
+}

@@ -114,6 +114,22 @@ private:
     void setupDateTimeEntry();
     void setupHelp();
 
+    // KronelMain.cpp helpers
+    void setupPanels();
+    void setupTree();
+    void setupFileList();
+    void setupActions();
+    void setupMenus();
+    QAction* addMenuItem(QMenu* menu, const char* name, QAction* action);
+    void readCommandLine();
+    void setupColumns();
+    void loadListState();
+    void restoreWindowGeometry();
+    void saveWindowGeometry();
+    void saveListState();
+    void applyStartupSelection();
+    void fillOnce(const QString& mask, bool showFolders);
+
     Ui::TfrmKronelMain* ui;
     Kronel::FileListModel* m_files = nullptr;
     QFileSystemModel* m_treeModel = nullptr;
@@ -121,6 +137,9 @@ private:
     QStringList m_arguments;
     bool m_shown = false;
     bool m_filling = false;
+    bool m_fillPending = false; // a fill asked for while one ran; runs when it ends
+    QString m_pendingMask;
+    bool m_pendingShowFolders = true;
     bool m_changing = false;
 
     friend class TfrmKronelMainTestAccess;

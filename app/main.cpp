@@ -2,13 +2,18 @@
 #include "KronelMain.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QStringList args = app.arguments();
-    args.removeFirst();
-    TfrmKronelMain w(args);
-    w.show();
+    QApplication::setApplicationName(QStringLiteral("Kronel"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kronel.svg")));
+
+    QStringList paths = QApplication::arguments();
+    paths.removeFirst();
+    TfrmKronelMain window(paths);
+    window.frmInfo = new TfrmInfo(&window, &window);
+    window.show();
     return app.exec();
 }
