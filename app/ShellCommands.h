@@ -1,0 +1,34 @@
+#pragma once
+// Platform layer: handing an entry or a folder to the desktop's file manager.
+// ShellCommands_unix.cpp (freedesktop D-Bus, xdg-open) and ShellCommands_win.cpp (shell32, Explorer).
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+// Asks the file manager to show its own properties dialog for path (native bytes, absolute).
+// True when the request went out to a file manager that is there to take it; never waits for
+// the dialog.
+bool ShowFileProperties(const QByteArray& path);
+
+// The file URI of a native path. Names that are not valid UTF-8 keep their exact bytes,
+// percent-encoded.
+QUrl FileUrlOfPath(const QByteArray& path);
+
+// Why opening a folder failed, for the error box: the command as a user would type it and the
+// reason in German.
+struct ShellCommandError
+{
+    QString command;
+    QString reason;
+};
+
+// Opens folder in the file manager with the desktop's default handler for folders. The path
+// travels as one argument; no shell ever sees it.
+bool OpenFolderInFileManager(const QString& folder, ShellCommandError* error = nullptr);
+
+// Tests replace the launcher that OpenFolderInFileManager hands the folder's URL to.
+// An empty function restores the desktop's own.
+using FolderOpener = std::function<bool(const QUrl& folderUrl)>;
+void setFolderOpener(FolderOpener opener);
