@@ -1,1 +1,631 @@
-// placeholder
+#include "filelist/FileListModel.h"
+
+#include "filelist/DirectoryScan.h"
+#include "filelist/TypeNameCache.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <optional>
+
+namespace Kronel {
+
+namespace {
+
+const QString MarkAscending = QStringLiteral(" \u2193");
+const QString MarkDescending = QStringLiteral(" \u2191");
+
+// Separators of the default locale, looked up again only when the default changes.
+struct LocaleSeparators
+{
+    QLocale locale;
+    QString group;
+    QString time;
+};
+
+QString timeSeparatorOf(const QLocale& locale)
+{
+    // Whatever stands between the hour and the minute field of the short time format.
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    qsizetype i = 0;
+    while (i < format.size() && format[i] != u'h' && format[i] != u'H')
+        ++i;
+    while (i < format.size() && (format[i] == u'h' || format[i] == u'H'))
+        ++i;
+    QString separator;
+    for (; i < format.size() && format[i] != u'm'; ++i) {
+        if (format[i] != u'\'')
+            separator += format[i];
+    }
+    for (const QChar c : separator) {
+        if (c.isLetterOrNumber())
+            return QStringLiteral(":");
+    }
+    return separator.isEmpty() ? QStringLiteral(":") : separator;
+}
+
+const LocaleSeparators& separators()
+{
+    static thread_local std::optional<LocaleSeparators> cached;
+    const QLocale current;
+    if (!cached || cached->locale != current)
+        cached = LocaleSeparators{current, current.groupSeparator(), timeSeparatorOf(current)};
+    return *cached;
+}
+
+void appendDigits(QString& out, int value, int width)
+{
+    char buffer[12];
+    int n = 0;
+    do {
+        buffer[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < int(sizeof buffer));
+    for (int i = n; i < width; ++i)
+        out += u'0';
+    while (n > 0)
+        out += QLatin1Char(buffer[--n]);
+}
+
+// The local calendar fields that a time text shows, or nothing when there is no text.
+bool shownFields(FILETIME ft, SYSTEMTIME& fields)
+{
+    TDateTime value = 0;
+    if (!FileTimeToLocalDateTime(ft, value))
+        return false;
+    fields = DateTimeToFields(value);
+    return true;
+}
+
+// Orders like the time text, to the second: yyyyMMddhhmmss as one number.
+qint64 shownSeconds(const SYSTEMTIME& f)
+{
+    return ((((qint64(f.wYear) * 100 + f.wMonth) * 100 + f.wDay) * 100 + f.wHour) * 100 + f.wMinute) * 100 +
+           f.wSecond;
+}
+
+QString formatFields(const SYSTEMTIME& f)
+{
+    const QString& sep = separators().time;
+    QString text;
+    text.reserve(19 + 2 * (sep.size() - 1));
+    appendDigits(text, f.wDay, 2);
+    text += u'.';
+    appendDigits(text, f.wMonth, 2);
+    text += u'.';
+    appendDigits(text, f.wYear, 4);
+    text += u' ';
+    appendDigits(text, f.wHour, 2);
+    text += sep;
+    appendDigits(text, f.wMinute, 2);
+    text += sep;
+    appendDigits(text, f.wSecond, 2);
+    return text;
+}
+
+// Glob matching on case-folded code points; only '*' and '?' are special.
+class PatternMatcher
+{
+  public:
+    explicit PatternMatcher(const QString& pattern)
+        : m_all(pattern == u"*"), m_pattern(pattern.toCaseFolded().toUcs4())
+    {
+    }
+
+    bool matches(const QString& name) const
+    {
+        if (m_all)
+            return true;
+        const QList<uint> text = name.toCaseFolded().toUcs4();
+        const qsizetype np = m_pattern.size();
+        const qsizetype nt = text.size();
+        qsizetype p = 0, t = 0;
+        qsizetype starP = -1, starT = 0;
+        while (t < nt) {
+            if (p < np && m_pattern[p] == '*') {
+                starP = p++;
+                starT = t;
+            } else if (p < np && (m_pattern[p] == '?' || m_pattern[p] == text[t])) {
+                ++p;
+                ++t;
+            } else if (starP >= 0) {
+                p = starP + 1;
+                t = ++starT;
+            } else {
+                return false;
+            }
+        }
+        while (p < np && m_pattern[p] == '*')
+            ++p;
+        return p == np;
+    }
+
+  private:
+    bool m_all;
+    QList<uint> m_pattern;
+};
+
+} // namespace
+
+QString FormatSizeKB(qint64 size)
+{
+    if (size <= 0)
+        return QStringLiteral("0 KB");
+    if (size <= 1024)
+        return QStringLiteral("1 KB");
+    const QString digits = QString::number(size / 1024);
+    const QString& group = separators().group;
+    QString text;
+    text.reserve(digits.size() + digits.size() / 3 * group.size() + 3);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += group;
+        text += digits[i];
+    }
+    text += QLatin1String(" KB");
+    return text;
+}
+
+QString MakeSearchPattern(const QString& mask)
+{
+    if (mask.isEmpty())
+        return QStringLiteral("*");
+    if (mask == u"*")
+        return mask;
+    return u'*' + mask + u'*';
+}
+
+bool MatchesPattern(const QString& name, const QString& pattern)
+{
+    return PatternMatcher(pattern).matches(name);
+}
+
+QString FileTimeText(FILETIME ft)
+{
+    SYSTEMTIME fields;
+    if (!shownFields(ft, fields))
+        return {};
+    return formatFields(fields);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+enum RowFlag : quint8
+{
+    RowFolder = 1,
+    RowStamps = 2,   // stamps and size could be read
+    RowCreation = 4, // the file system keeps a creation time
+};
+
+// Raw values only; texts are made when asked for, to keep a row small.
+struct Row
+{
+    quint32 nameOffset = 0;
+    quint32 typeIndex = 0;
+    quint16 nameLength = 0;
+    quint8 flags = 0;
+    qint64 size = 0;
+    FILETIME stamps[3]; // in column order: last write, creation, last access
+};
+
+constexpr qint64 NoTimeText = std::numeric_limits<qint64>::min();
+
+} // namespace
+
+struct FileListModel::Private
+{
+    std::vector<Row> rows;
+    QByteArray names;           // every row's native name, back to back
+    std::vector<quint32> order; // shown row -> index into rows
+    TypeNameCache types;
+    QCollator collator;
+    QString captions[ColumnCount];
+    IconProvider iconProvider;
+
+    // Built when a sort first needs them; gone with the next fill.
+    std::vector<QCollatorSortKey> nameKeys;
+    std::vector<QCollatorSortKey> typeKeys; // type name followed by caption
+    std::vector<qint64> shownTimes[3];
+    mutable std::vector<std::optional<QVariant>> icons;
+
+    const Row& at(int row) const { return rows[order[size_t(row)]]; }
+    bool valid(int row) const { return row >= 0 && size_t(row) < order.size(); }
+
+    QByteArrayView nativeOf(const Row& r) const
+    {
+        return QByteArrayView(names.constData() + r.nameOffset, r.nameLength);
+    }
+    QString captionOf(const Row& r) const { return QString::fromUtf8(nativeOf(r)); }
+
+    QString sizeTextOf(const Row& r) const
+    {
+        if ((r.flags & RowFolder) || !(r.flags & RowStamps))
+            return {};
+        return FormatSizeKB(r.size);
+    }
+
+    bool hasTime(const Row& r, int which) const
+    {
+        return (r.flags & RowStamps) && (which != 1 || (r.flags & RowCreation));
+    }
+
+    QString timeTextOf(const Row& r, int which) const
+    {
+        return hasTime(r, which) ? FileTimeText(r.stamps[which]) : QString();
+    }
+
+    void resetCaches()
+    {
+        nameKeys.clear();
+        nameKeys.shrink_to_fit();
+        typeKeys.clear();
+        typeKeys.shrink_to_fit();
+        for (auto& t : shownTimes) {
+            t.clear();
+            t.shrink_to_fit();
+        }
+        icons.clear();
+    }
+
+    void ensureKeys(int column)
+    {
+        switch (column) {
+        case ColName:
+        case ColSize:
+            if (nameKeys.size() != rows.size()) {
+                nameKeys.clear();
+                nameKeys.reserve(rows.size());
+                for (const Row& r : rows)
+                    nameKeys.push_back(collator.sortKey(captionOf(r)));
+            }
+            break;
+        case ColType:
+            if (typeKeys.size() != rows.size()) {
+                typeKeys.clear();
+                typeKeys.reserve(rows.size());
+                for (const Row& r : rows)
+                    typeKeys.push_back(collator.sortKey(types.info(r.typeIndex).name + captionOf(r)));
+            }
+            break;
+        case ColLastWrite:
+        case ColCreation:
+        case ColLastAccess: {
+            const int which = column - ColLastWrite;
+            std::vector<qint64>& shown = shownTimes[which];
+            if (shown.size() != rows.size()) {
+                shown.clear();
+                shown.reserve(rows.size());
+                for (const Row& r : rows) {
+                    SYSTEMTIME f;
+                    const bool ok = hasTime(r, which) && shownFields(r.stamps[which], f);
+                    shown.push_back(ok ? shownSeconds(f) : NoTimeText);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Sign of the size text's comparison: its length first, and at equal length the digits,
+    // which then sit at the same places; ties fall to the caption.
+    static qint64 sizeRank(const Row& r)
+    {
+        if ((r.flags & RowFolder) || !(r.flags & RowStamps))
+            return -1; // empty text
+        if (r.size <= 0)
+            return 0;
+        if (r.size <= 1024)
+            return 1;
+        return r.size / 1024;
+    }
+
+    static int sign(qint64 v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+    // A against B by column alone; keys for the column must exist.
+    int compareColumn(quint32 a, quint32 b, int column) const
+    {
+        const Row& ra = rows[a];
+        const Row& rb = rows[b];
+        switch (column) {
+        case ColName:
+            return sign(nameKeys[a].compare(nameKeys[b]));
+        case ColSize: {
+            const qint64 sa = sizeRank(ra);
+            const qint64 sb = sizeRank(rb);
+            if (sa != sb)
+                return sa < sb ? -1 : 1;
+            return sign(nameKeys[a].compare(nameKeys[b]));
+        }
+        case ColType:
+            return sign(typeKeys[a].compare(typeKeys[b]));
+        case ColLastWrite:
+        case ColCreation:
+        case ColLastAccess: {
+            const std::vector<qint64>& shown = shownTimes[column - ColLastWrite];
+            return shown[a] < shown[b] ? -1 : (shown[a] > shown[b] ? 1 : 0);
+        }
+        default:
+            return 0;
+        }
+    }
+
+    int compare(quint32 row1, quint32 row2, int column, bool ascending) const
+    {
+        const bool folder1 = rows[row1].flags & RowFolder;
+        const bool folder2 = rows[row2].flags & RowFolder;
+        if (folder1 != folder2)
+            return folder1 ? -1 : 1;
+        return ascending ? compareColumn(row1, row2, column) : compareColumn(row2, row1, column);
+    }
+};
+
+FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent), d(new Private)
+{
+    d->captions[ColName] = QStringLiteral("Name");
+    d->captions[ColSize] = QStringLiteral("Größe");
+    d->captions[ColType] = QStringLiteral("Typ");
+    d->captions[ColLastWrite] = QStringLiteral("Änderungsdatum");
+    d->captions[ColCreation] = QStringLiteral("Erstelldatum");
+    d->captions[ColLastAccess] = QStringLiteral("Letzter Zugriff");
+}
+
+FileListModel::~FileListModel()
+{
+    delete d;
+}
+
+void FileListModel::populate(const QByteArray& folder, const QString& mask, bool showFolders)
+{
+    beginResetModel();
+    d->rows.clear();
+    d->names.clear();
+    d->order.clear();
+    d->resetCaches();
+    d->types.clear();
+    // The default locale may have changed since the last fill.
+    d->collator = QCollator(QLocale());
+    d->collator.setCaseSensitivity(Qt::CaseInsensitive);
+
+    const PatternMatcher matcher(MakeSearchPattern(mask));
+    DirectoryScan scan(folder);
+    while (scan.next()) {
+        if (scan.isHidden())
+            continue;
+        const QByteArrayView native = scan.name();
+        if (native.size() > std::numeric_limits<quint16>::max())
+            continue;
+        const QString caption = QString::fromUtf8(native);
+        if (!matcher.matches(caption))
+            continue;
+        FileStamps stamps;
+        const bool haveStamps = scan.readStamps(stamps);
+        const bool isFolder = haveStamps ? stamps.isDirectory : scan.isDirectoryHint();
+        if (isFolder && !showFolders)
+            continue;
+
+        Row r;
+        r.nameOffset = quint32(d->names.size());
+        r.nameLength = quint16(native.size());
+        r.typeIndex = d->types.indexFor(caption, isFolder);
+        r.flags = (isFolder ? RowFolder : 0) | (haveStamps ? RowStamps : 0) |
+                  (haveStamps && stamps.hasCreation ? RowCreation : 0);
+        if (haveStamps) {
+            r.size = stamps.size;
+            r.stamps[0] = stamps.lastWrite;
+            r.stamps[1] = stamps.creation;
+            r.stamps[2] = stamps.lastAccess;
+        }
+        d->names.append(native);
+        d->rows.push_back(r);
+    }
+    d->rows.shrink_to_fit();
+    d->names.squeeze();
+    d->order.resize(d->rows.size());
+    std::iota(d->order.begin(), d->order.end(), 0u);
+    d->icons.assign(d->types.size(), std::nullopt);
+    endResetModel();
+}
+
+void FileListModel::clear()
+{
+    beginResetModel();
+    d->rows.clear();
+    d->names.clear();
+    d->order.clear();
+    d->resetCaches();
+    d->types.clear();
+    endResetModel();
+}
+
+void FileListModel::sortRows(int column, bool ascending)
+{
+    if (column < 0 || column >= ColumnCount) {
+        column = ColName;
+        ascending = true;
+    }
+
+    if (!d->rows.empty()) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<quint32> sourceRows;
+        sourceRows.reserve(size_t(before.size()));
+        for (const QModelIndex& index : before)
+            sourceRows.push_back(d->order[size_t(index.row())]);
+
+        d->ensureKeys(column);
+        std::sort(d->order.begin(), d->order.end(), [this, column, ascending](quint32 a, quint32 b) {
+            return d->compare(a, b, column, ascending) < 0;
+        });
+
+        if (!before.isEmpty()) {
+            std::vector<int> shownAt(d->order.size());
+            for (size_t i = 0; i < d->order.size(); ++i)
+                shownAt[d->order[i]] = int(i);
+            QModelIndexList after;
+            after.reserve(before.size());
+            for (qsizetype i = 0; i < before.size(); ++i)
+                after.push_back(index(shownAt[sourceRows[size_t(i)]], before[i].column()));
+            changePersistentIndexList(before, after);
+        }
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    for (QString& caption : d->captions) {
+        caption.remove(MarkAscending);
+        caption.remove(MarkDescending);
+    }
+    d->captions[column] += ascending ? MarkAscending : MarkDescending;
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+int FileListModel::CompareFileItems(int row1, int row2, int column, bool ascending) const
+{
+    if (!d->valid(row1) || !d->valid(row2))
+        return 0;
+    if (column < 0 || column >= ColumnCount) {
+        column = ColName;
+        ascending = true;
+    }
+    d->ensureKeys(column);
+    return d->compare(d->order[size_t(row1)], d->order[size_t(row2)], column, ascending);
+}
+
+void FileListModel::setColumnCaption(int column, const QString& caption)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    d->captions[column] = caption;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString FileListModel::columnCaption(int column) const
+{
+    if (column < 0 || column >= ColumnCount)
+        return {};
+    return d->captions[column];
+}
+
+QString FileListModel::caption(int row) const
+{
+    return d->valid(row) ? d->captionOf(d->at(row)) : QString();
+}
+
+QByteArray FileListModel::nativeName(int row) const
+{
+    return d->valid(row) ? d->nativeOf(d->at(row)).toByteArray() : QByteArray();
+}
+
+bool FileListModel::isFolder(int row) const
+{
+    return d->valid(row) && (d->at(row).flags & RowFolder);
+}
+
+QString FileListModel::subItem(int row, int index) const
+{
+    if (!d->valid(row))
+        return {};
+    const Row& r = d->at(row);
+    switch (index) {
+    case 0:
+        return d->sizeTextOf(r);
+    case 1:
+        return d->types.info(r.typeIndex).name;
+    case 2:
+    case 3:
+    case 4:
+        return d->timeTextOf(r, index - 2);
+    default:
+        return {};
+    }
+}
+
+void FileListModel::setIconProvider(IconProvider provider)
+{
+    d->iconProvider = std::move(provider);
+    d->icons.assign(d->types.size(), std::nullopt);
+    if (!d->rows.empty())
+        emit dataChanged(index(0, ColName), index(rowCount() - 1, ColName), {Qt::DecorationRole});
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(d->order.size());
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+static Qt::Alignment columnAlignment(int column)
+{
+    switch (column) {
+    case FileListModel::ColSize:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case FileListModel::ColLastWrite:
+    case FileListModel::ColCreation:
+    case FileListModel::ColLastAccess:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.parent().isValid() || !d->valid(index.row()) || index.column() < 0 ||
+        index.column() >= ColumnCount)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return index.column() == ColName ? caption(index.row()) : subItem(index.row(), index.column() - 1);
+    case Qt::TextAlignmentRole:
+        return int(columnAlignment(index.column()));
+    case Qt::DecorationRole: {
+        if (index.column() != ColName || !d->iconProvider)
+            return {};
+        const Row& r = d->at(index.row());
+        std::optional<QVariant>& icon = d->icons[r.typeIndex];
+        if (!icon) {
+            const TypeInfo& type = d->types.info(r.typeIndex);
+            const bool folder = r.flags & RowFolder;
+            QVariant found = d->iconProvider(type.iconName, folder);
+            if (!found.isValid() && !type.genericIconName.isEmpty())
+                found = d->iconProvider(type.genericIconName, folder);
+            icon = std::move(found);
+        }
+        return *icon;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole:
+        return d->captions[section];
+    case Qt::TextAlignmentRole:
+        return int(columnAlignment(section));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+} // namespace Kronel

@@ -1,0 +1,43 @@
+#pragma once
+// Platform layer: walking the entries of one folder.
+// DirectoryScan_unix.cpp (opendir/readdir, stamps via statx on the directory handle)
+// and DirectoryScan_win.cpp (FindFirstFileExW).
+
+#include "filetime/FileStamps.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace Kronel {
+
+class DirectoryScan
+{
+  public:
+    // folder: native path; a missing trailing delimiter is tolerated.
+    explicit DirectoryScan(const QByteArray& folder);
+    ~DirectoryScan();
+    DirectoryScan(const DirectoryScan&) = delete;
+    DirectoryScan& operator=(const DirectoryScan&) = delete;
+
+    // False when the folder cannot be read; next() then returns false at once.
+    bool isOpen() const;
+
+    // Moves to the next entry other than "." and ".."; false at the end.
+    bool next();
+
+    // Name of the current entry as the file system holds it (UTF-8 on Windows).
+    // Valid until the next call of next().
+    QByteArrayView name() const;
+    // Hidden entries are never listed: a leading "." on Unix, the hidden or system attribute on Windows.
+    bool isHidden() const;
+    // Whether the listing itself says "directory"; a link to a folder only shows up in readStamps().
+    bool isDirectoryHint() const;
+    // Stamps, size and kind of the current entry; links followed, a dangling link gives its own.
+    bool readStamps(FileStamps& out) const;
+
+  private:
+    struct Handle;
+    Handle* m_handle = nullptr;
+};
+
+} // namespace Kronel

@@ -1,0 +1,73 @@
+#include "filelist/DirectoryScan.h"
+
+#include <cstring>
+#include <dirent.h>
+
+namespace Kronel {
+
+struct DirectoryScan::Handle
+{
+    DIR* dir = nullptr;
+    dirent* entry = nullptr;
+    qsizetype nameLength = 0;
+};
+
+DirectoryScan::DirectoryScan(const QByteArray& folder) : m_handle(new Handle)
+{
+    if (!folder.isEmpty())
+        m_handle->dir = ::opendir(folder.constData());
+}
+
+DirectoryScan::~DirectoryScan()
+{
+    if (m_handle->dir)
+        ::closedir(m_handle->dir);
+    delete m_handle;
+}
+
+bool DirectoryScan::isOpen() const
+{
+    return m_handle->dir != nullptr;
+}
+
+bool DirectoryScan::next()
+{
+    if (!m_handle->dir)
+        return false;
+    while (dirent* e = ::readdir(m_handle->dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+            continue;
+        m_handle->entry = e;
+        m_handle->nameLength = qsizetype(std::strlen(n));
+        return true;
+    }
+    m_handle->entry = nullptr;
+    return false;
+}
+
+QByteArrayView DirectoryScan::name() const
+{
+    if (!m_handle->entry)
+        return {};
+    return QByteArrayView(m_handle->entry->d_name, m_handle->nameLength);
+}
+
+bool DirectoryScan::isHidden() const
+{
+    return m_handle->entry && m_handle->entry->d_name[0] == '.';
+}
+
+bool DirectoryScan::isDirectoryHint() const
+{
+    return m_handle->entry && m_handle->entry->d_type == DT_DIR;
+}
+
+bool DirectoryScan::readStamps(FileStamps& out) const
+{
+    if (!m_handle->entry)
+        return false;
+    return ReadFileStampsAt(::dirfd(m_handle->dir), m_handle->entry->d_name, out);
+}
+
+} // namespace Kronel

@@ -1,0 +1,97 @@
+#include "filelist/DirectoryScan.h"
+
+#include <QString>
+#include <windows.h>
+
+namespace Kronel {
+
+namespace {
+
+FILETIME fromWin(const ::FILETIME& ft)
+{
+    FILETIME r;
+    r.ticks = (quint64(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return r;
+}
+
+} // namespace
+
+struct DirectoryScan::Handle
+{
+    HANDLE find = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW data = {};
+    bool pending = false; // FindFirstFileExW already delivered the first entry
+    QByteArray name;
+};
+
+DirectoryScan::DirectoryScan(const QByteArray& folder) : m_handle(new Handle)
+{
+    if (folder.isEmpty())
+        return;
+    QString pattern = QString::fromUtf8(folder);
+    if (!pattern.endsWith(u'\\') && !pattern.endsWith(u'/'))
+        pattern += u'\\';
+    pattern += u'*';
+    m_handle->find =
+        ::FindFirstFileExW(reinterpret_cast<LPCWSTR>(pattern.utf16()), FindExInfoBasic, &m_handle->data,
+                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    m_handle->pending = m_handle->find != INVALID_HANDLE_VALUE;
+}
+
+DirectoryScan::~DirectoryScan()
+{
+    if (m_handle->find != INVALID_HANDLE_VALUE)
+        ::FindClose(m_handle->find);
+    delete m_handle;
+}
+
+bool DirectoryScan::isOpen() const
+{
+    return m_handle->find != INVALID_HANDLE_VALUE;
+}
+
+bool DirectoryScan::next()
+{
+    if (m_handle->find == INVALID_HANDLE_VALUE)
+        return false;
+    for (;;) {
+        if (m_handle->pending)
+            m_handle->pending = false;
+        else if (!::FindNextFileW(m_handle->find, &m_handle->data))
+            return false;
+        const wchar_t* n = m_handle->data.cFileName;
+        if (n[0] == L'.' && (n[1] == L'\0' || (n[1] == L'.' && n[2] == L'\0')))
+            continue;
+        m_handle->name = QString::fromWCharArray(n).toUtf8();
+        return true;
+    }
+}
+
+QByteArrayView DirectoryScan::name() const
+{
+    return m_handle->name;
+}
+
+bool DirectoryScan::isHidden() const
+{
+    return (m_handle->data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+}
+
+bool DirectoryScan::isDirectoryHint() const
+{
+    return (m_handle->data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool DirectoryScan::readStamps(FileStamps& out) const
+{
+    const WIN32_FIND_DATAW& d = m_handle->data;
+    out.creation = fromWin(d.ftCreationTime);
+    out.lastAccess = fromWin(d.ftLastAccessTime);
+    out.lastWrite = fromWin(d.ftLastWriteTime);
+    out.hasCreation = true;
+    out.isDirectory = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    out.size = qint64((quint64(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
+    return true;
+}
+
+} // namespace Kronel
