@@ -22,9 +22,12 @@
 // names are case-sensitive.
 //
 // Every call opens the file on its own; nothing is kept between calls. Reads never create the file or its
-// folder. Writes replace the whole file through a temporary file and a rename (QSettings does this when
-// atomic sync is required, which is its default), so a crash mid-write leaves the old file intact; a write
-// the file system refuses is reported as one line on stderr and otherwise ignored.
+// folder. With atomic sync required, QSettings (6.4) writes the whole new text to a temporary file in the
+// same folder, syncs it to disk and renames it over Kronel.conf while holding Kronel.conf.lock; the old file
+// is never truncated, so a crash mid-write leaves it intact. Where that is impossible the write fails
+// instead of falling back to writing in place. A refused write is reported as one line on stderr and
+// otherwise ignored; QSettings keeps the refused change in its per-process cache and tries it again with
+// the next write to the same file.
 
 namespace {
 
