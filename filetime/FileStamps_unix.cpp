@@ -202,6 +202,19 @@ bool WriteTimes(const char* path, const FileStamps& stamps, bool lastAccess, boo
     return utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
+// Puts back the times as statx read them, to the nanosecond (a file time keeps only 100 ns).
+void RestoreTimes(const char* path, const struct statx& before, bool lastAccess, bool lastWrite)
+{
+    if (!lastAccess && !lastWrite)
+        return;
+    struct timespec times[2];
+    times[0] = lastAccess ? timespec{time_t(before.stx_atime.tv_sec), long(before.stx_atime.tv_nsec)}
+                          : timespec{0, UTIME_OMIT};
+    times[1] = lastWrite ? timespec{time_t(before.stx_mtime.tv_sec), long(before.stx_mtime.tv_nsec)}
+                         : timespec{0, UTIME_OMIT};
+    utimensat(AT_FDCWD, path, times, 0);
+}
+
 } // namespace
 
 bool ReadFileStamps(const QByteArray& path, FileStamps& out)
@@ -227,8 +240,10 @@ bool ReadFileStampsAt(int dirfd, const char* name, FileStamps& out)
 bool WriteFileStamps(const QByteArray& path, const FileStamps& stamps, bool creation, bool lastAccess,
                      bool lastWrite)
 {
+    struct statx beforeRaw;
     FileStamps before;
-    if (!ReadFileStamps(path, before))
+    if (path.isEmpty() || !StatxFollow(AT_FDCWD, path.constData(), beforeRaw) ||
+        !FillStamps(beforeRaw, path.constData(), before))
         return false;
     if (!creation && !lastAccess && !lastWrite)
         return true;
@@ -261,7 +276,7 @@ bool WriteFileStamps(const QByteArray& path, const FileStamps& stamps, bool crea
         return true;
 
     // Leave no date on the entry that nobody entered.
-    WriteTimes(p, before, lastAccess, lastWrite);
+    RestoreTimes(p, beforeRaw, lastAccess, lastWrite);
     if (creation)
         WriteCreationAttribute(p, creationAttribute, before.creation);
     return false;

@@ -1,0 +1,942 @@
+// Calendar operations, local/UTC conversions and the timestamp writer on real files.
+// ctest runs this in Europe/Berlin; the expected instants below are written for that zone.
+
+#include "filetime/DateTime.h"
+#include "filetime/FileStamps.h"
+#include "filetime/LocalTime.h"
+#include "filetime/TimestampWriter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+using namespace Kronel;
+
+Q_DECLARE_METATYPE(Kronel::FILETIME)
+
+namespace {
+
+constexpr quint32 Ext4Magic = 0xEF53;
+constexpr quint32 TmpfsMagic = 0x01021994;
+constexpr qint64 EpochTicks = 11'644'473'600LL * 10'000'000LL;
+
+QString Text(TDateTime value)
+{
+    const SYSTEMTIME f = DateTimeToFields(value);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", f.wYear, f.wMonth, f.wDay, f.wHour,
+                             f.wMinute, f.wSecond, f.wMilliseconds);
+}
+
+TDateTime Value(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return CombineDateTime(DateFromParts(y, mo, d), TimeFromParts(h, mi, s, ms));
+}
+
+// ISO text with a zone suffix (Z, +01:00) -> file time; Qt's own calendar and zone code is the
+// independent reference.
+FILETIME Ticks(const QString& iso, int subMsTicks = 0)
+{
+    const QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    Q_ASSERT(dt.isValid());
+    return FILETIME{quint64(dt.toMSecsSinceEpoch() * 10'000 + EpochTicks + subMsTicks)};
+}
+
+// Stamps as the kernel holds them, read without the code under test.
+struct RawStamps
+{
+    struct statx_timestamp atime
+    {
+    }, mtime{}, ctime{}, btime{};
+    bool hasBirth = false;
+};
+
+RawStamps Raw(const QByteArray& path, bool follow = true)
+{
+    struct statx sx;
+    RawStamps r;
+    if (statx(AT_FDCWD, path.constData(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+              &sx) != 0)
+        qFatal("statx %s failed", path.constData());
+    r.atime = sx.stx_atime;
+    r.mtime = sx.stx_mtime;
+    r.ctime = sx.stx_ctime;
+    r.btime = sx.stx_btime;
+    r.hasBirth = sx.stx_mask & STATX_BTIME;
+    return r;
+}
+
+bool Same(const struct statx_timestamp& a, const struct statx_timestamp& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+FILETIME AsFileTime(const struct statx_timestamp& ts)
+{
+    return FILETIME{quint64((ts.tv_sec * 10'000'000LL) + EpochTicks + ts.tv_nsec / 100)};
+}
+
+// Odd nanoseconds, so that an unchosen stamp rewritten through milliseconds shows.
+void SetRaw(const QByteArray& path, qint64 atimeSec, qint64 mtimeSec)
+{
+    const struct timespec times[2] = {{time_t(atimeSec), 987'654'321}, {time_t(mtimeSec), 123'456'789}};
+    if (utimensat(AT_FDCWD, path.constData(), times, 0) != 0)
+        qFatal("utimensat %s failed", path.constData());
+}
+
+quint32 FsTypeOf(const QString& dir)
+{
+    struct statfs fs;
+    return statfs(QFile::encodeName(dir).constData(), &fs) == 0 ? quint32(fs.f_type) : 0;
+}
+
+QString Tool(const QString& name)
+{
+    return QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+}
+
+bool Run(const QString& program, const QStringList& args, QString* error = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    const bool ok = p.waitForFinished(60'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok && error)
+        *error = program + ": " + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    return ok;
+}
+
+// A file system image made and mounted for one test, unmounted whichever way the test ends.
+class MountedImage
+{
+  public:
+    // kind "ntfs" (mkntfs + ntfs-3g) or "ext4" (mkfs.ext4 + loop mount).
+    bool Mount(const QString& kind, QString& reason)
+    {
+        if (geteuid() != 0) {
+            reason = "making and mounting a file system image needs root";
+            return false;
+        }
+        if (!m_dir.isValid()) {
+            reason = "no temporary folder";
+            return false;
+        }
+        const QString image = m_dir.filePath("image");
+        m_mountPoint = m_dir.filePath("mnt");
+        QDir().mkpath(m_mountPoint);
+        QFile f(image);
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(16 * 1024 * 1024)) {
+            reason = "can't create the image file";
+            return false;
+        }
+        f.close();
+        if (kind == "ntfs") {
+            const QString mkntfs = Tool("mkntfs"), ntfs3g = Tool("ntfs-3g");
+            if (mkntfs.isEmpty() || ntfs3g.isEmpty()) {
+                reason = "mkntfs or ntfs-3g is not installed (package ntfs-3g)";
+                return false;
+            }
+            if (!QFile::exists("/dev/fuse")) {
+                reason = "/dev/fuse is missing: FUSE is not available here";
+                return false;
+            }
+            if (!Run(mkntfs, {"-F", "-Q", "-q", image}, &reason) ||
+                !Run(ntfs3g, {image, m_mountPoint}, &reason))
+                return false;
+        } else {
+            const QString mkfs = Tool("mkfs.ext4");
+            if (mkfs.isEmpty()) {
+                reason = "mkfs.ext4 is not installed";
+                return false;
+            }
+            if (!Run(mkfs, {"-q", "-F", image}, &reason) ||
+                !Run(Tool("mount"), {"-o", "loop", image, m_mountPoint}, &reason))
+                return false;
+        }
+        m_mounted = true;
+        return true;
+    }
+    QString Path() const { return m_mountPoint; }
+    ~MountedImage()
+    {
+        if (m_mounted && !Run(Tool("umount"), {m_mountPoint}))
+            Run(Tool("umount"), {"-l", m_mountPoint});
+    }
+
+  private:
+    QTemporaryDir m_dir;
+    QString m_mountPoint;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class TestFileTime : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+
+    void splitValue_data();
+    void splitValue();
+    void buildValue_data();
+    void buildValue();
+    void monthLength_data();
+    void monthLength();
+    void calendarAgreesWithQDate();
+
+    void shiftSteps_data();
+    void shiftSteps();
+
+    void toLocal_data();
+    void toLocal();
+    void fromLocal_data();
+    void fromLocal();
+    void roundTripEveryInstant_data();
+    void roundTripEveryInstant();
+    void zoneWithoutDaylightSaving();
+
+    void setAbsolute_data();
+    void setAbsolute();
+    void shiftFile_data();
+    void shiftFile();
+    void refusedWithoutTouching_data();
+    void refusedWithoutTouching();
+    void clampedDateIsUndone();
+    void ownerWithoutWritePermission();
+    void creationTimeOnNtfs();
+
+  private:
+    QTemporaryDir m_disk;
+    QString m_tmpfs; // folder on tmpfs, empty where there is none
+    QTemporaryDir m_tmpfsDir{"/dev/shm/kronel-tst-XXXXXX"};
+
+    QString Folder(const QString& fs) const { return fs == "tmpfs" ? m_tmpfsDir.path() : m_disk.path(); }
+    QByteArray MakeFile(const QString& folder, const QByteArray& name)
+    {
+        const QByteArray path = QFile::encodeName(folder) + '/' + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (fd < 0)
+            qFatal("can't create %s", path.constData());
+        ::close(fd);
+        return path;
+    }
+};
+
+void TestFileTime::initTestCase()
+{
+    QCOMPARE(qgetenv("TZ"), QByteArray("Europe/Berlin"));
+    tzset();
+    QVERIFY(m_disk.isValid());
+    if (m_tmpfsDir.isValid() && FsTypeOf(m_tmpfsDir.path()) == TmpfsMagic)
+        m_tmpfs = m_tmpfsDir.path();
+}
+
+// ---- calendar ----
+
+void TestFileTime::splitValue_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<int>("dayOfWeek");
+
+    QTest::newRow("quarter day") << 0.25 << "1899-12-30 06:00:00.000" << 6;
+    QTest::newRow("negative keeps positive time") << -1.25 << "1899-12-29 06:00:00.000" << 5;
+    QTest::newRow("small negative is day 0") << -0.25 << "1899-12-30 06:00:00.000" << 6;
+    QTest::newRow("1601") << -109205.0 << "1601-01-01 00:00:00.000" << 1;
+    QTest::newRow("last day") << 2958465.0 << "9999-12-31 00:00:00.000" << 5;
+    QTest::newRow("past the end keeps last date") << 2958466.5 << "9999-12-31 12:00:00.000" << 5;
+    QTest::newRow("first day") << -693593.0 << "0001-01-01 00:00:00.000" << 1;
+    QTest::newRow("before the first day") << -693594.0 << "0000-00-00 00:00:00.000" << 0;
+    QTest::newRow("0.4 ms before midnight") << 1.0 - 0.4 / 86400000.0 << "1899-12-31 00:00:00.000" << 0;
+    QTest::newRow("0.6 ms before midnight") << 1.0 - 0.6 / 86400000.0 << "1899-12-30 23:59:59.999" << 6;
+    QTest::newRow("0.4 ms before midnight, negative day")
+        << -(1.0 + (1.0 - 0.4 / 86400000.0)) << "1899-12-30 00:00:00.000" << 6;
+    QTest::newRow("0.4 ms before midnight on day 0, negative sign")
+        << -(1.0 - 0.4 / 86400000.0) << "1899-12-31 00:00:00.000" << 0;
+    QTest::newRow("millisecond rounds up") << 45292.5 + 0.6 / 86400000.0 << "2024-01-01 12:00:00.001" << 1;
+    QTest::newRow("leap day 2000") << 36585.75 << "2000-02-29 18:00:00.000" << 2;
+    QTest::newRow("no leap day 1900") << 60.0 << "1900-02-28 00:00:00.000" << 3;
+    QTest::newRow("last millisecond of a negative day")
+        << -(2.0 + 86399999.0 / 86400000.0) << "1899-12-28 23:59:59.999" << 4;
+}
+
+void TestFileTime::splitValue()
+{
+    QFETCH(double, value);
+    QFETCH(QString, fields);
+    QFETCH(int, dayOfWeek);
+    QCOMPARE(Text(value), fields);
+    QCOMPARE(int(DateTimeToFields(value).wDayOfWeek), dayOfWeek);
+    int y, m, d, h, mi, s, ms;
+    SplitDate(value, y, m, d);
+    SplitTime(value, h, mi, s, ms);
+    QCOMPARE(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", y, m, d, h, mi, s, ms), fields);
+}
+
+void TestFileTime::buildValue_data()
+{
+    QTest::addColumn<QList<int>>("fields"); // y, m, d, h, mi, s, ms
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("invalid date keeps time") << QList<int>{2021, 2, 29, 10, 0, 0, 0} << 10.0 / 24;
+    QTest::newRow("invalid time keeps date") << QList<int>{2021, 2, 28, 24, 0, 0, 0} << 44255.0;
+    QTest::newRow("negative day, time subtracted") << QList<int>{1899, 12, 29, 6, 0, 0, 0} << -1.25;
+    QTest::newRow("1601") << QList<int>{1601, 1, 1, 0, 0, 0, 0} << -109205.0;
+    QTest::newRow("year 1") << QList<int>{1, 1, 1, 12, 0, 0, 0} << -693593.5;
+    QTest::newRow("last millisecond")
+        << QList<int>{9999, 12, 31, 23, 59, 59, 999} << 2958465.0 + 86399999.0 / 86400000.0;
+    QTest::newRow("year 0") << QList<int>{0, 1, 1, 6, 0, 0, 0} << 0.25;
+    QTest::newRow("year 10000") << QList<int>{10000, 1, 1, 0, 0, 0, 0} << 0.0;
+    QTest::newRow("month 13") << QList<int>{2020, 13, 1, 0, 0, 0, 0} << 0.0;
+    QTest::newRow("day 31 of April") << QList<int>{2023, 4, 31, 0, 0, 0, 0} << 0.0;
+    QTest::newRow("1000 ms") << QList<int>{2000, 1, 1, 0, 0, 0, 1000} << 36526.0;
+    QTest::newRow("minute 60") << QList<int>{2000, 1, 1, 0, 60, 0, 0} << 36526.0;
+    QTest::newRow("leap day 2000") << QList<int>{2000, 2, 29, 0, 0, 0, 0} << 36585.0;
+}
+
+void TestFileTime::buildValue()
+{
+    QFETCH(QList<int>, fields);
+    QFETCH(double, value);
+    SYSTEMTIME st;
+    st.wYear = quint16(fields[0]);
+    st.wMonth = quint16(fields[1]);
+    st.wDayOfWeek = 3; // ignored
+    st.wDay = quint16(fields[2]);
+    st.wHour = quint16(fields[3]);
+    st.wMinute = quint16(fields[4]);
+    st.wSecond = quint16(fields[5]);
+    st.wMilliseconds = quint16(fields[6]);
+    QCOMPARE(FieldsToDateTime(st), value);
+}
+
+void TestFileTime::monthLength_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("length");
+    QTest::newRow("leap February") << 2024 << 2 << 29;
+    QTest::newRow("common February") << 2023 << 2 << 28;
+    QTest::newRow("century February") << 1900 << 2 << 28;
+    QTest::newRow("400-year February") << 2000 << 2 << 29;
+    QTest::newRow("April") << 2023 << 4 << 30;
+    QTest::newRow("July") << 2023 << 7 << 31;
+    QTest::newRow("December") << 9999 << 12 << 31;
+}
+
+void TestFileTime::monthLength()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, length);
+    QCOMPARE(MonthLength(year, month), length);
+}
+
+// Every day of years 1..9999 against Qt's calendar: builds, splits and weekdays agree.
+void TestFileTime::calendarAgreesWithQDate()
+{
+    const qint64 julianOfDay0 = QDate(1899, 12, 30).toJulianDay();
+    for (qint64 day = -693593; day <= 2958465; ++day) {
+        const QDate date = QDate::fromJulianDay(julianOfDay0 + day);
+        int y, m, d;
+        const double value = double(day) + (day >= 0 ? 0.5 : -0.5);
+        SplitDate(value, y, m, d);
+        if (y != date.year() || m != date.month() || d != date.day() ||
+            DateFromParts(y, m, d) != double(day) ||
+            DateTimeToFields(value).wDayOfWeek != date.dayOfWeek() % 7)
+            QFAIL(qPrintable(QString("day %1 (%2) splits into %3-%4-%5")
+                                 .arg(day)
+                                 .arg(date.toString(Qt::ISODate))
+                                 .arg(y)
+                                 .arg(m)
+                                 .arg(d)));
+    }
+}
+
+// ---- shift steps ----
+
+void TestFileTime::shiftSteps_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<QList<int>>("amounts"); // years, months, weeks, days, hours, minutes, seconds
+    QTest::addColumn<QString>("result");     // empty: no valid result
+
+    const double leapDay = Value(2024, 2, 29, 10);
+    QTest::newRow("leap day + 1 year")
+        << leapDay << QList<int>{1, 0, 0, 0, 0, 0, 0} << "2025-02-28 10:00:00.000";
+    QTest::newRow("leap day + 4 years")
+        << leapDay << QList<int>{4, 0, 0, 0, 0, 0, 0} << "2028-02-29 10:00:00.000";
+    QTest::newRow("leap day - 1 year")
+        << leapDay << QList<int>{-1, 0, 0, 0, 0, 0, 0} << "2023-02-28 10:00:00.000";
+    QTest::newRow("Jan 31 + 1 month, leap")
+        << Value(2024, 1, 31) << QList<int>{0, 1, 0, 0, 0, 0, 0} << "2024-02-29 00:00:00.000";
+    QTest::newRow("Jan 31 + 1 month")
+        << Value(2023, 1, 31) << QList<int>{0, 1, 0, 0, 0, 0, 0} << "2023-02-28 00:00:00.000";
+    QTest::newRow("Mar 31 - 1 month")
+        << Value(2024, 3, 31) << QList<int>{0, -1, 0, 0, 0, 0, 0} << "2024-02-29 00:00:00.000";
+    QTest::newRow("- 1 month over year")
+        << Value(2024, 1, 15) << QList<int>{0, -1, 0, 0, 0, 0, 0} << "2023-12-15 00:00:00.000";
+    QTest::newRow("- 13 months") << Value(2024, 1, 15) << QList<int>{0, -13, 0, 0, 0, 0, 0}
+                                 << "2022-12-15 00:00:00.000";
+    QTest::newRow("+ 12 months") << Value(2024, 1, 15) << QList<int>{0, 12, 0, 0, 0, 0, 0}
+                                 << "2025-01-15 00:00:00.000";
+    QTest::newRow("+ 11 months over year")
+        << Value(2024, 3, 15, 7, 8, 9, 10) << QList<int>{0, 11, 0, 0, 0, 0, 0} << "2025-02-15 07:08:09.010";
+    QTest::newRow("year before month")
+        << Value(2024, 1, 31) << QList<int>{1, 1, 0, 0, 0, 0, 0} << "2025-02-28 00:00:00.000";
+    QTest::newRow("month before day")
+        << Value(2024, 1, 31) << QList<int>{0, 1, 0, 1, 0, 0, 0} << "2024-03-01 00:00:00.000";
+    QTest::newRow("leap day, year then month")
+        << Value(2024, 2, 29) << QList<int>{1, 1, 0, 0, 0, 0, 0} << "2025-03-28 00:00:00.000";
+    QTest::newRow("hours back across day 0")
+        << 0.25 << QList<int>{0, 0, 0, 0, -12, 0, 0} << "1899-12-29 18:00:00.000";
+    QTest::newRow("day forward onto day 0")
+        << -1.25 << QList<int>{0, 0, 0, 1, 0, 0, 0} << "1899-12-30 06:00:00.000";
+    QTest::newRow("seconds across day 0") << Value(1899, 12, 29, 23, 59, 58, 500)
+                                          << QList<int>{0, 0, 0, 0, 0, 0, 2} << "1899-12-30 00:00:00.500";
+    QTest::newRow("weeks back before day 0")
+        << Value(1900, 1, 10, 12) << QList<int>{0, 0, -3, 0, 0, 0, 0} << "1899-12-20 12:00:00.000";
+    QTest::newRow("every step") << Value(2020, 1, 1) << QList<int>{1, 2, 3, 4, 5, 6, 7}
+                                << "2021-03-26 05:06:07.000";
+    QTest::newRow("minutes keep milliseconds")
+        << Value(1800, 6, 1, 0, 0, 0, 999) << QList<int>{0, 0, 0, 0, 0, -1, 0} << "1800-05-31 23:59:00.999";
+    QTest::newRow("year past 9999") << Value(9999, 6, 1) << QList<int>{1, 0, 0, 0, 0, 0, 0} << "";
+    QTest::newRow("year before 1") << Value(1, 6, 1) << QList<int>{-1, 0, 0, 0, 0, 0, 0} << "";
+    QTest::newRow("month past 9999") << Value(9999, 12, 1) << QList<int>{0, 1, 0, 0, 0, 0, 0} << "";
+    QTest::newRow("month before 1") << Value(1, 1, 1) << QList<int>{0, -1, 0, 0, 0, 0, 0} << "";
+    QTest::newRow("second past 9999")
+        << Value(9999, 12, 31, 23, 59, 59) << QList<int>{0, 0, 0, 0, 0, 0, 1} << "";
+    QTest::newRow("huge year count") << Value(2000, 1, 1) << QList<int>{INT_MIN, 0, 0, 0, 0, 0, 0} << "";
+    QTest::newRow("huge week count") << Value(2000, 1, 1) << QList<int>{0, 0, INT_MAX, 0, 0, 0, 0} << "";
+}
+
+void TestFileTime::shiftSteps()
+{
+    QFETCH(double, start);
+    QFETCH(QList<int>, amounts);
+    QFETCH(QString, result);
+    TDateTime t = start;
+    const bool ok = AddYears(t, amounts[0]) && AddMonths(t, amounts[1]) && AddWeeks(t, amounts[2]) &&
+                    AddDays(t, amounts[3]) && AddHours(t, amounts[4]) && AddMinutes(t, amounts[5]) &&
+                    AddSeconds(t, amounts[6]);
+    QCOMPARE(ok, !result.isEmpty());
+    if (ok)
+        QCOMPARE(Text(t), result);
+}
+
+// ---- zone conversions ----
+
+void TestFileTime::toLocal_data()
+{
+    QTest::addColumn<FILETIME>("utc");
+    QTest::addColumn<QString>("local"); // empty: no local date-time value
+
+    QTest::newRow("summer, converted in any season")
+        << Ticks("2020-07-01T10:00:00Z") << "2020-07-01 12:00:00.000";
+    QTest::newRow("winter") << Ticks("2020-01-01T10:00:00Z") << "2020-01-01 11:00:00.000";
+    QTest::newRow("sub-millisecond ticks dropped")
+        << Ticks("2020-01-01T10:00:05.123Z", 4567) << "2020-01-01 11:00:05.123";
+    QTest::newRow("just before the spring change")
+        << Ticks("2023-03-26T00:59:59.999Z") << "2023-03-26 01:59:59.999";
+    QTest::newRow("just after the spring change")
+        << Ticks("2023-03-26T01:00:00Z") << "2023-03-26 03:00:00.000";
+    QTest::newRow("repeated hour, first") << Ticks("2023-10-29T00:30:00Z") << "2023-10-29 02:30:00.000";
+    QTest::newRow("repeated hour, second") << Ticks("2023-10-29T01:30:00Z") << "2023-10-29 02:30:00.000";
+    QTest::newRow("1916, first summer time") << Ticks("1916-06-01T12:00:00Z") << "1916-06-01 14:00:00.000";
+    QTest::newRow("last local millisecond") << Ticks("9999-12-31T22:59:59.999Z") << "9999-12-31 23:59:59.999";
+    QTest::newRow("local date past 9999") << Ticks("9999-12-31T23:00:00Z") << "";
+    QTest::newRow("beyond 63 bits") << FILETIME{~quint64(0)} << "";
+}
+
+void TestFileTime::toLocal()
+{
+    QFETCH(FILETIME, utc);
+    QFETCH(QString, local);
+    TDateTime value = 12345.5;
+    QCOMPARE(FileTimeToLocalDateTime(utc, value), !local.isEmpty());
+    QCOMPARE(Text(value), local.isEmpty() ? Text(12345.5) : local);
+}
+
+void TestFileTime::fromLocal_data()
+{
+    QTest::addColumn<double>("local");
+    QTest::addColumn<FILETIME>("utc");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("summer") << Value(2020, 7, 1, 12) << Ticks("2020-07-01T10:00:00Z") << true;
+    QTest::newRow("winter, milliseconds")
+        << Value(2020, 1, 1, 11, 0, 5, 123) << Ticks("2020-01-01T10:00:05.123Z") << true;
+    // The wall-clock time 02:30 does not exist that night; it is read with the winter offset.
+    QTest::newRow("spring gap") << Value(2023, 3, 26, 2, 30) << Ticks("2023-03-26T01:30:00Z") << true;
+    // 02:30 happens twice that night; the earlier instant (still summer time) is taken.
+    QTest::newRow("autumn overlap") << Value(2023, 10, 29, 2, 30) << Ticks("2023-10-29T00:30:00Z") << true;
+    QTest::newRow("before the overlap")
+        << Value(2023, 10, 29, 1, 59, 59, 999) << Ticks("2023-10-28T23:59:59.999Z") << true;
+    QTest::newRow("after the overlap") << Value(2023, 10, 29, 3, 0) << Ticks("2023-10-29T02:00:00Z") << true;
+    QTest::newRow("before 1899-12-30")
+        << Value(1850, 8, 1, 12) << Ticks("1850-08-01T11:06:32Z") << true; // local mean time
+    QTest::newRow("last millisecond")
+        << Value(9999, 12, 31, 23, 59, 59, 999) << Ticks("9999-12-31T22:59:59.999Z") << true;
+    QTest::newRow("1600-12-31") << Value(1600, 12, 31, 12) << FILETIME{} << false;
+    QTest::newRow("past 9999") << 2958466.5 << FILETIME{} << false;
+    QTest::newRow("before year 1") << -693594.5 << FILETIME{} << false;
+    QTest::newRow("not a number") << std::nan("") << FILETIME{} << false;
+    QTest::newRow("infinite") << HUGE_VAL << FILETIME{} << false;
+}
+
+void TestFileTime::fromLocal()
+{
+    QFETCH(double, local);
+    QFETCH(FILETIME, utc);
+    QFETCH(bool, ok);
+    FILETIME ft{42};
+    QCOMPARE(LocalDateTimeToFileTime(local, ft), ok);
+    QCOMPARE(ft.ticks, ok ? utc.ticks : 42u);
+}
+
+// Instants with odd milliseconds and sub-millisecond ticks: the way back gives the instant cut to
+// the millisecond. Only an instant in a repeated hour may come back as its earlier twin; and
+// where Qt knows the zone's history as well, the local times agree.
+void TestFileTime::roundTripEveryInstant_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<qint64>("stepSeconds");
+    QTest::newRow("1601 to 9999") << "1601-01-02T00:00:00Z"
+                                  << "9999-12-30T00:00:00Z" << qint64(9 * 86'400 + 4'000);
+    QTest::newRow("spring change 2023") << "2023-03-25T00:00:00Z"
+                                        << "2023-03-27T00:00:00Z" << qint64(421);
+    QTest::newRow("autumn change 2023") << "2023-10-28T00:00:00Z"
+                                        << "2023-10-30T00:00:00Z" << qint64(421);
+    QTest::newRow("autumn change 1980") << "1980-09-27T00:00:00Z"
+                                        << "1980-09-29T00:00:00Z" << qint64(421);
+}
+
+void TestFileTime::roundTripEveryInstant()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(qint64, stepSeconds);
+    const qint64 first = qint64(Ticks(from).ticks), last = qint64(Ticks(to).ticks);
+    const qint64 step = stepSeconds * 10'000'000 + 1'234'567;
+    const QTimeZone berlin("Europe/Berlin");
+    for (qint64 ticks = first; ticks < last; ticks += step) {
+        const FILETIME ft{quint64(ticks)};
+        const FILETIME cut{quint64(ticks - ticks % 10'000)};
+        TDateTime local = 0;
+        FILETIME back;
+        QVERIFY(FileTimeToLocalDateTime(ft, local));
+        QVERIFY(LocalDateTimeToFileTime(local, back));
+        if (back != cut) {
+            int offset = 0, twinOffset = 0;
+            QVERIFY(LocalOffsetAt(ticks / 10'000'000 - 11'644'473'600LL, offset));
+            QVERIFY(LocalOffsetAt(qint64(back.ticks) / 10'000'000 - 11'644'473'600LL, twinOffset));
+            if (qint64(cut.ticks) - qint64(back.ticks) != qint64(twinOffset - offset) * 10'000'000 ||
+                twinOffset <= offset)
+                QFAIL(qPrintable("round trip of " + Text(local) + " is off"));
+        }
+        const qint64 ms = ticks / 10'000 - 11'644'473'600'000LL;
+        if (ms >= 0 && ms < 2'145'916'800'000LL) { // 1970..2037
+            const QDateTime qt = QDateTime::fromMSecsSinceEpoch(ms, berlin);
+            QCOMPARE(Text(local), qt.toString("yyyy-MM-dd hh:mm:ss.zzz"));
+        }
+    }
+}
+
+// A zone one hour east of UTC without daylight saving: summer dates get the same hour.
+void TestFileTime::zoneWithoutDaylightSaving()
+{
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "UTC-1");
+    tzset();
+    TDateTime local = 0;
+    FILETIME back;
+    const bool toLocal = FileTimeToLocalDateTime(Ticks("2020-07-01T10:00:00Z"), local);
+    const bool toUtc = LocalDateTimeToFileTime(local, back);
+    const bool from1601 = LocalDateTimeToFileTime(Value(1601, 1, 1, 0, 30), back) == false;
+    qputenv("TZ", saved);
+    tzset();
+    QVERIFY(toLocal && toUtc);
+    QCOMPARE(Text(local), "2020-07-01 11:00:00.000");
+    QVERIFY(from1601); // 00:30 local is still 1600 in UTC
+    FILETIME again;
+    QVERIFY(LocalDateTimeToFileTime(Value(2020, 7, 1, 12), again));
+    QCOMPARE(again.ticks, Ticks("2020-07-01T10:00:00Z").ticks); // Berlin again
+}
+
+// ---- real files ----
+
+void TestFileTime::setAbsolute_data()
+{
+    QTest::addColumn<QString>("fs");
+    QTest::addColumn<QString>("kind"); // file, folder, link, bytes
+    QTest::addColumn<bool>("creation");
+    QTest::addColumn<bool>("lastAccess");
+    QTest::addColumn<bool>("lastWrite");
+    QTest::addColumn<bool>("ok");
+
+    for (const QString fs : {"disk", "tmpfs"}) {
+        const QByteArray p = fs.toLatin1() + ": ";
+        QTest::newRow(p + "last write") << fs << "file" << false << false << true << true;
+        QTest::newRow(p + "last access") << fs << "file" << false << true << false << true;
+        QTest::newRow(p + "both") << fs << "file" << false << true << true << true;
+        QTest::newRow(p + "none") << fs << "file" << false << false << false << true;
+        QTest::newRow(p + "folder") << fs << "folder" << false << true << true << true;
+        QTest::newRow(p + "link changes its target") << fs << "link" << false << false << true << true;
+        QTest::newRow(p + "name not UTF-8") << fs << "bytes" << false << true << true << true;
+        QTest::newRow(p + "creation can't be set") << fs << "file" << true << false << true << false;
+    }
+}
+
+void TestFileTime::setAbsolute()
+{
+    QFETCH(QString, fs);
+    QFETCH(QString, kind);
+    QFETCH(bool, creation);
+    QFETCH(bool, lastAccess);
+    QFETCH(bool, lastWrite);
+    QFETCH(bool, ok);
+    if (fs == "tmpfs" && m_tmpfs.isEmpty())
+        QSKIP("no tmpfs at /dev/shm");
+    const QString folder = Folder(fs);
+    QByteArray path;
+    if (kind == "folder") {
+        path = QFile::encodeName(folder) + "/sub";
+        QDir().mkpath(QFile::decodeName(path));
+    } else if (kind == "bytes") {
+        path = MakeFile(folder, "n\xff\xfe-\xe4.txt");
+    } else {
+        path = MakeFile(folder, "plain.txt");
+    }
+    QByteArray target = path;
+    // QTemporaryDir can't remove a name that isn't UTF-8.
+    const auto removeBytesName = qScopeGuard([&] {
+        if (kind == "bytes")
+            ::unlink(target.constData());
+    });
+    if (kind == "link") {
+        const QByteArray link = QFile::encodeName(folder) + "/link";
+        ::unlink(link.constData());
+        QCOMPARE(::symlink(path.constData(), link.constData()), 0);
+        path = link;
+    }
+    SetRaw(target, 1'500'000'000, 1'600'000'000);
+    const RawStamps before = Raw(target);
+    const RawStamps linkBefore = Raw(path, false);
+
+    const FILETIME wanted = Ticks("2023-07-14T15:16:17.891+02:00");
+    QCOMPARE(SetFileTimesAbsolute(path, Value(2023, 7, 14, 15, 16, 17, 891), creation, lastAccess, lastWrite),
+             ok);
+
+    const RawStamps after = Raw(target);
+    if (ok && lastWrite)
+        QCOMPARE(AsFileTime(after.mtime).ticks, wanted.ticks);
+    else
+        QVERIFY(Same(after.mtime, before.mtime));
+    if (ok && lastAccess)
+        QCOMPARE(AsFileTime(after.atime).ticks, wanted.ticks);
+    else
+        QVERIFY(Same(after.atime, before.atime));
+    QCOMPARE(after.hasBirth, before.hasBirth);
+    QVERIFY(Same(after.btime, before.btime));
+    if (!ok)
+        QVERIFY(Same(after.ctime, before.ctime)); // nothing at all was written
+    if (kind == "link")
+        QVERIFY(Same(Raw(path, false).mtime, linkBefore.mtime));
+
+    FileStamps read;
+    QVERIFY(ReadFileStamps(path, read));
+    QCOMPARE(read.lastWrite.ticks, AsFileTime(after.mtime).ticks);
+    QCOMPARE(read.lastAccess.ticks, AsFileTime(after.atime).ticks);
+    QCOMPARE(read.isDirectory, kind == "folder");
+    QCOMPARE(read.hasCreation, after.hasBirth);
+    if (after.hasBirth)
+        QCOMPARE(read.creation.ticks, AsFileTime(after.btime).ticks);
+    QVERIFY(!CanSetCreationTime(QFile::encodeName(folder)));
+
+    // The folder scan's reader gives the same.
+    const int dirfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(dirfd >= 0);
+    FileStamps scanned;
+    const bool scannedOk = ReadFileStampsAt(dirfd, path.mid(path.lastIndexOf('/') + 1).constData(), scanned);
+    ::close(dirfd);
+    QVERIFY(scannedOk);
+    QCOMPARE(scanned.lastWrite.ticks, read.lastWrite.ticks);
+    QCOMPARE(scanned.lastAccess.ticks, read.lastAccess.ticks);
+    QCOMPARE(scanned.creation.ticks, read.creation.ticks);
+    QCOMPARE(scanned.isDirectory, read.isDirectory);
+}
+
+void TestFileTime::shiftFile_data()
+{
+    QTest::addColumn<QString>("start");      // last write before, ISO with zone
+    QTest::addColumn<int>("startNanos");     // below the millisecond
+    QTest::addColumn<QList<int>>("amounts"); // years .. seconds
+    QTest::addColumn<QString>("result");     // last write after; empty: refused
+
+    QTest::newRow("all zero cuts to the millisecond")
+        << "2021-05-05T10:20:30.123Z" << 456'789 << QList<int>{0, 0, 0, 0, 0, 0, 0}
+        << "2021-05-05T10:20:30.123Z";
+    QTest::newRow("one day across the spring change is 24 hours")
+        << "2023-03-25T12:00:00+01:00" << 0 << QList<int>{0, 0, 0, 1, 0, 0, 0} << "2023-03-26T13:00:00+02:00";
+    QTest::newRow("one month across the spring change keeps the wall clock")
+        << "2023-03-15T12:00:00+01:00" << 0 << QList<int>{0, 1, 0, 0, 0, 0, 0} << "2023-04-15T12:00:00+02:00";
+    QTest::newRow("hours across the autumn change")
+        << "2023-10-29T01:30:00+02:00" << 0 << QList<int>{0, 0, 0, 0, 2, 0, 0} << "2023-10-29T02:30:00+01:00";
+    QTest::newRow("zero shift in the repeated hour stays")
+        << "2023-10-29T02:30:00.500+01:00" << 0 << QList<int>{0, 0, 0, 0, 0, 0, 0}
+        << "2023-10-29T02:30:00.500+01:00";
+    QTest::newRow("years with leap day")
+        << "2024-02-29T10:00:00+01:00" << 0 << QList<int>{1, 0, 0, 0, 0, 0, 0} << "2025-02-28T10:00:00+01:00";
+    QTest::newRow("back before 1899-12-30")
+        << "1900-01-01T06:00:00+01:00" << 0 << QList<int>{0, 0, 0, -3, 0, 0, 0}
+        << "1899-12-29T06:00:00+01:00";
+    QTest::newRow("before 1601") << "1601-01-05T00:00:00Z" << 0 << QList<int>{0, 0, -1, 0, 0, 0, 0} << "";
+    QTest::newRow("year step before year 1")
+        << "1601-01-05T00:00:00Z" << 0 << QList<int>{-1601, 0, 0, 0, 0, 0, 0} << "";
+    QTest::newRow("source beyond 9999") << "10000-06-01" << 0 << QList<int>{-1, 0, 0, 0, 0, 0, 0} << "";
+}
+
+// On tmpfs, which keeps every time from 1601 to 10000 to the nanosecond.
+void TestFileTime::shiftFile()
+{
+    QFETCH(QString, start);
+    QFETCH(int, startNanos);
+    QFETCH(QList<int>, amounts);
+    QFETCH(QString, result);
+    if (m_tmpfs.isEmpty())
+        QSKIP("no tmpfs at /dev/shm");
+    const QByteArray path = MakeFile(m_tmpfs, "shift.txt");
+    const QDateTime startTime = start == "10000-06-01" ? QDateTime(QDate(10000, 6, 1), QTime(0, 0), Qt::UTC)
+                                                       : QDateTime::fromString(start, Qt::ISODateWithMs);
+    QVERIFY(startTime.isValid());
+    const qint64 ms = startTime.toMSecsSinceEpoch();
+    const struct timespec times[2] = {{time_t(1'000'000'000), 111},
+                                      {time_t(ms / 1000), long(ms % 1000) * 1'000'000 + startNanos}};
+    QCOMPARE(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    const RawStamps before = Raw(path);
+
+    const bool ok = ShiftFileTimes(path, amounts[0], amounts[1], amounts[2], amounts[3], amounts[4],
+                                   amounts[5], amounts[6], false, false, true);
+    QCOMPARE(ok, !result.isEmpty());
+    const RawStamps after = Raw(path);
+    QVERIFY(Same(after.atime, before.atime));
+    if (ok)
+        QCOMPARE(AsFileTime(after.mtime).ticks, Ticks(result).ticks);
+    else
+        QVERIFY(Same(after.ctime, before.ctime));
+}
+
+void TestFileTime::refusedWithoutTouching_data()
+{
+    QTest::addColumn<QString>("fs");
+    QTest::addColumn<QString>("call");
+    for (const QString fs : {"disk", "tmpfs"}) {
+        QTest::newRow(qPrintable(fs + ": 1600-12-31")) << fs << "absolute 1600";
+        QTest::newRow(qPrintable(fs + ": past 9999")) << fs << "absolute 10000";
+        QTest::newRow(qPrintable(fs + ": shift with creation")) << fs << "shift creation";
+        QTest::newRow(qPrintable(fs + ": shift past 9999")) << fs << "shift 8000 years";
+    }
+}
+
+void TestFileTime::refusedWithoutTouching()
+{
+    QFETCH(QString, fs);
+    QFETCH(QString, call);
+    if (fs == "tmpfs" && m_tmpfs.isEmpty())
+        QSKIP("no tmpfs at /dev/shm");
+    const QByteArray path = MakeFile(Folder(fs), "refused.txt");
+    SetRaw(path, 1'500'000'000, 1'600'000'000);
+    const RawStamps before = Raw(path);
+    bool result = true;
+    if (call == "absolute 1600")
+        result = SetFileTimesAbsolute(path, Value(1600, 12, 31, 12), true, true, true);
+    else if (call == "absolute 10000")
+        result = SetFileTimesAbsolute(path, 2958466.25, false, true, true);
+    else if (call == "shift creation")
+        result = ShiftFileTimes(path, 0, 0, 0, 1, 0, 0, 0, true, true, true);
+    else
+        result = ShiftFileTimes(path, 8000, 0, 0, 0, 0, 0, 0, false, true, true);
+    QVERIFY(!result);
+    const RawStamps after = Raw(path);
+    QVERIFY(Same(after.mtime, before.mtime));
+    QVERIFY(Same(after.atime, before.atime));
+    QVERIFY(Same(after.ctime, before.ctime));
+
+    const QByteArray missing = QFile::encodeName(Folder(fs)) + "/missing";
+    QVERIFY(!SetFileTimesAbsolute(missing, Value(2020, 1, 1), false, false, true));
+    QVERIFY(!ShiftFileTimes(missing, 0, 0, 0, 0, 0, 0, 0, false, true, false));
+    FileStamps none;
+    QVERIFY(!ReadFileStamps(missing, none));
+}
+
+// ext4 keeps 1901-12-13 .. 2446-05-10 and silently clamps other times.
+void TestFileTime::clampedDateIsUndone()
+{
+    MountedImage image;
+    QString folder = m_disk.path();
+    if (FsTypeOf(folder) != Ext4Magic) {
+        QString reason;
+        if (!image.Mount("ext4", reason))
+            QSKIP(qPrintable("the test folder is not on ext4 and no ext4 image could be mounted: " + reason));
+        folder = image.Path();
+    }
+    const QByteArray path = MakeFile(folder, "clamped.txt");
+    struct Case
+    {
+        TDateTime value;
+        bool lastAccess, lastWrite;
+    };
+    for (const Case& c : {Case{Value(1850, 6, 1, 12), false, true}, Case{Value(2500, 1, 1), true, false},
+                          Case{Value(1700, 1, 1), true, true}}) {
+        SetRaw(path, 1'500'000'000, 1'600'000'000);
+        const RawStamps before = Raw(path);
+        QVERIFY(!SetFileTimesAbsolute(path, c.value, false, c.lastAccess, c.lastWrite));
+        const RawStamps after = Raw(path);
+        QVERIFY(Same(after.mtime, before.mtime));
+        QVERIFY(Same(after.atime, before.atime));
+    }
+    // Inside the range the same file takes the date.
+    QVERIFY(SetFileTimesAbsolute(path, Value(1902, 1, 1), false, true, true));
+    QCOMPARE(AsFileTime(Raw(path).mtime).ticks, Ticks("1902-01-01T00:00:00+01:00").ticks);
+    // A shift that leaves the range is undone as well.
+    const RawStamps before = Raw(path);
+    QVERIFY(!ShiftFileTimes(path, 0, -1, 0, 0, 0, 0, 0, false, false, true));
+    QVERIFY(Same(Raw(path).mtime, before.mtime));
+}
+
+// Setting times needs ownership, not write permission: the owner of a read-only file may, another
+// user with write permission may not. Root passes every check, so a child runs as nobody.
+void TestFileTime::ownerWithoutWritePermission()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to hand files to another user and run as that user");
+    const QString setpriv = Tool("setpriv");
+    if (setpriv.isEmpty())
+        QSKIP("setpriv is not installed");
+    const QString program = QCoreApplication::applicationFilePath();
+    if (::access(QFile::encodeName(program).constData(), X_OK) != 0)
+        QSKIP("test program not executable");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+
+    struct Case
+    {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool ok;
+    };
+    for (const Case& c :
+         {Case{"own-readonly", 65534, 0444, true}, Case{"foreign-writable", 0, 0666, false}}) {
+        const QByteArray path = MakeFile(dir.path(), c.name);
+        QCOMPARE(::chown(path.constData(), c.owner, c.owner), 0);
+        QCOMPARE(::chmod(path.constData(), c.mode), 0);
+        SetRaw(path, 1'500'000'000, 1'600'000'000);
+        const RawStamps before = Raw(path);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KRONEL_TST_CHILD", "1");
+        child.setProcessEnvironment(env);
+        child.start(setpriv,
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", program, QFile::decodeName(path)});
+        QVERIFY(child.waitForFinished(60'000));
+        QVERIFY2(child.exitCode() == 0 || child.exitCode() == 1, child.readAllStandardError().constData());
+        QCOMPARE(child.exitCode() == 0, c.ok);
+
+        struct stat st;
+        QCOMPARE(::stat(path.constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, c.mode);
+        QCOMPARE(st.st_uid, c.owner);
+        const RawStamps after = Raw(path);
+        if (c.ok) {
+            QCOMPARE(AsFileTime(after.mtime).ticks, Ticks("2022-02-02T12:00:00+01:00").ticks);
+            QVERIFY(Same(after.atime, before.atime));
+        } else {
+            QVERIFY(Same(after.mtime, before.mtime));
+        }
+    }
+}
+
+void TestFileTime::creationTimeOnNtfs()
+{
+    MountedImage image;
+    QString reason;
+    if (!image.Mount("ntfs", reason))
+        QSKIP(qPrintable("no ntfs-3g image: " + reason));
+    const QByteArray folder = QFile::encodeName(image.Path());
+    QVERIFY(CanSetCreationTime(folder));
+    const QByteArray path = MakeFile(image.Path(), "crtime.txt");
+    QDir().mkpath(image.Path() + "/sub");
+    const QByteArray sub = folder + "/sub";
+
+    FileStamps first;
+    QVERIFY(ReadFileStamps(path, first));
+    QVERIFY(first.hasCreation);
+
+    // Chosen creation alone: written, the other two unchanged to the 100 ns ntfs keeps.
+    SetRaw(path, 1'500'000'000, 1'600'000'000);
+    const RawStamps before = Raw(path);
+    QVERIFY(SetFileTimesAbsolute(path, Value(1700, 3, 4, 5, 6, 7, 890), true, false, false));
+    FileStamps read;
+    QVERIFY(ReadFileStamps(path, read));
+    QCOMPARE(read.creation.ticks, Ticks("1700-03-04T04:12:39.890Z").ticks); // local mean time, +0:53:28
+    QVERIFY(Same(Raw(path).mtime, before.mtime));
+    QVERIFY(Same(Raw(path).atime, before.atime));
+
+    // Shift of all three; creation moves with the others.
+    QVERIFY(SetFileTimesAbsolute(path, Value(2023, 3, 25, 12), true, true, true));
+    QVERIFY(ShiftFileTimes(path, 0, 0, 0, 1, 0, 0, 0, true, true, true));
+    QVERIFY(ReadFileStamps(path, read));
+    const quint64 expected = Ticks("2023-03-26T13:00:00+02:00").ticks;
+    QCOMPARE(read.creation.ticks, expected);
+    QCOMPARE(read.lastAccess.ticks, expected);
+    QCOMPARE(read.lastWrite.ticks, expected);
+
+    // The folder scan's reader sees the same creation time.
+    const int dirfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(dirfd >= 0);
+    FileStamps scanned;
+    const bool scannedOk = ReadFileStampsAt(dirfd, "crtime.txt", scanned);
+    ::close(dirfd);
+    QVERIFY(scannedOk);
+    QCOMPARE(scanned.creation.ticks, expected);
+
+    // A folder.
+    QVERIFY(SetFileTimesAbsolute(sub, Value(2001, 1, 1), true, false, false));
+    QVERIFY(ReadFileStamps(sub, read));
+    QVERIFY(read.isDirectory);
+    QCOMPARE(read.creation.ticks, Ticks("2001-01-01T00:00:00+01:00").ticks);
+}
+
+// Child mode for the permission test: one absolute change as the user it runs as.
+static int RunChild(const char* path)
+{
+    return SetFileTimesAbsolute(path, Value(2022, 2, 2, 12), false, false, true) ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("KRONEL_TST_CHILD") && argc == 2)
+        return RunChild(argv[1]);
+    QCoreApplication app(argc, argv);
+    TestFileTime test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_filetime.moc"
