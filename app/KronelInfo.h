@@ -1,12 +1,42 @@
 #pragma once
-// Program information dialog. (placeholder until that work lands)
-#include <QDialog>
+// Program information dialog: the banner with the version and copyright line, and on request a
+// page with the legal notice.
 
+#include <QDialog>
+#include <QImage>
+
+namespace Ui {
+class TfrmInfo;
+}
 class TfrmKronelMain;
 
 class TfrmInfo : public QDialog
 {
     Q_OBJECT
-public:
+  public:
+    // mainWindow supplies the program texts; without one they are read from the version data.
     explicit TfrmInfo(TfrmKronelMain* mainWindow, QWidget* parent = nullptr);
+    ~TfrmInfo() override;
+
+    void FormShow();
+    void btnLizenzinfoClick();
+    void btnOkClick();
+
+    // Publisher contact shown in the label and the legal notice.
+    static const QString Website;
+    static const QString Email;
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+  private:
+    void placeFooterControls();
+    QString legalNotice(const QString& productName, const QString& version, const QString& companyName) const;
+
+    Ui::TfrmInfo* ui;
+    TfrmKronelMain* m_main;
+    QImage m_banner; // the stored picture, never resampled itself
+    QImage m_shown;  // what imgHintergrund shows, in device pixels
 };

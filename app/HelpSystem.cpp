@@ -1,0 +1,167 @@
+#include "HelpSystem.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+QList<QPointer<THTMLHelpDatabase>>& databases()
+{
+    static QList<QPointer<THTMLHelpDatabase>> list;
+    return list;
+}
+
+QList<QPointer<THTMLBrowserHelpViewer>>& viewers()
+{
+    static QList<QPointer<THTMLBrowserHelpViewer>> list;
+    return list;
+}
+
+THTMLBrowserHelpViewer::UrlOpener& urlOpener()
+{
+    static THTMLBrowserHelpViewer::UrlOpener opener;
+    return opener;
+}
+
+HelpErrorHook& errorHook()
+{
+    static HelpErrorHook hook;
+    return hook;
+}
+
+void showHelpError(const QString& text)
+{
+    const QString caption = QStringLiteral("Hilfe");
+    if (errorHook()) {
+        errorHook()(caption, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Cancel, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+}
+
+} // namespace
+
+THTMLHelpDatabase::THTMLHelpDatabase(QObject* parent) : QObject(parent)
+{
+    databases().append(this);
+}
+
+THTMLHelpDatabase::~THTMLHelpDatabase()
+{
+    databases().removeAll(this);
+}
+
+bool THTMLHelpDatabase::handlesKeyword(const QString& keyword) const
+{
+    return !KeywordPrefix.isEmpty() && keyword.startsWith(KeywordPrefix) &&
+           keyword.size() > KeywordPrefix.size();
+}
+
+QString THTMLHelpDatabase::pageFile(const QString& keyword) const
+{
+    if (!handlesKeyword(keyword) || !BaseURL.isLocalFile())
+        return {};
+    const QString relative = keyword.mid(KeywordPrefix.size());
+    return QDir::cleanPath(BaseURL.toLocalFile() + QLatin1Char('/') + relative);
+}
+
+THTMLBrowserHelpViewer::THTMLBrowserHelpViewer(QObject* parent) : QObject(parent)
+{
+    viewers().append(this);
+}
+
+THTMLBrowserHelpViewer::~THTMLBrowserHelpViewer()
+{
+    viewers().removeAll(this);
+}
+
+bool THTMLBrowserHelpViewer::ShowURL(const QUrl& url) const
+{
+    if (urlOpener())
+        return urlOpener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void THTMLBrowserHelpViewer::setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = std::move(opener);
+}
+
+void setHelpErrorHook(HelpErrorHook hook)
+{
+    errorHook() = std::move(hook);
+}
+
+bool ShowHelpOrErrorForKeyword(const QString& HelpDatabaseID, const QString& Keyword)
+{
+    THTMLHelpDatabase* database = nullptr;
+    for (const auto& candidate : std::as_const(databases())) {
+        if (candidate && (HelpDatabaseID.isEmpty() || candidate->objectName() == HelpDatabaseID) &&
+            candidate->handlesKeyword(Keyword)) {
+            database = candidate;
+            break;
+        }
+    }
+    if (!database) {
+        showHelpError(QStringLiteral("Zum Stichwort „%1“ gibt es keine Hilfe.").arg(Keyword));
+        return false;
+    }
+
+    const QString file = database->pageFile(Keyword);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        const QString shown = file.isEmpty() ? Keyword : QDir::toNativeSeparators(file);
+        showHelpError(QStringLiteral("Die Hilfedatenbank „%1“ hat die Datei „%2“ nicht gefunden.")
+                          .arg(database->objectName(), shown));
+        return false;
+    }
+
+    THTMLBrowserHelpViewer* viewer = nullptr;
+    for (const auto& candidate : std::as_const(viewers())) {
+        if (candidate) {
+            viewer = candidate;
+            break;
+        }
+    }
+    if (!viewer) {
+        showHelpError(QStringLiteral("Es ist kein Programm zum Anzeigen der Hilfe eingerichtet."));
+        return false;
+    }
+    if (!viewer->ShowURL(QUrl::fromLocalFile(file))) {
+        showHelpError(QStringLiteral("Die Hilfeseite „%1“ konnte nicht im Webbrowser geöffnet werden.")
+                          .arg(QDir::toNativeSeparators(file)));
+        return false;
+    }
+    return true;
+}
+
+QStringList helpFolderCandidates(const QString& programFolder)
+{
+    QStringList folders;
+    const auto add = [&folders](const QString& folder) {
+        const QString clean = QDir::cleanPath(folder);
+        if (!folders.contains(clean))
+            folders.append(clean);
+    };
+    add(programFolder + QStringLiteral("/Hilfe"));
+    add(programFolder + QStringLiteral("/../share/kronel/Hilfe"));
+#ifdef KRONEL_DATADIR
+    add(QStringLiteral(KRONEL_DATADIR "/Hilfe"));
+#endif
+    return folders;
+}
+
+QString findHelpFolder(const QStringList& candidates, const QString& pageName)
+{
+    for (const QString& folder : candidates) {
+        if (QFileInfo(folder + QLatin1Char('/') + pageName).isFile())
+            return folder;
+    }
+    return candidates.value(0);
+}

@@ -1,0 +1,420 @@
+// Program information dialog, picture resampling and the help opened from the main window.
+
+#include "HelpSystem.h"
+#include "KronelInfo.h"
+#include "KronelMain.h"
+#include "ResampleBitmap.h"
+#include "settings/VersionInfo.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class TstInfo : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void programInfoShownTwice();
+    void lizenzinfoAndOk_data();
+    void lizenzinfoAndOk();
+    void bannerShownAtControlSize();
+
+    void resampleSize_data();
+    void resampleSize();
+    void resampleShrinkAveragesBlocks();
+    void resampleEnlargeKeepsFlatColour_data();
+    void resampleEnlargeKeepsFlatColour();
+
+    void help_data();
+    void help();
+    void helpFolderLookup_data();
+    void helpFolderLookup();
+
+  private:
+    // Runs check inside the dialog's modal loop once it is shown; check must close the dialog.
+    void whileDialogShown(const std::function<void(TfrmInfo*)>& check);
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_folder;
+    std::unique_ptr<TfrmKronelMain> m_window;
+    QList<QUrl> m_opened;
+    QStringList m_errors;
+};
+
+namespace {
+
+template <typename T> T* child(QObject* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+QImage noisyImage(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int a = random.bounded(256);
+            image.setPixel(x, y,
+                           qRgba(random.bounded(a + 1), random.bounded(a + 1), random.bounded(a + 1), a));
+        }
+    }
+    return image;
+}
+
+// Every pixel of small is the mean of its 2 x 2 block of large, channel by channel, to within rounding.
+QString firstBlockMismatch(const QImage& large, const QImage& small)
+{
+    const QImage a = large.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = small.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto channels = [](QRgb p) { return std::array<int, 4>{qAlpha(p), qRed(p), qGreen(p), qBlue(p)}; };
+    for (int y = 0; y < b.height(); ++y) {
+        for (int x = 0; x < b.width(); ++x) {
+            const auto got = channels(b.pixel(x, y));
+            const auto p00 = channels(a.pixel(2 * x, 2 * y));
+            const auto p10 = channels(a.pixel(2 * x + 1, 2 * y));
+            const auto p01 = channels(a.pixel(2 * x, 2 * y + 1));
+            const auto p11 = channels(a.pixel(2 * x + 1, 2 * y + 1));
+            for (int c = 0; c < 4; ++c) {
+                const double mean = (p00[c] + p10[c] + p01[c] + p11[c]) / 4.0;
+                if (std::abs(got[c] - mean) > 1.0)
+                    return QStringLiteral("pixel %1,%2 channel %3: %4, mean %5")
+                        .arg(x)
+                        .arg(y)
+                        .arg(c)
+                        .arg(got[c])
+                        .arg(mean);
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+void TstInfo::initTestCase()
+{
+    QVERIFY(m_config.isValid());
+    QVERIFY(m_folder.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QFile file(m_folder.filePath(QStringLiteral("a.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+void TstInfo::init()
+{
+    m_opened.clear();
+    m_errors.clear();
+    THTMLBrowserHelpViewer::setUrlOpener([this](const QUrl& url) {
+        m_opened.append(url);
+        return true;
+    });
+    setHelpErrorHook([this](const QString&, const QString& text) { m_errors.append(text); });
+
+    m_window = std::make_unique<TfrmKronelMain>(QStringList{m_folder.path() + QLatin1Char('/')});
+    m_window->frmInfo = new TfrmInfo(m_window.get(), m_window.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TstInfo::cleanup()
+{
+    m_window.reset();
+    THTMLBrowserHelpViewer::setUrlOpener({});
+    setHelpErrorHook({});
+}
+
+void TstInfo::whileDialogShown(const std::function<void(TfrmInfo*)>& check)
+{
+    TfrmInfo* dialog = m_window->frmInfo;
+    bool ran = false;
+    QTimer::singleShot(0, dialog, [&] {
+        ran = true;
+        check(dialog);
+        // A failed check leaves the dialog open; close it so exec() returns.
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    child<QAction>(m_window.get(), "actProgInfo")->trigger();
+    QVERIFY(ran);
+    QVERIFY(!dialog->isVisible());
+}
+
+void TstInfo::programInfoShownTwice()
+{
+    QStringList labels;
+    QStringList notices;
+    for (int i = 0; i < 2; ++i) {
+        whileDialogShown([&](TfrmInfo* dialog) {
+            QVERIFY(dialog->isVisible());
+            QVERIFY(dialog->isModal());
+            labels.append(child<QLabel>(dialog, "lblCopyright")->text());
+            notices.append(child<QPlainTextEdit>(dialog, "memInfo")->toPlainText());
+            QCOMPARE(child<QPlainTextEdit>(dialog, "memInfo")->textCursor().position(), 0);
+            QTest::mouseClick(child<QPushButton>(dialog, "btnLizenzinfo"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+        });
+    }
+    QCOMPARE(labels.size(), 2);
+    QCOMPARE(labels[1], labels[0]);
+    QCOMPARE(notices[1], notices[0]);
+
+    const QString label = labels[0];
+    QVERIFY2(label.contains(m_window->ProductName + QStringLiteral(" Version ") + GetProgramVersion(2)),
+             qPrintable(label));
+    QVERIFY2(label.contains(m_window->LegalCopyright), qPrintable(label));
+    QVERIFY2(label.contains(TfrmInfo::Website), qPrintable(label));
+    QVERIFY(!m_window->ProductName.isEmpty());
+
+    const QString notice = notices[1];
+    QCOMPARE(notice.count(QStringLiteral("Rechtliche Hinweise")), 1);
+    QCOMPARE(notice.count(TfrmInfo::Email), 1);
+    QVERIFY(notice.startsWith(m_window->ProductName + QLatin1Char(' ') + GetProgramVersion(2)));
+    QVERIFY(notice.contains(m_window->CompanyName));
+}
+
+void TstInfo::lizenzinfoAndOk_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("buttons") << false;
+    QTest::newRow("Esc acts as Ok") << true;
+}
+
+void TstInfo::lizenzinfoAndOk()
+{
+    QFETCH(bool, byKeyboard);
+    whileDialogShown([&](TfrmInfo* dialog) {
+        auto* lizenz = child<QPushButton>(dialog, "btnLizenzinfo");
+        auto* ok = child<QPushButton>(dialog, "btnOk");
+        auto* text = child<QPlainTextEdit>(dialog, "memInfo");
+        auto* textBackground = child<QWidget>(dialog, "shpTextHintergrund");
+        const auto pressOk = [&] {
+            if (byKeyboard)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(ok, Qt::LeftButton);
+        };
+
+        QVERIFY(lizenz->isVisible());
+        QVERIFY(!text->isVisible());
+        QVERIFY(!textBackground->isVisible());
+
+        QTest::mouseClick(lizenz, Qt::LeftButton);
+        QVERIFY(!lizenz->isVisible());
+        QVERIFY(text->isVisible());
+        QVERIFY(textBackground->isVisible());
+        QVERIFY(ok->isVisible());
+
+        pressOk();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(lizenz->isVisible());
+        QVERIFY(!text->isVisible());
+        QVERIFY(!textBackground->isVisible());
+
+        pressOk();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    });
+}
+
+void TstInfo::bannerShownAtControlSize()
+{
+    const QImage stored(QStringLiteral(":/images/banner.png"));
+    QCOMPARE(stored.size(), QSize(1320, 400));
+    QVERIFY(stored.hasAlphaChannel());
+
+    whileDialogShown([&](TfrmInfo* dialog) {
+        QCOMPARE(dialog->size(), QSize(760, 410));
+        QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        auto* picture = child<QLabel>(dialog, "imgHintergrund");
+        QCOMPARE(picture->geometry(), QRect(40, 45, 660, 200));
+        QCOMPARE(picture->devicePixelRatioF(), 1.0);
+        const QImage shown = picture->pixmap().toImage();
+        QCOMPARE(shown.size(), QSize(660, 200));
+        const QString mismatch = firstBlockMismatch(stored, shown);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        dialog->btnOkClick();
+    });
+}
+
+void TstInfo::resampleSize_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("same size") << QSize(1320, 400) << 1320 << 400 << QSize(1320, 400);
+    QTest::newRow("width from height, same size") << QSize(1320, 400) << 0 << 400 << QSize(1320, 400);
+    QTest::newRow("width 0, height 200") << QSize(1320, 400) << 0 << 200 << QSize(660, 200);
+    QTest::newRow("height 0, width 660") << QSize(1320, 400) << 660 << 0 << QSize(660, 200);
+    QTest::newRow("width truncated") << QSize(1000, 300) << 0 << 100 << QSize(333, 100);
+    QTest::newRow("enlarged") << QSize(660, 200) << 1320 << 400 << QSize(1320, 400);
+    QTest::newRow("ratio changed") << QSize(40, 40) << 30 << 10 << QSize(30, 10);
+}
+
+void TstInfo::resampleSize()
+{
+    QFETCH(QSize, source);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QSize, expected);
+
+    QImage image = noisyImage(source.width(), source.height(), 7);
+    const QImage before = image;
+    ResampleBitmap(image, width, height, TResampleFilter::Lanczos);
+    QCOMPARE(image.size(), expected);
+    if (expected == source) {
+        QCOMPARE(image.cacheKey(), before.cacheKey()); // not even copied
+    } else {
+        QCOMPARE(image.format(), before.format());
+    }
+}
+
+void TstInfo::resampleShrinkAveragesBlocks()
+{
+    const QImage large = noisyImage(1320, 400, 42);
+    for (TResampleFilter filter : {TResampleFilter::Lanczos, TResampleFilter::Linear}) {
+        QImage small = large;
+        ResampleBitmap(small, 660, 200, filter);
+        QCOMPARE(small.size(), QSize(660, 200));
+        const QString mismatch = firstBlockMismatch(large, small);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+}
+
+void TstInfo::resampleEnlargeKeepsFlatColour_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::newRow("Lanczos") << int(TResampleFilter::Lanczos);
+    QTest::newRow("linear") << int(TResampleFilter::Linear);
+}
+
+void TstInfo::resampleEnlargeKeepsFlatColour()
+{
+    QFETCH(int, filter);
+    // A flat colour has nothing to ring at, so any weight that doesn't sum to one shows up,
+    // above all at the borders where the kernel reaches past the picture.
+    QImage image(7, 5, QImage::Format_ARGB32);
+    image.fill(qRgba(224, 153, 24, 200));
+    ResampleBitmap(image, 23, 17, TResampleFilter(filter));
+    QCOMPARE(image.size(), QSize(23, 17));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            QVERIFY2(qAlpha(p) == 200 && std::abs(qRed(p) - 224) <= 1 && std::abs(qGreen(p) - 153) <= 1 &&
+                         std::abs(qBlue(p) - 24) <= 1,
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(p, 8, 16)));
+        }
+    }
+}
+
+void TstInfo::help_data()
+{
+    QTest::addColumn<bool>("byF1");
+    QTest::addColumn<QString>("helpFolder"); // below the temporary folder
+    QTest::addColumn<bool>("pagePresent");
+    QTest::addColumn<bool>("folderPresent");
+
+    QTest::newRow("menu, page present") << false << "Hilfe" << true << true;
+    QTest::newRow("F1, page present") << true << "Hilfe" << true << true;
+    QTest::newRow("blanks and umlauts in the path") << false << "Mein Programm ä#/Hilfe" << true << true;
+    QTest::newRow("menu, page missing") << false << "Hilfe" << false << true;
+    QTest::newRow("F1, page missing") << true << "Hilfe" << false << true;
+    QTest::newRow("F1, folder missing") << true << "Hilfe" << false << false;
+}
+
+void TstInfo::help()
+{
+    QFETCH(bool, byF1);
+    QFETCH(QString, helpFolder);
+    QFETCH(bool, pagePresent);
+    QFETCH(bool, folderPresent);
+
+    QTemporaryDir base;
+    const QString folder = base.filePath(helpFolder);
+    const QString page = folder + QStringLiteral("/KronelHilfe.html");
+    if (folderPresent)
+        QVERIFY(QDir().mkpath(folder));
+    if (pagePresent) {
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html></html>");
+    }
+    QVERIFY(m_window->HTMLHelpDatabase->BaseURL.isLocalFile()); // set when the window was shown
+    m_window->HTMLHelpDatabase->BaseURL = QUrl::fromLocalFile(folder + QLatin1Char('/'));
+
+    if (byF1) {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(m_window.get(), Qt::Key_F1);
+    } else {
+        child<QAction>(m_window.get(), "actHilfe")->trigger();
+    }
+
+    if (pagePresent) {
+        QCOMPARE(m_errors, QStringList());
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened[0], QUrl::fromLocalFile(page));
+        QCOMPARE(m_opened[0].toLocalFile(), page);
+    } else {
+        QCOMPARE(m_opened, QList<QUrl>());
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors[0].contains(QStringLiteral("„HTMLHelpDatabase“")), qPrintable(m_errors[0]));
+        QVERIFY2(m_errors[0].contains(QStringLiteral("„") + page + QStringLiteral("“")),
+                 qPrintable(m_errors[0]));
+    }
+}
+
+void TstInfo::helpFolderLookup_data()
+{
+    QTest::addColumn<QStringList>("withPage"); // candidates (by index) that hold the page
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("beside the program") << QStringList{"0", "1"} << 0;
+    QTest::newRow("only in the data folder") << QStringList{"1"} << 1;
+    QTest::newRow("nowhere: beside the program") << QStringList{} << 0;
+}
+
+void TstInfo::helpFolderLookup()
+{
+    QFETCH(QStringList, withPage);
+    QFETCH(int, expected);
+
+    QTemporaryDir root;
+    const QString program = root.filePath(QStringLiteral("bin"));
+    const QStringList candidates = helpFolderCandidates(program);
+    QVERIFY(candidates.size() >= 2);
+    QCOMPARE(candidates[0], program + QStringLiteral("/Hilfe"));
+    QCOMPARE(candidates[1], root.filePath(QStringLiteral("share/kronel/Hilfe")));
+    for (const QString& index : withPage) {
+        const QString folder = candidates[index.toInt()];
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/KronelHilfe.html"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(findHelpFolder(candidates, QStringLiteral("KronelHilfe.html")), candidates[expected]);
+}
+
+QTEST_MAIN(TstInfo)
+#include "tst_info.moc"
