@@ -1,15 +1,215 @@
-// Selection, filter and navigation. (placeholder until the navigation work lands)
+// Selection, filter and navigation on the file list.
 #include "KronelMain.h"
+#include "PropertiesWindow.h"
+#include "ShellCommands.h"
+#include "TaskDialog.h"
+#include "filelist/FileListModel.h"
+#include "ui_KronelMain.h"
 
-void TfrmKronelMain::setupNavigation() {}
-void TfrmKronelMain::editFilterMaskeButtonClick() {}
-void TfrmKronelMain::editFilterMaskeChange(const QString&) {}
-void TfrmKronelMain::sbFilterLoeschenClick() {}
-void TfrmKronelMain::actOrdnerEinAusExecute() {}
-void TfrmKronelMain::UpdateFolderToggle(bool) {}
-void TfrmKronelMain::actAlleAuswaehlenExecute() {}
-void TfrmKronelMain::XFilesSelectItem() {}
-void TfrmKronelMain::XFilesDblClick() {}
-void TfrmKronelMain::XFilesEnter() {}
-void TfrmKronelMain::actEigenschaftenExecute() {}
-void TfrmKronelMain::sbPfadClick() {}
+#include <QAction>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+
+#ifdef _WIN32
+#include <QFileInfo>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// Enter in a widget runs a handler and goes no further. Other keys keep their usual meaning.
+class EnterKeyFilter : public QObject
+{
+  public:
+    EnterKeyFilter(QObject* parent, std::function<void()> onEnter)
+        : QObject(parent), m_onEnter(std::move(onEnter))
+    {
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !(key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
+                m_onEnter();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> m_onEnter;
+};
+
+// Links are followed, so a link to a folder is entered like the folder itself.
+bool isExistingDirectory(const QByteArray& path)
+{
+#ifdef _WIN32
+    return !path.isEmpty() && QFileInfo(QString::fromUtf8(path)).isDir();
+#else
+    // On the bytes: a name that is not valid UTF-8 would not survive a QString.
+    struct stat st;
+    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+// The file manager's own dialog where the desktop has one, else Kronel's window.
+void requestProperties(const QByteArray& path, QWidget* window)
+{
+    if (!ShowFileProperties(path))
+        PropertiesWindow::showFor(path, window);
+}
+
+class BusyCursor
+{
+  public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+void TfrmKronelMain::setupNavigation()
+{
+    connect(editFilterMaskeButton, &QAction::triggered, this, &TfrmKronelMain::editFilterMaskeButtonClick);
+    connect(ui->editFilterMaske, &QLineEdit::textChanged, this, &TfrmKronelMain::editFilterMaskeChange);
+    ui->editFilterMaske->installEventFilter(
+        new EnterKeyFilter(ui->editFilterMaske, [this] { editFilterMaskeButtonClick(); }));
+    connect(ui->sbFilterLoeschen, &QToolButton::clicked, this, &TfrmKronelMain::sbFilterLoeschenClick);
+
+    connect(ui->actOrdnerEinAus, &QAction::triggered, this, &TfrmKronelMain::actOrdnerEinAusExecute);
+    connect(ui->actAlleAuswaehlen, &QAction::triggered, this, &TfrmKronelMain::actAlleAuswaehlenExecute);
+    connect(ui->actEigenschaften, &QAction::triggered, this, &TfrmKronelMain::actEigenschaftenExecute);
+
+    connect(ui->XFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmKronelMain::XFilesSelectItem);
+    connect(ui->XFiles, &QAbstractItemView::doubleClicked, this, &TfrmKronelMain::XFilesDblClick);
+    ui->XFiles->installEventFilter(new EnterKeyFilter(ui->XFiles, [this] { XFilesEnter(); }));
+
+    connect(ui->sbPfad, &QToolButton::clicked, this, &TfrmKronelMain::sbPfadClick);
+}
+
+void TfrmKronelMain::editFilterMaskeButtonClick()
+{
+    FillFileList(ui->editFilterMaske->text(), ShowFolders);
+}
+
+void TfrmKronelMain::editFilterMaskeChange(const QString& text)
+{
+    // Typing a mask leaves the list alone; only an emptied filter shows everything again.
+    if (text.isEmpty())
+        editFilterMaskeButtonClick();
+}
+
+void TfrmKronelMain::sbFilterLoeschenClick()
+{
+    ui->editFilterMaske->clear();
+    ui->editFilterMaske->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmKronelMain::actOrdnerEinAusExecute()
+{
+    ShowFolders = !ShowFolders;
+    FillFileList(ui->editFilterMaske->text(), ShowFolders);
+    UpdateFolderToggle(ShowFolders);
+}
+
+void TfrmKronelMain::UpdateFolderToggle(bool showFolders)
+{
+    const QString text =
+        showFolders ? QStringLiteral("Ordner ausblenden") : QStringLiteral("Ordner anzeigen");
+    ui->actOrdnerEinAus->setText(text);
+    ui->actOrdnerEinAus->setToolTip(text);
+    ui->actOrdnerEinAus->setStatusTip(text);
+    ui->actOrdnerEinAus->setIcon(QIcon(showFolders ? QStringLiteral(":/icons/ordner-ausblenden.svg")
+                                                   : QStringLiteral(":/icons/ordner-anzeigen.svg")));
+}
+
+void TfrmKronelMain::actAlleAuswaehlenExecute()
+{
+    BusyCursor busy;
+    ui->XFiles->setFocus(Qt::OtherFocusReason);
+    const int rows = m_files->rowCount();
+    if (rows == 0)
+        return;
+    // One selection over all rows: one change signal, one repaint, however long the list.
+    const QItemSelection all(m_files->index(0, 0), m_files->index(rows - 1, m_files->columnCount() - 1));
+    ui->XFiles->selectionModel()->select(all,
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TfrmKronelMain::XFilesSelectItem()
+{
+    updateStatusCounts();
+}
+
+void TfrmKronelMain::XFilesDblClick()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    const QByteArray path = rowPath(row);
+    if (isExistingDirectory(path)) {
+        CurrentFolder = QFile::decodeName(path);
+        ui->editFilterMaske->clear();
+        setTreePath(CurrentFolder);
+        FillFileList(QStringLiteral("*"), ShowFolders);
+    } else {
+        requestProperties(path, this);
+    }
+}
+
+void TfrmKronelMain::XFilesEnter()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    const QByteArray path = rowPath(row);
+    if (isExistingDirectory(path)) {
+        CurrentFolder = QFile::decodeName(path);
+        setTreePath(CurrentFolder);
+        ui->editFilterMaske->clear();
+        FillFileList(QStringLiteral("*"), ShowFolders);
+    } else {
+        // Straight to the handler: the action's enabled state may lag behind the selection.
+        actEigenschaftenExecute();
+    }
+}
+
+void TfrmKronelMain::actEigenschaftenExecute()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    requestProperties(rowPath(row), this);
+}
+
+void TfrmKronelMain::sbPfadClick()
+{
+    if (!isExistingDirectory(QFile::encodeName(CurrentFolder)))
+        return;
+    ShellCommandError error;
+    if (OpenFolderInFileManager(CurrentFolder, &error))
+        return;
+    TaskDialog->Caption = QStringLiteral("Pfad öffnen");
+    TaskDialog->Title = QStringLiteral("Achtung");
+    TaskDialog->Text = QStringLiteral("Der Ordner konnte nicht im Dateimanager geöffnet werden.\n\n"
+                                      "Befehl: %1\nGrund: %2")
+                           .arg(error.command, error.reason);
+    TaskDialog->MainIcon = TTaskDialog::tdiError;
+    TaskDialog->CommonButtons = TTaskDialog::tcbOk;
+    TaskDialog->DefaultButton = TTaskDialog::tcbOk;
+    TaskDialog->Execute();
+}

@@ -1,0 +1,882 @@
+// Filter, folder toggle, selection, entering folders, properties and the path button.
+//
+// The properties request goes over a private session bus started here, to a stand-in file
+// manager on a second connection of this process that records what it was asked.
+
+#include "KronelMain.h"
+#include "PropertiesWindow.h"
+#include "ShellCommands.h"
+#include "TaskDialog.h"
+#include "filelist/FileListModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// A dbus-daemon of our own: no activation, nothing of the desktop's on it.
+class PrivateBus
+{
+  public:
+    bool start()
+    {
+        if (!m_dir.isValid())
+            return false;
+        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig><type>session</type><listen>unix:dir=" +
+                QFile::encodeName(m_dir.path()) +
+                "</listen><auth>EXTERNAL</auth>"
+                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        f.close();
+
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const QByteArray configArg = "--config-file=" + QFile::encodeName(config);
+        char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(configArg.constData()),
+                        const_cast<char*>("--nofork"), const_cast<char*>("--print-address"), nullptr};
+        const int rc = posix_spawnp(&m_pid, "dbus-daemon", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (rc != 0) {
+            ::close(out[0]);
+            m_pid = 0;
+            return false;
+        }
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n')
+            m_address += c;
+        ::close(out[0]);
+        return !m_address.isEmpty();
+    }
+
+    ~PrivateBus()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    QByteArray address() const { return m_address; }
+
+  private:
+    QTemporaryDir m_dir;
+    pid_t m_pid = 0;
+    QByteArray m_address;
+};
+
+const QString StandInService = QStringLiteral("org.freedesktop.FileManager1");
+
+} // namespace
+
+// Answers like a desktop file manager would, and remembers the request.
+class FileManagerStandIn : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+  public:
+    QList<QStringList> requests;
+
+  public slots:
+    void ShowItemProperties(const QStringList& uris, const QString& startupId)
+    {
+        Q_UNUSED(startupId);
+        requests << uris;
+    }
+};
+
+class TstNavigation : public QObject
+{
+    Q_OBJECT
+  public:
+    explicit TstNavigation(bool haveBus) : m_haveBus(haveBus) {}
+
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void propertiesRequestCarriesExactPath_data();
+    void propertiesRequestCarriesExactPath();
+    void propertiesWithoutFileManager();
+
+    void propertiesWindow_data();
+    void propertiesWindow();
+    void propertiesWindowForVanishedEntry();
+    void propertiesWindowReusedPerEntry();
+    void permissionText_data();
+    void permissionText();
+
+    void filterAppliesOnlyWhenAsked_data();
+    void filterAppliesOnlyWhenAsked();
+    void clearButtonListsAllAndKeepsFocus();
+    void folderToggleTwiceRestores();
+    void selectAllCounts_data();
+    void selectAllCounts();
+    void statusFollowsSelection();
+    void enterOrProperties_data();
+    void enterOrProperties();
+    void enterWithNothingSelected();
+    void pathButtonHandsOverFolder_data();
+    void pathButtonHandsOverFolder();
+    void pathButtonReportsFailure();
+    void pathButtonIgnoresVanishedFolder();
+
+  private:
+    bool registerStandIn();
+    void unregisterStandIn();
+    static QByteArray native(const QString& path) { return QFile::encodeName(path); }
+    static void setStamps(const QByteArray& path, timespec access, timespec write);
+
+    // A shown main window listing folder.
+    std::unique_ptr<TfrmKronelMain> openWindow(const QString& folder);
+    static QStringList listed(TfrmKronelMain& w);
+    static QRect rowRect(TfrmKronelMain& w, const QString& name);
+    static QLineEdit* filterEdit(TfrmKronelMain& w) { return w.findChild<QLineEdit*>("editFilterMaske"); }
+    static QTableView* list(TfrmKronelMain& w) { return w.findChild<QTableView*>("XFiles"); }
+    static QAction* action(TfrmKronelMain& w, const char* name) { return w.findChild<QAction*>(name); }
+    static QString label(TfrmKronelMain& w, const char* name) { return w.findChild<QLabel*>(name)->text(); }
+    static QList<PropertiesWindow*> propertiesWindows();
+    QString makeFixture();
+
+    bool m_haveBus;
+    QTemporaryDir m_tmp;
+    FileManagerStandIn m_standIn;
+    bool m_standInRegistered = false;
+    QString m_fixture;
+    int m_fixtures = 0;
+};
+
+namespace {
+const QString StandInConnection = QStringLiteral("kronel-standin");
+}
+
+bool TstNavigation::registerStandIn()
+{
+    if (!m_haveBus)
+        return false;
+    QDBusConnection c = QDBusConnection::connectToBus(QDBusConnection::SessionBus, StandInConnection);
+    if (!c.isConnected())
+        return false;
+    if (!m_standInRegistered) {
+        c.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &m_standIn,
+                         QDBusConnection::ExportAllSlots);
+        m_standInRegistered = c.registerService(StandInService);
+    }
+    return m_standInRegistered;
+}
+
+void TstNavigation::unregisterStandIn()
+{
+    if (!m_standInRegistered)
+        return;
+    QDBusConnection c(StandInConnection);
+    c.unregisterService(StandInService);
+    c.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    m_standInRegistered = false;
+    // The name must be gone for the program's connection too before the next check.
+    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(StandInService).value());
+}
+
+void TstNavigation::setStamps(const QByteArray& path, timespec access, timespec write)
+{
+    const timespec times[2] = {access, write};
+    QVERIFY2(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0, path.constData());
+}
+
+void TstNavigation::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QVERIFY(m_tmp.isValid());
+}
+
+// fixture/
+//   Alpha/          a.txt b.txt c.txt
+//   Einzeln/        nur.txt
+//   zu Alpha -> Alpha
+//   bericht.txt  bild.png  notiz.md
+QString TstNavigation::makeFixture()
+{
+    const QString root = m_tmp.path() + QStringLiteral("/fixture") + QString::number(++m_fixtures);
+    if (!QDir().mkpath(root))
+        return {};
+    auto touch = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly);
+    };
+    QDir(root).mkpath(QStringLiteral("Alpha"));
+    QDir(root).mkpath(QStringLiteral("Einzeln"));
+    for (const char* name : {"Alpha/a.txt", "Alpha/b.txt", "Alpha/c.txt", "Einzeln/nur.txt", "bericht.txt",
+                             "bild.png", "notiz.md"})
+        if (!touch(root + QLatin1Char('/') + QLatin1String(name)))
+            return {};
+    if (!QFile::link(QStringLiteral("Alpha"), root + QStringLiteral("/zu Alpha")))
+        return {};
+    return root;
+}
+
+std::unique_ptr<TfrmKronelMain> TstNavigation::openWindow(const QString& folder)
+{
+    auto w = std::make_unique<TfrmKronelMain>(QStringList{});
+    w->resize(900, 600);
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w.get()))
+        return {};
+    w->CurrentFolder = folder;
+    w->setTreePath(folder);
+    w->FillFileList(QStringLiteral("*"), w->ShowFolders);
+    QCoreApplication::processEvents();
+    return w;
+}
+
+QStringList TstNavigation::listed(TfrmKronelMain& w)
+{
+    QStringList names;
+    for (int row = 0; row < w.fileModel()->rowCount(); ++row)
+        names << w.fileModel()->caption(row);
+    names.sort();
+    return names;
+}
+
+QRect TstNavigation::rowRect(TfrmKronelMain& w, const QString& name)
+{
+    for (int row = 0; row < w.fileModel()->rowCount(); ++row)
+        if (w.fileModel()->caption(row) == name)
+            return list(w)->visualRect(w.fileModel()->index(row, 0));
+    return {};
+}
+
+QList<PropertiesWindow*> TstNavigation::propertiesWindows()
+{
+    QList<PropertiesWindow*> found;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows)
+        if (auto* p = qobject_cast<PropertiesWindow*>(w); p && p->isVisible())
+            found << p;
+    return found;
+}
+
+void TstNavigation::init()
+{
+    m_standIn.requests.clear();
+}
+
+void TstNavigation::cleanup()
+{
+    setFolderOpener({});
+    TTaskDialog::setExecuteHook({});
+    unregisterStandIn();
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows)
+        if (qobject_cast<PropertiesWindow*>(w))
+            delete w;
+}
+
+void TstNavigation::propertiesRequestCarriesExactPath_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("plain") << QByteArray("notiz.txt");
+    QTest::newRow("spaces and shell characters") << QByteArray("a b \"c\" 'd' $HOME; e & f.txt");
+    QTest::newRow("umlauts, hash, percent") << QByteArray("Grüße #1 100%.txt");
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("alt\xff\xfe-latin1-\xe4.txt");
+}
+
+void TstNavigation::propertiesRequestCarriesExactPath()
+{
+    if (!registerStandIn())
+        QSKIP("no dbus-daemon for a private session bus");
+    QFETCH(QByteArray, name);
+    const QByteArray path = native(m_tmp.path()) + '/' + name;
+    {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+
+    QVERIFY(ShowFileProperties(path));
+    QTRY_COMPARE(m_standIn.requests.size(), 1);
+    const QStringList uris = m_standIn.requests.constFirst();
+    QCOMPARE(uris.size(), 1);
+    const QString uri = uris.constFirst();
+    QVERIFY2(uri.startsWith(QLatin1String("file:///")), qPrintable(uri));
+    // One token of plain ASCII that decodes to the very bytes of the entry.
+    QVERIFY2(!uri.contains(QLatin1Char(' ')) && !uri.contains(QLatin1Char('"')), qPrintable(uri));
+    for (QChar c : uri)
+        QVERIFY2(c.unicode() > 0x20 && c.unicode() < 0x7f, qPrintable(uri));
+    QCOMPARE(QByteArray::fromPercentEncoding(uri.mid(7).toLatin1()), path);
+    ::unlink(path.constData());
+}
+
+void TstNavigation::propertiesWithoutFileManager()
+{
+    if (!m_haveBus)
+        QSKIP("no dbus-daemon for a private session bus");
+    unregisterStandIn();
+    const QByteArray path = native(m_tmp.filePath(QStringLiteral("ohne-dateimanager.txt")));
+    QFile f(QFile::decodeName(path));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY(!ShowFileProperties(path));
+    QTest::qWait(50);
+    QVERIFY(m_standIn.requests.isEmpty());
+}
+
+void TstNavigation::propertiesWindow_data()
+{
+    QTest::addColumn<QString>("entry");  // inside the fixture folder
+    QTest::addColumn<QString>("link");   // made as a symbolic link to this, if set
+    QTest::addColumn<QString>("type");   // empty: not checked
+    QTest::addColumn<QString>("size");   // empty: row hidden
+    QTest::addColumn<QString>("target"); // empty: row hidden
+    QTest::addColumn<QString>("permissions");
+
+    QTest::newRow("file") << "bericht.txt" << QString() << QString() << "1.234 Bytes" << QString()
+                          << "-rw-r----- (0640)";
+    QTest::newRow("folder") << "Ordner A" << QString() << "Ordner" << QString() << QString()
+                            << "drwxr-x--- (0750)";
+    QTest::newRow("link to a file, shown as its target") << "verweis.txt"
+                                                         << "bericht.txt" << QString() << "1.234 Bytes"
+                                                         << "bericht.txt"
+                                                         << "-rw-r----- (0640)";
+    QTest::newRow("link to a folder") << "zum ordner"
+                                      << "Ordner A"
+                                      << "Verknüpfung auf: Ordner" << QString() << "Ordner A"
+                                      << "drwxr-x--- (0750)";
+    QTest::newRow("dangling link") << "kaputt"
+                                   << "gibt es nicht" << QString() << "13 Bytes"
+                                   << "gibt es nicht (nicht vorhanden)" << QString();
+}
+
+void TstNavigation::propertiesWindow()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, link);
+    QFETCH(QString, type);
+    QFETCH(QString, size);
+    QFETCH(QString, target);
+    QFETCH(QString, permissions);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray file = native(dir.filePath(QStringLiteral("bericht.txt")));
+    const QByteArray sub = native(dir.filePath(QStringLiteral("Ordner A")));
+    {
+        QFile f(QFile::decodeName(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1234, 'x'));
+    }
+    QVERIFY(::chmod(file.constData(), 0640) == 0);
+    QVERIFY(::mkdir(sub.constData(), 0750) == 0);
+    QVERIFY(::chmod(sub.constData(), 0750) == 0);
+    // 24.12.2023 18:30:00,123456789 and 01.07.2024 12:00:00,000000001 in Berlin (winter, summer).
+    setStamps(file, {1719828000, 1}, {1703439000, 123456789});
+    setStamps(sub, {1719828000, 1}, {1703439000, 123456789});
+
+    const QByteArray path = native(dir.filePath(entry));
+    if (!link.isEmpty())
+        QVERIFY(::symlink(QFile::encodeName(link).constData(), path.constData()) == 0);
+
+    PropertiesWindow* w = PropertiesWindow::showFor(path, nullptr);
+    QVERIFY(w);
+    auto value = [w](const char* name) {
+        QLabel* l = w->findChild<QLabel*>(QLatin1String(name));
+        return l ? l->text() : QStringLiteral("<missing>");
+    };
+    auto shown = [w](const char* name) {
+        QLabel* l = w->findChild<QLabel*>(QLatin1String(name));
+        return l && l->isVisible();
+    };
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(!w->isModal());
+
+    QCOMPARE(value("lblEigName"), entry);
+    QCOMPARE(value("lblEigOrdner"), QDir(dir.path()).absolutePath() + QLatin1Char('/'));
+    if (!type.isEmpty())
+        QCOMPARE(value("lblEigTyp"), type);
+    QVERIFY(!value("lblEigTyp").isEmpty());
+    QCOMPARE(shown("lblEigGroesse"), !size.isEmpty());
+    if (!size.isEmpty())
+        QCOMPARE(value("lblEigGroesse"), size);
+    QCOMPARE(shown("lblEigZiel"), !target.isEmpty());
+    if (!target.isEmpty())
+        QCOMPARE(value("lblEigZiel"), target);
+    if (!permissions.isEmpty())
+        QCOMPARE(value("lblEigRechte"), permissions);
+    QVERIFY2(value("lblEigBesitzer").contains(QStringLiteral("(%1)").arg(::getuid())),
+             qPrintable(value("lblEigBesitzer")));
+
+    const QRegularExpression stamp(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d,\\d{9}$"));
+    if (target.endsWith(QLatin1String("(nicht vorhanden)"))) {
+        // A dangling link stands for itself, with stamps of its own.
+        QVERIFY2(stamp.match(value("lblEigGeaendert")).hasMatch(), qPrintable(value("lblEigGeaendert")));
+    } else {
+        QCOMPARE(value("lblEigGeaendert"), QStringLiteral("24.12.2023 18:30:00,123456789"));
+        QCOMPARE(value("lblEigLetzter"), QStringLiteral("01.07.2024 12:00:00,000000001"));
+    }
+    const QString creation = value("lblEigErstellt");
+    QVERIFY2(stamp.match(creation).hasMatch() || creation.startsWith(QLatin1String("nicht bekannt")),
+             qPrintable(creation));
+}
+
+void TstNavigation::propertiesWindowForVanishedEntry()
+{
+    const QByteArray path = native(m_tmp.filePath(QStringLiteral("nie angelegt")));
+    QVERIFY(!PropertiesWindow::showFor(path, nullptr));
+}
+
+void TstNavigation::propertiesWindowReusedPerEntry()
+{
+    QWidget owner;
+    const QByteArray a = native(m_tmp.filePath(QStringLiteral("eins.txt")));
+    const QByteArray b = native(m_tmp.filePath(QStringLiteral("zwei.txt")));
+    for (const QByteArray& p : {a, b}) {
+        QFile f(QFile::decodeName(p));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    PropertiesWindow* first = PropertiesWindow::showFor(a, &owner);
+    QVERIFY(first);
+    QCOMPARE(PropertiesWindow::showFor(a, &owner), first);
+    PropertiesWindow* other = PropertiesWindow::showFor(b, &owner);
+    QVERIFY(other && other != first);
+    QVERIFY(first->isWindow() && other->isVisible());
+}
+
+void TstNavigation::permissionText_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("file 644") << uint(S_IFREG | 0644) << "-rw-r--r-- (0644)";
+    QTest::newRow("setuid with execute") << uint(S_IFREG | 04755) << "-rwsr-xr-x (4755)";
+    QTest::newRow("setgid without execute") << uint(S_IFREG | 02640) << "-rw-r-S--- (2640)";
+    QTest::newRow("sticky folder") << uint(S_IFDIR | 01777) << "drwxrwxrwt (1777)";
+    QTest::newRow("sticky without execute") << uint(S_IFDIR | 01770) << "drwxrwx--T (1770)";
+}
+
+void TstNavigation::permissionText()
+{
+    QFETCH(uint, mode);
+    QFETCH(QString, text);
+    QCOMPARE(PropertiesWindow::permissionText(mode), text);
+}
+
+void TstNavigation::filterAppliesOnlyWhenAsked_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList report{"bericht.txt"};
+    QTest::newRow("Enter") << "enter"
+                           << "bericht" << report;
+    QTest::newRow("keypad Enter") << "keypad"
+                                  << "ERICH" << report;
+    QTest::newRow("the edit's button") << "button"
+                                       << "bericht" << report;
+    QTest::newRow("wildcards") << "enter"
+                               << "*.t?t" << QStringList{"bericht.txt"};
+    QTest::newRow("no match") << "button"
+                              << "gibtsnicht" << QStringList{};
+}
+
+void TstNavigation::filterAppliesOnlyWhenAsked()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, mask);
+    QFETCH(QStringList, expected);
+    m_fixture = makeFixture();
+    QVERIFY(!m_fixture.isEmpty());
+    auto w = openWindow(m_fixture);
+    QVERIFY(w);
+    const QStringList all = listed(*w);
+    QCOMPARE(all.size(), 6);
+
+    QLineEdit* edit = filterEdit(*w);
+    edit->setFocus();
+    QTest::keyClicks(edit, mask);
+    QCOMPARE(edit->text(), mask);
+    QCOMPARE(listed(*w), all);
+
+    // Enter must not travel on to the window.
+    int returnsSeenByWindow = 0;
+    struct Spy : QObject
+    {
+        int* count;
+        explicit Spy(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return ||
+                                                  static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter))
+                ++*count;
+            return false;
+        }
+    } spy(&returnsSeenByWindow);
+    w->installEventFilter(&spy);
+
+    if (how == QLatin1String("enter"))
+        QTest::keyClick(edit, Qt::Key_Return);
+    else if (how == QLatin1String("keypad"))
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    else
+        w->findChild<QAction*>("editFilterMaskeButton")->trigger();
+    QCOMPARE(listed(*w), expected);
+    QCOMPARE(edit->text(), mask);
+    QCOMPARE(returnsSeenByWindow, 0);
+    w->removeEventFilter(&spy);
+
+    // Taking the text back letter by letter lists everything once it is empty, not before.
+    QTest::keyClick(edit, Qt::Key_End);
+    for (qsizetype i = 0; i + 1 < mask.size(); ++i)
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(listed(*w), expected);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QVERIFY(edit->text().isEmpty());
+    QCOMPARE(listed(*w), all);
+}
+
+void TstNavigation::clearButtonListsAllAndKeepsFocus()
+{
+    m_fixture = makeFixture();
+    auto w = openWindow(m_fixture);
+    QVERIFY(w);
+    QLineEdit* edit = filterEdit(*w);
+    edit->setText(QStringLiteral("bild"));
+    w->editFilterMaskeButtonClick();
+    QCOMPARE(listed(*w), QStringList{"bild.png"});
+    list(*w)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), list(*w));
+
+    QTest::mouseClick(w->findChild<QToolButton*>("sbFilterLoeschen"), Qt::LeftButton);
+    QVERIFY(edit->text().isEmpty());
+    QCOMPARE(listed(*w).size(), 6);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+}
+
+void TstNavigation::folderToggleTwiceRestores()
+{
+    m_fixture = makeFixture();
+    auto w = openWindow(m_fixture);
+    QVERIFY(w);
+    QAction* toggle = action(*w, "actOrdnerEinAus");
+    const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    const QImage hideImage = image(QIcon(QStringLiteral(":/icons/ordner-ausblenden.svg")));
+    const QImage showImage = image(QIcon(QStringLiteral(":/icons/ordner-anzeigen.svg")));
+    QVERIFY(!hideImage.isNull() && hideImage != showImage);
+
+    // A filter in force stays in force through the toggle.
+    filterEdit(*w)->setText(QStringLiteral("l"));
+    w->editFilterMaskeButtonClick();
+    const QStringList first = listed(*w);
+    QCOMPARE(first, (QStringList{"Alpha", "Einzeln", "bild.png", "zu Alpha"}));
+    QVERIFY(w->ShowFolders);
+    QCOMPARE(toggle->text(), QStringLiteral("Ordner ausblenden"));
+    QCOMPARE(toggle->toolTip(), QStringLiteral("Ordner ausblenden"));
+    QCOMPARE(image(toggle->icon()), hideImage);
+
+    toggle->trigger();
+    QVERIFY(!w->ShowFolders);
+    QCOMPARE(listed(*w), QStringList{"bild.png"});
+    QCOMPARE(toggle->text(), QStringLiteral("Ordner anzeigen"));
+    QCOMPARE(toggle->toolTip(), QStringLiteral("Ordner anzeigen"));
+    QCOMPARE(image(toggle->icon()), showImage);
+
+    toggle->trigger();
+    QVERIFY(w->ShowFolders);
+    QCOMPARE(listed(*w), first);
+    QCOMPARE(toggle->text(), QStringLiteral("Ordner ausblenden"));
+    QCOMPARE(toggle->toolTip(), QStringLiteral("Ordner ausblenden"));
+    QCOMPARE(image(toggle->icon()), hideImage);
+}
+
+void TstNavigation::selectAllCounts_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("items");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("three rows") << "Alpha" << 3 << "3 Elemente"
+                                << "3 Elemente ausgewählt";
+    QTest::newRow("one row") << "Einzeln" << 1 << "1 Element"
+                             << "1 Element ausgewählt";
+}
+
+void TstNavigation::selectAllCounts()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, rows);
+    QFETCH(QString, items);
+    QFETCH(QString, selected);
+    m_fixture = makeFixture();
+    auto w = openWindow(m_fixture + QLatin1Char('/') + folder);
+    QVERIFY(w);
+    filterEdit(*w)->setFocus();
+    QCOMPARE(label(*w, "lblStatusElementeAusgewaehlt"), QStringLiteral("0 Elemente ausgewählt"));
+
+    // The selection is made in one go while the busy cursor shows.
+    QList<int> cursorShapes;
+    connect(list(*w)->selectionModel(), &QItemSelectionModel::selectionChanged, w.get(), [&cursorShapes] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        cursorShapes << (c ? int(c->shape()) : -1);
+    });
+    action(*w, "actAlleAuswaehlen")->trigger();
+    QCOMPARE(cursorShapes, QList<int>{int(Qt::WaitCursor)});
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(w->selectedRows().size(), rows);
+    QCOMPARE(label(*w, "lblStatusElemente"), items);
+    QCOMPARE(label(*w, "lblStatusElementeAusgewaehlt"), selected);
+    QTRY_COMPARE(QApplication::focusWidget(), list(*w));
+}
+
+void TstNavigation::statusFollowsSelection()
+{
+    m_fixture = makeFixture();
+    auto w = openWindow(m_fixture);
+    QVERIFY(w);
+    QWidget* viewport = list(*w)->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rowRect(*w, "bild.png").center());
+    QCOMPARE(label(*w, "lblStatusElementeAusgewaehlt"), QStringLiteral("1 Element ausgewählt"));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, rowRect(*w, "Alpha").center());
+    QCOMPARE(label(*w, "lblStatusElementeAusgewaehlt"), QStringLiteral("2 Elemente ausgewählt"));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, rowRect(*w, "Alpha").center());
+    QCOMPARE(label(*w, "lblStatusElementeAusgewaehlt"), QStringLiteral("1 Element ausgewählt"));
+    list(*w)->clearSelection();
+    QCOMPARE(label(*w, "lblStatusElementeAusgewaehlt"), QStringLiteral("0 Elemente ausgewählt"));
+    QCOMPARE(label(*w, "lblStatusElemente"), QStringLiteral("6 Elemente"));
+}
+
+void TstNavigation::enterOrProperties_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("filter");   // applied before, so the row is one of few
+    QTest::addColumn<bool>("fileManager"); // the stand-in is on the bus
+    QTest::addColumn<bool>("removeFirst"); // the folder goes away behind the program's back
+    QTest::addColumn<QString>("enters");   // folder expected to be entered; empty: properties
+
+    for (bool dbl : {true, false}) {
+        const char* how = dbl ? "double click" : "Enter";
+        QTest::addRow("%s on a folder", how) << dbl << "Alpha"
+                                             << "Alp" << true << false << "Alpha";
+        QTest::addRow("%s on a link to a folder", how) << dbl << "zu Alpha"
+                                                       << "" << true << false << "zu Alpha";
+        QTest::addRow("%s on a file, file manager", how) << dbl << "notiz.md"
+                                                         << "" << true << false << "";
+        QTest::addRow("%s on a file, no file manager", how) << dbl << "notiz.md"
+                                                            << "" << false << false << "";
+        QTest::addRow("%s on a vanished folder", how) << dbl << "Einzeln"
+                                                      << "" << true << true << "";
+    }
+}
+
+void TstNavigation::enterOrProperties()
+{
+    QFETCH(bool, doubleClick);
+    QFETCH(QString, row);
+    QFETCH(QString, filter);
+    QFETCH(bool, fileManager);
+    QFETCH(bool, removeFirst);
+    QFETCH(QString, enters);
+    if (fileManager && !registerStandIn())
+        QSKIP("no dbus-daemon for a private session bus");
+
+    m_fixture = makeFixture();
+    auto w = openWindow(m_fixture);
+    QVERIFY(w);
+    if (!filter.isEmpty()) {
+        filterEdit(*w)->setText(filter);
+        w->editFilterMaskeButtonClick();
+    }
+    const QRect rect = rowRect(*w, row);
+    QVERIFY(rect.isValid());
+    QWidget* viewport = list(*w)->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rect.center());
+    QCOMPARE(w->selectedRows().size(), 1);
+    const QString path = m_fixture + QLatin1Char('/') + row;
+    if (removeFirst)
+        QVERIFY(QDir(path).removeRecursively());
+
+    if (doubleClick) {
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, rect.center());
+    } else {
+        list(*w)->setFocus();
+        QTest::keyClick(list(*w), Qt::Key_Return);
+    }
+
+    if (!enters.isEmpty()) {
+        const QString folder = m_fixture + QLatin1Char('/') + enters;
+        QCOMPARE(w->CurrentFolder, folder + QLatin1Char('/'));
+        QVERIFY(filterEdit(*w)->text().isEmpty());
+        QCOMPARE(listed(*w), (QStringList{"a.txt", "b.txt", "c.txt"}));
+        QTRY_COMPARE(w->treePath(), folder);
+        QCOMPARE(label(*w, "lblPfad"), folder + QLatin1Char('/'));
+        QVERIFY(m_standIn.requests.isEmpty());
+        QVERIFY(propertiesWindows().isEmpty());
+        return;
+    }
+
+    QCOMPARE(w->CurrentFolder, m_fixture + QLatin1Char('/'));
+    if (fileManager) {
+        QTRY_COMPARE(m_standIn.requests.size(), 1);
+        QCOMPARE(m_standIn.requests.constFirst(), QStringList{QUrl::fromLocalFile(path).toString()});
+        QVERIFY(propertiesWindows().isEmpty());
+    } else {
+        QTRY_COMPARE(propertiesWindows().size(), 1);
+        PropertiesWindow* p = propertiesWindows().constFirst();
+        QCOMPARE(p->path(), QFile::encodeName(path));
+        QVERIFY(!p->isModal());
+        QCOMPARE(p->parentWidget(), w.get());
+    }
+}
+
+void TstNavigation::enterWithNothingSelected()
+{
+    if (!registerStandIn())
+        QSKIP("no dbus-daemon for a private session bus");
+    m_fixture = makeFixture();
+    auto w = openWindow(m_fixture);
+    QVERIFY(w);
+    const QStringList before = listed(*w);
+    list(*w)->setCurrentIndex(w->fileModel()->index(0, 0)); // Alpha, a folder
+    list(*w)->clearSelection();
+    QCOMPARE(w->selectedRow(), -1);
+    list(*w)->setFocus();
+    QTest::keyClick(list(*w), Qt::Key_Return);
+    w->actEigenschaftenExecute();
+    QTest::qWait(50);
+    QCOMPARE(w->CurrentFolder, m_fixture + QLatin1Char('/'));
+    QCOMPARE(listed(*w), before);
+    QVERIFY(m_standIn.requests.isEmpty());
+    QVERIFY(propertiesWindows().isEmpty());
+}
+
+void TstNavigation::pathButtonHandsOverFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("spaces") << "Ordner mit Leerzeichen";
+    QTest::newRow("quotes, dollar, semicolon") << "\"zitiert\" 'auch' $HOME; echo x";
+    QTest::newRow("hash, percent, umlauts") << "Nr #1 zu 100% Grüße";
+}
+
+void TstNavigation::pathButtonHandsOverFolder()
+{
+    QFETCH(QString, name);
+    QList<QUrl> opened;
+    setFolderOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    int boxes = 0;
+    TTaskDialog::setExecuteHook([&boxes](const TTaskDialog&) {
+        ++boxes;
+        return int(TTaskDialog::tcbOk);
+    });
+    m_fixture = makeFixture();
+    const QString folder = m_fixture + QLatin1Char('/') + name;
+    QVERIFY(QDir().mkpath(folder));
+    auto w = openWindow(folder);
+    QVERIFY(w);
+
+    QTest::mouseClick(w->findChild<QToolButton*>("sbPfad"), Qt::LeftButton);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.constFirst().isLocalFile());
+    QCOMPARE(opened.constFirst().toLocalFile(), folder + QLatin1Char('/'));
+    // As the launcher gets it: one token, nothing a command line would split or expand.
+    const QByteArray encoded = opened.constFirst().toEncoded();
+    QVERIFY2(!encoded.contains(' ') && !encoded.contains('"'), encoded.constData());
+    QCOMPARE(boxes, 0);
+}
+
+void TstNavigation::pathButtonReportsFailure()
+{
+    setFolderOpener([](const QUrl&) { return false; });
+    QString caption, title, text;
+    int icon = -1;
+    TTaskDialog::setExecuteHook([&](const TTaskDialog& d) {
+        caption = d.Caption;
+        title = d.Title;
+        text = d.Text;
+        icon = d.MainIcon;
+        return int(TTaskDialog::tcbOk);
+    });
+    m_fixture = makeFixture();
+    const QString folder = m_fixture + QStringLiteral("/Alpha");
+    auto w = openWindow(folder);
+    QVERIFY(w);
+    w->sbPfadClick();
+    QCOMPARE(caption, QStringLiteral("Pfad öffnen"));
+    QCOMPARE(title, QStringLiteral("Achtung"));
+    QCOMPARE(icon, int(TTaskDialog::tdiError));
+    QVERIFY2(text.contains(QStringLiteral("xdg-open ") + folder + QLatin1Char('/')), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Grund: ")), qPrintable(text));
+}
+
+void TstNavigation::pathButtonIgnoresVanishedFolder()
+{
+    int calls = 0;
+    setFolderOpener([&calls](const QUrl&) {
+        ++calls;
+        return false;
+    });
+    int boxes = 0;
+    TTaskDialog::setExecuteHook([&boxes](const TTaskDialog&) {
+        ++boxes;
+        return int(TTaskDialog::tcbOk);
+    });
+    m_fixture = makeFixture();
+    auto w = openWindow(m_fixture + QStringLiteral("/Einzeln"));
+    QVERIFY(w);
+    QVERIFY(QDir(m_fixture + QStringLiteral("/Einzeln")).removeRecursively());
+    w->sbPfadClick();
+    QCOMPARE(calls, 0);
+    QCOMPARE(boxes, 0);
+}
+
+int main(int argc, char** argv)
+{
+    // The bus and the settings home must be in place before anything of Qt looks for them.
+    PrivateBus bus;
+    const bool haveBus = bus.start();
+    if (haveBus)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    else
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+
+    QApplication app(argc, argv);
+    TstNavigation test(haveBus);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_navigation.moc"
