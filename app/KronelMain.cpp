@@ -271,10 +271,15 @@ bool TfrmKronelMain::event(QEvent* e)
 void TfrmKronelMain::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    if (!m_shown && !e->spontaneous()) {
-        m_shown = true;
-        FormShow();
-    }
+    if (m_shown || m_showing || e->spontaneous())
+        return;
+    m_showing = true;
+    FormShow();
+    m_showing = false;
+    m_shown = true;
+    // An activation that came while the settings were restored is answered now.
+    if (isActiveWindow())
+        FormActivate();
 }
 
 void TfrmKronelMain::closeEvent(QCloseEvent* e)
@@ -406,7 +411,9 @@ void TfrmKronelMain::FormActivate()
     const QModelIndex node = ui->XTree->currentIndex();
     if (node.isValid())
         ui->XTree->expand(node);
-    applyStartupSelection();
+    // Inside a running fill the list is not filled yet; the outer activation selects.
+    if (!m_filling)
+        applyStartupSelection();
 }
 
 // Names compare by their exact bytes, so case counts and odd encodings still match.

@@ -136,6 +136,7 @@ private:
     QAction* editFilterMaskeButton = nullptr; // the filter edit's embedded button
     QStringList m_arguments;
     bool m_shown = false;
+    bool m_showing = false;
     bool m_filling = false;
     bool m_fillPending = false; // a fill asked for while one ran; runs when it ends
     QString m_pendingMask;

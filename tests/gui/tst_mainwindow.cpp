@@ -1,0 +1,766 @@
+// The main window: first start, the settings round trip, the command line, activation, the enabling
+// rules, closing, the menus, the folder tree and the list fill.
+//
+// Runs on a 1920 x 1080 offscreen screen of its own, with temporary home and settings folders.
+
+#include "KronelMain.h"
+#include "MenuStyle.h"
+#include "TaskDialog.h"
+#include "filelist/FileListModel.h"
+#include "settings/Registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyleOptionMenuItem>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <memory>
+
+namespace {
+
+constexpr int ScreenWidth = 1920;
+constexpr int ScreenHeight = 1080;
+
+QTemporaryDir* g_home = nullptr;
+QTemporaryDir* g_config = nullptr;
+
+void makeFile(const QString& path, int bytes = 0)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(QByteArray(bytes, 'x'));
+}
+
+void makeFolder(const QString& path)
+{
+    QVERIFY2(QDir().mkpath(path), qPrintable(path));
+}
+
+// A menu that reports a chosen resolution, as a menu on a denser screen would.
+class DpiMenu : public QMenu
+{
+  public:
+    explicit DpiMenu(int dpi) : m_dpi(dpi) {}
+
+  protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        if (m == PdmDpiX || m == PdmDpiY)
+            return m_dpi;
+        return QMenu::metric(m);
+    }
+
+  private:
+    int m_dpi;
+};
+
+} // namespace
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStartWithoutSettings();
+    void settingsRoundTrip();
+    void closeInWindowState_data();
+    void closeInWindowState();
+    void storedValuesOutsideTheirRange_data();
+    void storedValuesOutsideTheirRange();
+
+    void commandLine_data();
+    void commandLine();
+    void secondActivationRefillsButSelectsNothing();
+    void activationOnShiftPageKeepsFocus();
+
+    void enablingRules();
+    void escapeClosesAndSaves();
+    void menuItemHeight_data();
+    void menuItemHeight();
+    void menusUseTheItemHeight();
+    void mainMenuOpensUnderTheButton();
+    void contextMenuEnablesProperties();
+    void menuItemsFollowTheirActions();
+
+    void treeChange_data();
+    void treeChange();
+    void fillAskedForDuringAFill_data();
+    void fillAskedForDuringAFill();
+    void rowPathsAndSelectedRow();
+
+  private:
+    std::unique_ptr<TfrmKronelMain> start(const QStringList& args = {});
+    static void activate(QWidget* w);
+    static QStringList names(const TfrmKronelMain& w);
+    static QStringList selectedNames(const TfrmKronelMain& w);
+    template <typename T> static T* child(const QObject& w, const char* name)
+    {
+        T* c = w.findChild<T*>(QString::fromLatin1(name));
+        if (!c)
+            qWarning("no child %s", name);
+        return c;
+    }
+
+    QString m_home;
+    QStringList m_messages;
+};
+
+void TstMainWindow::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, ScreenWidth, ScreenHeight));
+    m_home = QDir(g_home->path()).canonicalPath() + QLatin1Char('/');
+    makeFile(m_home + QStringLiteral("b.txt"), 10);
+    makeFile(m_home + QStringLiteral("notiz.txt"), 2000);
+    makeFolder(m_home + QStringLiteral("Bilder"));
+    TTaskDialog::setExecuteHook([this](const TTaskDialog& d) {
+        m_messages << d.Text;
+        return int(TTaskDialog::tcbOk);
+    });
+}
+
+void TstMainWindow::init()
+{
+    QDir(g_config->path()).removeRecursively();
+    QDir().mkpath(g_config->path());
+    m_messages.clear();
+    QDir::setCurrent(m_home);
+}
+
+void TstMainWindow::cleanup()
+{
+    // Nothing in these cases may end in a message box.
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+}
+
+std::unique_ptr<TfrmKronelMain> TstMainWindow::start(const QStringList& args)
+{
+    auto w = std::make_unique<TfrmKronelMain>(args);
+    w->show();
+    activate(w.get());
+    return w;
+}
+
+void TstMainWindow::activate(QWidget* w)
+{
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w))
+        qWarning("window did not become active");
+}
+
+QStringList TstMainWindow::names(const TfrmKronelMain& w)
+{
+    QStringList out;
+    for (int row = 0; row < w.fileModel()->rowCount(); ++row)
+        out << w.fileModel()->caption(row);
+    return out;
+}
+
+QStringList TstMainWindow::selectedNames(const TfrmKronelMain& w)
+{
+    QStringList out;
+    for (int row : w.selectedRows())
+        out << w.fileModel()->caption(row);
+    out.sort();
+    return out;
+}
+
+// --- lifecycle and settings -----------------------------------------------------------------------
+
+void TstMainWindow::firstStartWithoutSettings()
+{
+    auto w = start();
+    QCOMPARE(w->geometry(), QRect((ScreenWidth - 1000) / 2, (ScreenHeight - 600) / 2, 1000, 600));
+    QCOMPARE(w->minimumSize(), QSize(1000, 600));
+    QCOMPARE(w->windowState(), Qt::WindowNoState);
+    QCOMPARE(child<QSplitter>(*w, "Splitter")->sizes().value(0), 250);
+    const auto* list = child<QTableView>(*w, "XFiles");
+    const QList<int> widths = {200, 80, 120, 120, 120, 120};
+    for (int column = 0; column < widths.size(); ++column)
+        QCOMPARE(list->columnWidth(column), widths[column]);
+    QCOMPARE(w->fileModel()->columnCaption(0), QStringLiteral("Name ↓"));
+    QCOMPARE(w->fileModel()->columnCaption(1), QStringLiteral("Größe"));
+    QVERIFY(!list->horizontalHeader()->isSortIndicatorShown());
+
+    // The home folder is listed, folders first, by name.
+    QCOMPARE(w->CurrentFolder, m_home);
+    QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), m_home);
+    QCOMPARE(names(*w), QStringList({"Bilder", "b.txt", "notiz.txt"}));
+    QCOMPARE(child<QLabel>(*w, "lblStatusElemente")->text(), QStringLiteral("3 Elemente"));
+    QCOMPARE(child<QLabel>(*w, "lblStatusElementeAusgewaehlt")->text(),
+             QStringLiteral("0 Elemente ausgewählt"));
+    QCOMPARE(w->treePath() + QLatin1Char('/'), m_home);
+
+    QCOMPARE(child<QLineEdit>(*w, "mskDatum")->displayText(),
+             QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(child<QStackedWidget>(*w, "nbDatZeit")->currentIndex(), 0);
+    QVERIFY(w->popHamMenuItemDatumUndZeit->isChecked());
+    QVERIFY(!w->popHamMenuItemTimeshift->isChecked());
+}
+
+void TstMainWindow::settingsRoundTrip()
+{
+    const QRect bounds(110, 130, 1200, 700);
+    {
+        auto w = start();
+        w->setGeometry(bounds);
+        QTRY_COMPARE(w->geometry(), bounds);
+        auto* splitter = child<QSplitter>(*w, "Splitter");
+        splitter->setSizes({310, splitter->width() - 310 - splitter->handleWidth()});
+        auto* list = child<QTableView>(*w, "XFiles");
+        for (int column = 0; column < 6; ++column)
+            list->setColumnWidth(column, 50 + column);
+        w->XFilesColumnClick(1);
+        w->XFilesColumnClick(1);
+        w->ShowFolders = false;
+        QVERIFY(w->close());
+    }
+    QCOMPARE(RegReadInteger(KeyPosition, "WindowState", -1), 0);
+    QCOMPARE(RegReadInteger(KeyPosition, "Left", -1), bounds.left());
+    QCOMPARE(RegReadInteger(KeyPosition, "Top", -1), bounds.top());
+    QCOMPARE(RegReadInteger(KeyPosition, "Width", -1), bounds.width());
+    QCOMPARE(RegReadInteger(KeyPosition, "Height", -1), bounds.height());
+    QCOMPARE(RegReadInteger(KeyPosition, "Splitter", -1), 310);
+    const QStringList widthNames = {"SpalteName",         "SpalteGroesse",
+                                    "SpalteTyp",          "SpalteAenderungsdatum",
+                                    "SpalteErstelldatum", "SpalteLetzterZugriff"};
+    for (int column = 0; column < 6; ++column)
+        QCOMPARE(RegReadInteger(KeyListe, widthNames[column], -1), 50 + column);
+    QCOMPARE(RegReadInteger(KeyListe, "SortSpalte", -1), 1);
+    QCOMPARE(RegReadBool(KeyListe, "SortRichtung", true), false);
+    QCOMPARE(RegReadBool(KeyListe, "OrdnerAnzeigen", true), false);
+
+    auto w = start();
+    QCOMPARE(w->geometry(), bounds);
+    QCOMPARE(child<QSplitter>(*w, "Splitter")->sizes().value(0), 310);
+    for (int column = 0; column < 6; ++column)
+        QCOMPARE(child<QTableView>(*w, "XFiles")->columnWidth(column), 50 + column);
+    QCOMPARE(w->SortColumn, 1);
+    QVERIFY(!w->SortAscending);
+    QCOMPARE(w->fileModel()->columnCaption(1), QStringLiteral("Größe ↑"));
+    QCOMPARE(w->fileModel()->columnCaption(0), QStringLiteral("Name"));
+    QVERIFY(!w->ShowFolders);
+    QCOMPARE(names(*w), QStringList({"notiz.txt", "b.txt"}));
+}
+
+void TstMainWindow::closeInWindowState_data()
+{
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("maximized") << Qt::WindowMaximized << 2;
+    QTest::newRow("minimized") << Qt::WindowMinimized << 0;
+    QTest::newRow("full screen") << Qt::WindowFullScreen << 3;
+}
+
+void TstMainWindow::closeInWindowState()
+{
+    QFETCH(Qt::WindowState, state);
+    QFETCH(int, stored);
+    const QRect bounds(200, 100, 1100, 650);
+    {
+        auto w = start();
+        w->setGeometry(bounds);
+        QTRY_COMPARE(w->geometry(), bounds);
+        w->setWindowState(state);
+        QTRY_VERIFY(w->windowState() & state);
+        QVERIFY(w->close());
+    }
+    QCOMPARE(RegReadInteger(KeyPosition, "WindowState", -1), stored);
+    QCOMPARE(QRect(RegReadInteger(KeyPosition, "Left", -1), RegReadInteger(KeyPosition, "Top", -1),
+                   RegReadInteger(KeyPosition, "Width", -1), RegReadInteger(KeyPosition, "Height", -1)),
+             bounds);
+
+    // The next start opens in the stored state and returns to the stored bounds.
+    auto w = start();
+    if (stored == 0) {
+        QCOMPARE(w->windowState(), Qt::WindowNoState);
+    } else {
+        QTRY_VERIFY(w->windowState() & state);
+        w->setWindowState(Qt::WindowNoState);
+    }
+    QTRY_COMPARE(w->geometry(), bounds);
+}
+
+void TstMainWindow::storedValuesOutsideTheirRange_data()
+{
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<int>("windowState");
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<QRect>("expected");
+    const QRect centred((ScreenWidth - 1000) / 2, (ScreenHeight - 600) / 2, 1000, 600);
+    QTest::newRow("right of every screen") << QRect(5000, 100, 1000, 600) << 0 << 0 << centred;
+    QTest::newRow("above every screen") << QRect(100, -2000, 1100, 700) << 0 << 0 << centred;
+    QTest::newRow("partly visible stays")
+        << QRect(1500, 800, 1000, 600) << 0 << 0 << QRect(1500, 800, 1000, 600);
+    QTest::newRow("unknown window state")
+        << QRect(100, 100, 1000, 600) << 7 << 0 << QRect(100, 100, 1000, 600);
+    QTest::newRow("sort column too big")
+        << QRect(100, 100, 1000, 600) << 0 << 6 << QRect(100, 100, 1000, 600);
+    QTest::newRow("sort column negative")
+        << QRect(100, 100, 1000, 600) << 0 << -1 << QRect(100, 100, 1000, 600);
+}
+
+void TstMainWindow::storedValuesOutsideTheirRange()
+{
+    QFETCH(QRect, stored);
+    QFETCH(int, windowState);
+    QFETCH(int, sortColumn);
+    QFETCH(QRect, expected);
+    RegWriteInteger(KeyPosition, "Left", stored.left());
+    RegWriteInteger(KeyPosition, "Top", stored.top());
+    RegWriteInteger(KeyPosition, "Width", stored.width());
+    RegWriteInteger(KeyPosition, "Height", stored.height());
+    RegWriteInteger(KeyPosition, "WindowState", windowState);
+    RegWriteInteger(KeyListe, "SortSpalte", sortColumn);
+    RegWriteBool(KeyListe, "SortRichtung", false);
+
+    auto w = start();
+    QCOMPARE(w->geometry(), expected);
+    QCOMPARE(w->windowState(), Qt::WindowNoState);
+    if (sortColumn == 0) {
+        QVERIFY(!w->SortAscending);
+    } else {
+        QCOMPARE(w->SortColumn, 0);
+        QVERIFY(w->SortAscending);
+        QCOMPARE(w->fileModel()->columnCaption(0), QStringLiteral("Name ↓"));
+    }
+}
+
+// --- command line and activation ------------------------------------------------------------------
+
+void TstMainWindow::commandLine_data()
+{
+    QTest::addColumn<QString>("workingFolder"); // relative to the fixture
+    QTest::addColumn<QStringList>("args");      // "@" stands for the fixture folder
+    QTest::addColumn<QString>("folder");        // listed folder; "~" is the home folder
+    QTest::addColumn<QStringList>("selected");
+
+    QTest::newRow("file") << "" << QStringList{"@/Daten/Report.txt"} << "@/Daten/"
+                          << QStringList{"Report.txt"};
+    QTest::newRow("folder without slash")
+        << "" << QStringList{"@/Daten/Sub"} << "@/Daten/" << QStringList{"Sub"};
+    QTest::newRow("trailing slash") << "" << QStringList{"@/Daten/"} << "@/Daten/" << QStringList{};
+    QTest::newRow("two parameters") << "" << QStringList{"@/Daten/Report.txt", "@/Andere/b.txt"} << "@/Daten/"
+                                    << QStringList{"Report.txt", "b.txt"};
+    QTest::newRow("case mismatch") << "" << QStringList{"@/Daten/REPORT.txt"} << "@/Daten/" << QStringList{};
+    QTest::newRow("relative name") << "Daten" << QStringList{"Report.txt"} << "@/Daten/"
+                                   << QStringList{"Report.txt"};
+    QTest::newRow("relative path") << "" << QStringList{"Daten/Sub"} << "@/Daten/" << QStringList{"Sub"};
+    QTest::newRow("backslash is part of the name")
+        << "" << QStringList{"@/Daten/a\\b.txt"} << "@/Daten/" << QStringList{"a\\b.txt"};
+    QTest::newRow("missing folder keeps the names")
+        << "" << QStringList{"@/Fehlt/b.txt"} << "~" << QStringList{"b.txt"};
+}
+
+void TstMainWindow::commandLine()
+{
+    QFETCH(QString, workingFolder);
+    QFETCH(QStringList, args);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, selected);
+
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath();
+    for (const char* f :
+         {"Daten/Report.txt", "Daten/report.txt", "Daten/b.txt", "Daten/a\\b.txt", "Andere/b.txt"})
+        makeFile(root + QLatin1Char('/') + QString::fromUtf8(f));
+    makeFolder(root + QStringLiteral("/Daten/Sub"));
+    for (QString& a : args)
+        a.replace(QLatin1Char('@'), root);
+    folder = folder == QLatin1String("~") ? m_home : folder.replace(QLatin1Char('@'), root);
+    QDir::setCurrent(root + QLatin1Char('/') + workingFolder);
+
+    auto w = start(args);
+    QCOMPARE(w->CurrentFolder, folder);
+    QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), folder);
+    QCOMPARE(selectedNames(*w), selected);
+    QVERIFY(w->StartupSelection.isEmpty());
+}
+
+void TstMainWindow::secondActivationRefillsButSelectsNothing()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath() + QLatin1Char('/');
+    makeFile(root + QStringLiteral("eins.txt"));
+    auto w = start({root + QStringLiteral("eins.txt")});
+    QCOMPARE(selectedNames(*w), QStringList{"eins.txt"});
+
+    makeFile(root + QStringLiteral("zwei.txt"));
+    QWidget other;
+    other.show();
+    activate(&other);
+    activate(w.get());
+    QCOMPARE(names(*w), QStringList({"eins.txt", "zwei.txt"}));
+    QVERIFY(selectedNames(*w).isEmpty());
+    QCOMPARE(child<QLabel>(*w, "lblStatusElemente")->text(), QStringLiteral("2 Elemente"));
+}
+
+void TstMainWindow::activationOnShiftPageKeepsFocus()
+{
+    auto w = start();
+    QVERIFY(child<QLineEdit>(*w, "mskDatum")->hasFocus());
+
+    child<QStackedWidget>(*w, "nbDatZeit")->setCurrentIndex(1);
+    auto* filter = child<QLineEdit>(*w, "editFilterMaske");
+    filter->setFocus();
+    QWidget other;
+    other.show();
+    activate(&other);
+    activate(w.get());
+    QTRY_VERIFY(filter->hasFocus());
+}
+
+// --- commands and menus ---------------------------------------------------------------------------
+
+void TstMainWindow::enablingRules()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath() + QLatin1Char('/');
+    makeFolder(root + QStringLiteral("leer"));
+    makeFile(root + QStringLiteral("voll/a.txt"));
+    makeFile(root + QStringLiteral("voll/b.txt"));
+    auto w = start({root + QStringLiteral("leer/")});
+
+    auto* alle = child<QAction>(*w, "actAlleAuswaehlen");
+    auto* aendern = child<QAction>(*w, "actAendern");
+    auto* filterButton = child<QAction>(*w, "editFilterMaskeButton");
+    auto* loeschen = child<QToolButton>(*w, "sbFilterLoeschen");
+    auto* list = child<QTableView>(*w, "XFiles");
+    QSignalSpy selectAllRuns(alle, &QAction::triggered);
+    QSignalSpy changeRuns(aendern, &QAction::triggered);
+
+    // Empty folder: nothing to select, nothing to change.
+    QCOMPARE(w->fileModel()->rowCount(), 0);
+    QVERIFY(!alle->isEnabled());
+    QVERIFY(!child<QAction>(*w, "popHamMenuAlleAuswaehlen")->isEnabled());
+    QVERIFY(!child<QAction>(*w, "popXFilesItemAlleAuswaehlen")->isEnabled());
+    QVERIFY(!child<QToolButton>(*w, "sbAlleAuswaehlen")->isEnabled());
+    QVERIFY(!aendern->isEnabled());
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(selectAllRuns.count(), 0);
+    QCOMPARE(changeRuns.count(), 0);
+
+    // Entries, nothing selected.
+    w->CurrentFolder = root + QStringLiteral("voll");
+    w->FillFileList(QStringLiteral("*"), true);
+    QVERIFY(alle->isEnabled());
+    QVERIFY(child<QAction>(*w, "popHamMenuAlleAuswaehlen")->isEnabled());
+    QVERIFY(!aendern->isEnabled());
+    QVERIFY(!child<QAction>(*w, "popHamMenuItemAendern")->isEnabled());
+    QVERIFY(!child<QToolButton>(*w, "bbAendern")->isEnabled());
+
+    // One row selected.
+    list->selectRow(1);
+    QVERIFY(aendern->isEnabled());
+    QVERIFY(child<QToolButton>(*w, "bbAendern")->isEnabled());
+    list->clearSelection();
+    QVERIFY(!aendern->isEnabled());
+
+    // Filter text.
+    QVERIFY(!filterButton->isEnabled());
+    QVERIFY(!loeschen->isEnabled());
+    auto* filter = child<QLineEdit>(*w, "editFilterMaske");
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_X);
+    QVERIFY(filterButton->isEnabled());
+    QVERIFY(loeschen->isEnabled());
+    QTest::keyClick(filter, Qt::Key_Backspace);
+    QVERIFY(!filterButton->isEnabled());
+    QVERIFY(!loeschen->isEnabled());
+
+    // Never disabled.
+    for (const char* name : {"actDatumUndZeit", "actTimeshift", "actProgInfo", "actBeenden",
+                             "actEigenschaften", "actOrdnerEinAus", "actHilfe"})
+        QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
+}
+
+void TstMainWindow::escapeClosesAndSaves()
+{
+    auto w = start();
+    auto* list = child<QTableView>(*w, "XFiles");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!w->isVisible());
+    QCOMPARE(RegReadInteger(KeyPosition, "Width", -1), 1000);
+    QCOMPARE(RegReadInteger(KeyListe, "SpalteName", -1), 200);
+}
+
+void TstMainWindow::menuItemHeight_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("height");
+    QTest::newRow("96") << 96 << 26;
+    QTest::newRow("120") << 120 << 33; // 32.5 rounds away from zero
+    QTest::newRow("144") << 144 << 39;
+    QTest::newRow("192") << 192 << 52;
+    QTest::newRow("72") << 72 << 20; // 19.5
+}
+
+void TstMainWindow::menuItemHeight()
+{
+    QFETCH(int, dpi);
+    QFETCH(int, height);
+    QCOMPARE(TfrmKronelMain::menuItemHeight(dpi), height);
+
+    // The style that the two menus use answers the same for an item, and leaves separators thin.
+    TMenuStyle style;
+    DpiMenu menu(dpi);
+    menu.setStyle(&style);
+    QAction* item = menu.addAction(QStringLiteral("Ändern"));
+    QAction* separator = menu.addSeparator();
+    QCOMPARE(menu.actionGeometry(item).height(), height);
+    QVERIFY(menu.actionGeometry(separator).height() < 20);
+}
+
+void TstMainWindow::menusUseTheItemHeight()
+{
+    auto w = start();
+    for (QMenu* menu : {w->popHamMenu, w->popXFiles}) {
+        QVERIFY(qobject_cast<TMenuStyle*>(menu->style()));
+        menu->ensurePolished();
+        for (QAction* a : menu->actions()) {
+            if (!a->isSeparator())
+                QCOMPARE(menu->actionGeometry(a).height(),
+                         TfrmKronelMain::menuItemHeight(menu->logicalDpiY()));
+        }
+    }
+}
+
+void TstMainWindow::mainMenuOpensUnderTheButton()
+{
+    auto w = start();
+    auto* button = child<QToolButton>(*w, "sbMenu");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(w->popHamMenu->isVisible());
+    const QPoint corner = button->mapToGlobal(QPoint(button->width(), button->height()));
+    QCOMPARE(w->popHamMenu->geometry().right() + 1, corner.x());
+    QCOMPARE(w->popHamMenu->geometry().top(), corner.y());
+    w->popHamMenu->close();
+}
+
+void TstMainWindow::contextMenuEnablesProperties()
+{
+    auto w = start();
+    QVERIFY(w->fileModel()->rowCount() > 0);
+    auto* list = child<QTableView>(*w, "XFiles");
+    auto* properties = child<QAction>(*w, "actEigenschaften");
+
+    list->clearSelection();
+    w->popXFiles->popup(list->mapToGlobal(QPoint(20, 40)));
+    QTRY_VERIFY(w->popXFiles->isVisible());
+    QVERIFY(!w->popXFilesItemEigenschaften->isEnabled());
+    QVERIFY(properties->isEnabled());
+    w->popXFiles->close();
+
+    list->selectRow(0);
+    w->popXFiles->popup(list->mapToGlobal(QPoint(20, 40)));
+    QTRY_VERIFY(w->popXFiles->isVisible());
+    QVERIFY(w->popXFilesItemEigenschaften->isEnabled());
+    w->popXFiles->close();
+}
+
+void TstMainWindow::menuItemsFollowTheirActions()
+{
+    auto w = start();
+    auto* beenden = child<QAction>(*w, "popHamMenuItemBeenden");
+    QCOMPARE(beenden->text().section(QLatin1Char('\t'), 0, 0), QStringLiteral("Beenden"));
+    QVERIFY(!beenden->text().section(QLatin1Char('\t'), 1).isEmpty()); // the shortcut is shown
+    QVERIFY(beenden->shortcut().isEmpty());                            // but registered only once
+
+    // Triggering an item triggers its action.
+    QSignalSpy modeRuns(child<QAction>(*w, "actTimeshift"), &QAction::triggered);
+    w->popHamMenuItemTimeshift->trigger();
+    QCOMPARE(modeRuns.count(), 1);
+    QVERIFY(w->popHamMenuItemTimeshift->isChecked());
+    QVERIFY(!w->popHamMenuItemDatumUndZeit->isChecked());
+
+    // A caption set on the action at run time reaches every item bound to it.
+    auto* toggle = child<QAction>(*w, "actOrdnerEinAus");
+    toggle->setText(QStringLiteral("Ordner anzeigen"));
+    for (const char* name : {"popHamMenuItemOrdnerEinAus", "popXFilesItemOrdnerEinAus"})
+        QCOMPARE(child<QAction>(*w, name)->text().section(QLatin1Char('\t'), 0, 0),
+                 QStringLiteral("Ordner anzeigen"));
+}
+
+// --- folder tree and list fill --------------------------------------------------------------------
+
+void TstMainWindow::treeChange_data()
+{
+    QTest::addColumn<QString>("target");    // folder the tree is moved to, below the fixture
+    QTest::addColumn<bool>("listedFirst");  // the program lists it before it moves the tree there
+    QTest::addColumn<bool>("removedFirst"); // gone before the tree reports the move
+    QTest::addColumn<QString>("listed");    // current folder afterwards
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("new folder") << "neu" << false << false << "neu/" << QStringList{"spaet.txt", "y.txt"};
+    QTest::newRow("listed folder") << "neu" << true << false << "neu/" << QStringList{"y.txt"};
+    QTest::newRow("vanished folder") << "weg" << false << true << "alt/" << QStringList{"x.txt"};
+}
+
+void TstMainWindow::treeChange()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, listedFirst);
+    QFETCH(bool, removedFirst);
+    QFETCH(QString, listed);
+    QFETCH(QStringList, rows);
+
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath() + QLatin1Char('/');
+    makeFile(root + QStringLiteral("alt/x.txt"));
+    makeFile(root + QStringLiteral("neu/y.txt"));
+    makeFolder(root + QStringLiteral("neu/unten"));
+    makeFolder(root + QStringLiteral("weg"));
+    auto w = start({root + QStringLiteral("alt/")});
+    QCOMPARE(names(*w), QStringList{"x.txt"});
+    auto* filter = child<QLineEdit>(*w, "editFilterMaske");
+    filter->setText(QStringLiteral("y"));
+    w->ShowFolders = false;
+    if (listedFirst) {
+        w->CurrentFolder = root + target;
+        w->FillFileList(QStringLiteral("*"), w->ShowFolders);
+    }
+    // Files that only a later fill would show tell whether the list was read again.
+    makeFile(root + QStringLiteral("alt/spaet.txt"));
+    makeFile(root + QStringLiteral("neu/spaet.txt"));
+
+    QVERIFY(w->setTreePath(root + target));
+    auto* tree = child<QTreeView>(*w, "XTree");
+    tree->expand(tree->currentIndex());
+    if (removedFirst)
+        QVERIFY(QDir(root + target).removeRecursively());
+    QTest::qWait(50);
+
+    QCOMPARE(w->CurrentFolder, root + listed);
+    QCOMPARE(names(*w), rows);
+    QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), root + listed);
+    QCOMPARE(w->treePath() + QLatin1Char('/'), root + listed);
+    if (listedFirst || removedFirst) {
+        QCOMPARE(filter->text(), QStringLiteral("y"));
+        QVERIFY(!tree->isExpanded(tree->currentIndex()));
+        QVERIFY(child<QTableView>(*w, "XFiles")->hasFocus());
+    } else {
+        QVERIFY(filter->text().isEmpty());
+    }
+}
+
+// A fill asked for from an event that runs inside a fill waits for it and then runs once, with the
+// latest arguments; the list never holds entries of two folders.
+void TstMainWindow::fillAskedForDuringAFill_data()
+{
+    QTest::addColumn<bool>("afterRowsAreIn"); // asked for at the fill's second event pass
+    QTest::newRow("while the list is empty") << false;
+    QTest::newRow("after the rows are in") << true;
+}
+
+void TstMainWindow::fillAskedForDuringAFill()
+{
+    QFETCH(bool, afterRowsAreIn);
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath() + QLatin1Char('/');
+    for (const char* f : {"a/a1.txt", "a/a2.txt", "b/b-x.txt", "b/b-y.txt", "b/b-xy.txt"})
+        makeFile(root + QString::fromLatin1(f));
+    auto w = start({root + QStringLiteral("a/")});
+    QCOMPARE(names(*w).size(), 2);
+
+    int requests = 0;
+    QStringList rowsRightAfterRequest;
+    auto askTwice = [&] {
+        ++requests;
+        w->CurrentFolder = root + QStringLiteral("b/");
+        w->FillFileList(QStringLiteral("x"), true);
+        w->FillFileList(QStringLiteral("y"), true);
+        rowsRightAfterRequest = names(*w);
+    };
+    QMetaObject::Connection hook;
+    if (afterRowsAreIn) {
+        hook = connect(w->fileModel(), &QAbstractItemModel::layoutChanged, this, [&] {
+            disconnect(hook);
+            QMetaObject::invokeMethod(this, askTwice, Qt::QueuedConnection);
+        });
+    } else {
+        QMetaObject::invokeMethod(this, askTwice, Qt::QueuedConnection);
+    }
+    w->CurrentFolder = root + QStringLiteral("a/");
+    w->FillFileList(QStringLiteral("*"), true);
+    disconnect(hook);
+
+    QCOMPARE(requests, 1);
+    QVERIFY(rowsRightAfterRequest.isEmpty()); // no rows of the old folder under the new one
+    QCOMPARE(names(*w), QStringList({"b-xy.txt", "b-y.txt"}));
+    QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), root + QStringLiteral("b/"));
+    QCOMPARE(child<QLabel>(*w, "lblStatusElemente")->text(), QStringLiteral("2 Elemente"));
+    QVERIFY(!w->fileModel()->columnCaption(0).isEmpty());
+}
+
+void TstMainWindow::rowPathsAndSelectedRow()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath() + QLatin1Char('/');
+    for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        makeFile(root + QString::fromLatin1(f));
+    auto w = start({root});
+    auto* list = child<QTableView>(*w, "XFiles");
+    QCOMPARE(w->selectedRow(), -1);
+
+    // Selected from the bottom up: rows come back in list order; the current row wins while it is selected.
+    auto* selection = list->selectionModel();
+    const auto rows = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    selection->setCurrentIndex(w->fileModel()->index(3, 0), rows);
+    selection->setCurrentIndex(w->fileModel()->index(1, 0), rows);
+    QCOMPARE(w->selectedRows(), QList<int>({1, 3}));
+    QCOMPARE(w->selectedRow(), 1);
+    selection->select(w->fileModel()->index(1, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    QCOMPARE(w->selectedRow(), 3);
+    QCOMPARE(w->rowPath(3), QFile::encodeName(root + QStringLiteral("d.txt")));
+    QCOMPARE(child<QLabel>(*w, "lblStatusElementeAusgewaehlt")->text(),
+             QStringLiteral("1 Element ausgewählt"));
+}
+
+int main(int argc, char* argv[])
+{
+    // Settings, home and screen are the test's own; all of it before the application exists.
+    QTemporaryDir home;
+    QTemporaryDir config;
+    QTemporaryDir screen;
+    g_home = &home;
+    g_config = &config;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString screenFile = screen.filePath(QStringLiteral("screen.json"));
+    {
+        QFile f(screenFile);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(QStringLiteral(R"({"screens":[{"name":"Test","x":0,"y":0,"width":%1,"height":%2,)"
+                               R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+                    .arg(ScreenWidth)
+                    .arg(ScreenHeight)
+                    .toUtf8());
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));
+
+    QApplication app(argc, argv);
+    TstMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
