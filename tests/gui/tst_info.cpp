@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -241,11 +242,17 @@ void TstInfo::bannerShownAtControlSize()
     const QImage stored(QStringLiteral(":/images/banner.png"));
     QCOMPARE(stored.size(), QSize(1320, 400));
     QVERIFY(stored.hasAlphaChannel());
+    m_window->move(m_window->pos() + QPoint(37, 23)); // centred on the screen, not on the window
+
 
     whileDialogShown([&](TfrmInfo* dialog) {
         QCOMPARE(dialog->size(), QSize(760, 410));
         QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        const QPoint offCentre =
+            dialog->frameGeometry().center() - dialog->screen()->availableGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
         auto* picture = child<QLabel>(dialog, "imgHintergrund");
         QCOMPARE(picture->geometry(), QRect(40, 45, 660, 200));
         QCOMPARE(picture->devicePixelRatioF(), 1.0);
