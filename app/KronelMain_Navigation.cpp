@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QToolButton>
 
@@ -66,8 +67,13 @@ bool isExistingDirectory(const QByteArray& path)
 // The file manager's own dialog where the desktop has one, else Kronel's window.
 void requestProperties(const QByteArray& path, QWidget* window)
 {
-    if (!ShowFileProperties(path))
-        PropertiesWindow::showFor(path, window);
+    const QPointer<QWidget> owner(window);
+    const auto fallBack = [path, owner] {
+        if (owner)
+            PropertiesWindow::showFor(path, owner);
+    };
+    if (!ShowFileProperties(path, fallBack))
+        fallBack();
 }
 
 class BusyCursor

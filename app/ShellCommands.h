@@ -9,8 +9,9 @@
 
 // Asks the file manager to show its own properties dialog for path (native bytes, absolute).
 // True when the request went out to a file manager that is there to take it; never waits for
-// the dialog.
-bool ShowFileProperties(const QByteArray& path);
+// the dialog. Should the file manager turn out unable to take it after all (registered but
+// not startable, or without that method), notUnderstood runs later, from the event loop.
+bool ShowFileProperties(const QByteArray& path, std::function<void()> notUnderstood = {});
 
 // The file URI of a native path. Names that are not valid UTF-8 keep their exact bytes,
 // percent-encoded.

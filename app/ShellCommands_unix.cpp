@@ -1,8 +1,10 @@
 #include "ShellCommands.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -57,7 +59,7 @@ QUrl FileUrlOfPath(const QByteArray& path)
     return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
-bool ShowFileProperties(const QByteArray& path)
+bool ShowFileProperties(const QByteArray& path, std::function<void()> notUnderstood)
 {
     if (path.isEmpty())
         return false;
@@ -68,9 +70,35 @@ bool ShowFileProperties(const QByteArray& path)
     QDBusMessage call = QDBusMessage::createMethodCall(
         FileManagerService, FileManagerPath, FileManagerInterface, QStringLiteral("ShowItemProperties"));
     call << QStringList{FileUrlOfPath(path).toString(QUrl::FullyEncoded)} << QString();
-    // The dialog is the file manager's; its reply is of no interest and is never waited for.
+    // The dialog is the file manager's; its reply is never waited for.
     const QDBusPendingCall pending = bus.asyncCall(call);
-    return !(pending.isFinished() && pending.isError());
+    if (pending.isFinished() && pending.isError())
+        return false;
+    if (notUnderstood) {
+        auto* watcher = new QDBusPendingCallWatcher(pending);
+        QObject::connect(
+            watcher, &QDBusPendingCallWatcher::finished, watcher,
+            [notUnderstood = std::move(notUnderstood)](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                if (!w->isError())
+                    return;
+                // A slow or busy file manager is no reason for a second dialog.
+                switch (w->error().type()) {
+                case QDBusError::ServiceUnknown:
+                case QDBusError::UnknownObject:
+                case QDBusError::UnknownInterface:
+                case QDBusError::UnknownMethod:
+                case QDBusError::NotSupported:
+                    notUnderstood();
+                    break;
+                default:
+                    if (w->error().name().startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn.")))
+                        notUnderstood();
+                    break;
+                }
+            });
+    }
+    return true;
 }
 
 bool OpenFolderInFileManager(const QString& folder, ShellCommandError* error)

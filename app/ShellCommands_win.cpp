@@ -33,7 +33,7 @@ QUrl FileUrlOfPath(const QByteArray& path)
     return QUrl::fromLocalFile(QString::fromUtf8(path));
 }
 
-bool ShowFileProperties(const QByteArray& path)
+bool ShowFileProperties(const QByteArray& path, std::function<void()> /*notUnderstood*/)
 {
     if (path.isEmpty())
         return false;

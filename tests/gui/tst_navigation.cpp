@@ -155,7 +155,8 @@ class TstNavigation : public QObject
     void pathButtonIgnoresVanishedFolder();
 
   private:
-    bool registerStandIn();
+    // withObject false: the name is taken, but nothing answers the method.
+    bool registerStandIn(bool withObject = true);
     void unregisterStandIn();
     static QByteArray native(const QString& path) { return QFile::encodeName(path); }
     static void setStamps(const QByteArray& path, timespec access, timespec write);
@@ -183,7 +184,7 @@ namespace {
 const QString StandInConnection = QStringLiteral("kronel-standin");
 }
 
-bool TstNavigation::registerStandIn()
+bool TstNavigation::registerStandIn(bool withObject)
 {
     if (!m_haveBus)
         return false;
@@ -191,8 +192,9 @@ bool TstNavigation::registerStandIn()
     if (!c.isConnected())
         return false;
     if (!m_standInRegistered) {
-        c.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &m_standIn,
-                         QDBusConnection::ExportAllSlots);
+        if (withObject)
+            c.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &m_standIn,
+                             QDBusConnection::ExportAllSlots);
         m_standInRegistered = c.registerService(StandInService);
     }
     return m_standInRegistered;
@@ -679,23 +681,31 @@ void TstNavigation::enterOrProperties_data()
 {
     QTest::addColumn<bool>("doubleClick");
     QTest::addColumn<QString>("row");
-    QTest::addColumn<QString>("filter");   // applied before, so the row is one of few
-    QTest::addColumn<bool>("fileManager"); // the stand-in is on the bus
-    QTest::addColumn<bool>("removeFirst"); // the folder goes away behind the program's back
-    QTest::addColumn<QString>("enters");   // folder expected to be entered; empty: properties
+    QTest::addColumn<QString>("filter");      // applied before, so the row is one of few
+    QTest::addColumn<QString>("fileManager"); // "": none on the bus; "answers"; "name only"
+    QTest::addColumn<bool>("removeFirst");    // the folder goes away behind the program's back
+    QTest::addColumn<QString>("enters");      // folder expected to be entered; empty: properties
 
     for (bool dbl : {true, false}) {
         const char* how = dbl ? "double click" : "Enter";
         QTest::addRow("%s on a folder", how) << dbl << "Alpha"
-                                             << "Alp" << true << false << "Alpha";
+                                             << "Alp"
+                                             << "answers" << false << "Alpha";
         QTest::addRow("%s on a link to a folder", how) << dbl << "zu Alpha"
-                                                       << "" << true << false << "zu Alpha";
+                                                       << ""
+                                                       << "answers" << false << "zu Alpha";
         QTest::addRow("%s on a file, file manager", how) << dbl << "notiz.md"
-                                                         << "" << true << false << "";
+                                                         << ""
+                                                         << "answers" << false << "";
         QTest::addRow("%s on a file, no file manager", how) << dbl << "notiz.md"
-                                                            << "" << false << false << "";
+                                                            << ""
+                                                            << "" << false << "";
+        QTest::addRow("%s on a file, file manager without the method", how) << dbl << "notiz.md"
+                                                                            << ""
+                                                                            << "name only" << false << "";
         QTest::addRow("%s on a vanished folder", how) << dbl << "Einzeln"
-                                                      << "" << true << true << "";
+                                                      << ""
+                                                      << "answers" << true << "";
     }
 }
 
@@ -704,10 +714,10 @@ void TstNavigation::enterOrProperties()
     QFETCH(bool, doubleClick);
     QFETCH(QString, row);
     QFETCH(QString, filter);
-    QFETCH(bool, fileManager);
+    QFETCH(QString, fileManager);
     QFETCH(bool, removeFirst);
     QFETCH(QString, enters);
-    if (fileManager && !registerStandIn())
+    if (!fileManager.isEmpty() && !registerStandIn(fileManager == QLatin1String("answers")))
         QSKIP("no dbus-daemon for a private session bus");
 
     m_fixture = makeFixture();
@@ -746,7 +756,7 @@ void TstNavigation::enterOrProperties()
     }
 
     QCOMPARE(w->CurrentFolder, m_fixture + QLatin1Char('/'));
-    if (fileManager) {
+    if (fileManager == QLatin1String("answers")) {
         QTRY_COMPARE(m_standIn.requests.size(), 1);
         QCOMPARE(m_standIn.requests.constFirst(), QStringList{QUrl::fromLocalFile(path).toString()});
         QVERIFY(propertiesWindows().isEmpty());
