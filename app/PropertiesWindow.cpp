@@ -181,6 +181,7 @@ PropertiesWindow::PropertiesWindow(const QByteArray& path, QWidget* parent) : QD
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setSizeGripEnabled(true);
+    setMinimumWidth(400);
 
     auto* outer = new QVBoxLayout(this);
     m_form = new QFormLayout;
