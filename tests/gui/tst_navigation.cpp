@@ -63,6 +63,8 @@ class PrivateBus
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        // Should the test die, a daemon left behind must not hold the runner's output open.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         const QByteArray configArg = "--config-file=" + QFile::encodeName(config);
         char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(configArg.constData()),
                         const_cast<char*>("--nofork"), const_cast<char*>("--print-address"), nullptr};
