@@ -142,6 +142,10 @@ private:
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
     bool m_changing = false;
+    // KronelMain_DateTime.cpp
+    bool m_fieldCheckRunning = false; // a field check shows its message or gives the focus back
+    bool m_creationSettable = true;   // the listed folder's file system can set creation times
+    bool m_creationWanted = true;     // the user's tick of cbErstellt while it is unavailable
 
     friend class TfrmKronelMainTestAccess;
 };

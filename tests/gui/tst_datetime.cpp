@@ -1,0 +1,787 @@
+// Date and time entry, the two modes and the change command, driven through the main window.
+#include "ChangeProgress.h"
+#include "KronelMain.h"
+#include "TaskDialog.h"
+#include "filelist/FileListModel.h"
+#include "filetime/FileStamps.h"
+#include "filetime/TimestampWriter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+struct Shown
+{
+    QString caption;
+    QString title;
+    QString text;
+    int icon = -1;
+    int buttons = 0;
+    int defaultButton = 0;
+};
+
+QList<Shown> g_shown;
+// Runs while a message is up, as the real box would take the focus.
+std::function<void()> g_whileShown;
+
+struct Stamp
+{
+    qint64 sec = 0;
+    long nsec = 0;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+char* toString(const Stamp& s)
+{
+    return QTest::toString(QByteArray::number(s.sec) + '.' + QByteArray::number(qlonglong(s.nsec)));
+}
+
+// 2021-06-10 12:00:00 UTC and 2021-06-11 12:00:00 UTC, with ticks below the millisecond.
+const Stamp OriginalWrite{1623326400, 123456789};
+const Stamp OriginalAccess{1623412800, 987654321};
+// 24.12.2023 18:30:00 in Berlin.
+const Stamp ChristmasEve{1703439000, 0};
+
+Stamp cutToMs(Stamp s)
+{
+    return {s.sec, s.nsec / 1'000'000 * 1'000'000};
+}
+
+void setStamps(const QByteArray& path, Stamp access, Stamp write)
+{
+    const timespec ts[2] = {{time_t(access.sec), access.nsec}, {time_t(write.sec), write.nsec}};
+    QVERIFY2(utimensat(AT_FDCWD, path.constData(), ts, 0) == 0, path.constData());
+}
+
+Stamp accessOf(const QByteArray& path)
+{
+    struct stat st
+    {
+    };
+    ::stat(path.constData(), &st);
+    return {st.st_atim.tv_sec, st.st_atim.tv_nsec};
+}
+
+Stamp writeOf(const QByteArray& path)
+{
+    struct stat st
+    {
+    };
+    ::stat(path.constData(), &st);
+    return {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+const QString FillAll = QStringLiteral("Bitte füllen sie alle Felder aus.");
+const QString BadTime =
+    QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Urzeiten von 00:00:00 bis 23:59:59");
+const QString FailureTail = QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
+                                           "Bitte schließen Sie alle Programme, z.B. den Explorer, die "
+                                           "Zugriff auf die betreffende(n) Datei(en) haben.");
+const QString NoCreationTip =
+    QStringLiteral("Das Dateisystem dieses Ordners kann das Erstelldatum nicht ändern.");
+
+// A folder with three files, a sub-folder and a log file, all with the original stamps.
+struct Folder
+{
+    QTemporaryDir dir;
+    QByteArray base;
+
+    explicit Folder(const QString& in = {})
+        : dir(in.isEmpty() ? QDir::tempPath() + "/kronel-XXXXXX" : in + "/XXXXXX")
+    {
+        base = QFile::encodeName(dir.path()) + '/';
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "notes.log"}) {
+            const int fd = ::open(base + name, O_CREAT | O_WRONLY, 0644);
+            ::close(fd);
+        }
+        ::mkdir(base + "sub", 0755);
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "notes.log", "sub"})
+            setStamps(base + name, OriginalAccess, OriginalWrite);
+    }
+    QByteArray path(const QString& name) const { return base + QFile::encodeName(name); }
+};
+
+// The main window, shown and active, listing one folder.
+struct Window
+{
+    TfrmKronelMain w;
+
+    explicit Window(const QByteArray& folder) : w({QFile::decodeName(folder)})
+    {
+        w.show();
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w))
+            qWarning("window did not become active");
+        QTRY_VERIFY(w.fileModel()->rowCount() > 0);
+    }
+
+    template <class T> T* get(const char* name) const
+    {
+        T* child = w.findChild<T*>(QLatin1String(name));
+        if (!child)
+            qWarning("no %s", name);
+        return child;
+    }
+    QLineEdit* datum() const { return get<QLineEdit>("mskDatum"); }
+    QLineEdit* zeit() const { return get<QLineEdit>("mskZeit"); }
+    QAction* aendern() const { return get<QAction>("actAendern"); }
+    QTableView* list() const { return get<QTableView>("XFiles"); }
+
+    int rowOf(const QString& name) const
+    {
+        for (int row = 0; row < w.fileModel()->rowCount(); ++row)
+            if (w.fileModel()->caption(row) == name)
+                return row;
+        return -1;
+    }
+    // Selects in the given order, which need not be the list's.
+    bool select(const QStringList& names)
+    {
+        list()->clearSelection();
+        for (const QString& name : names) {
+            const int row = rowOf(name);
+            if (row < 0)
+                return false;
+            list()->selectionModel()->select(w.fileModel()->index(row, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        return true;
+    }
+    QStringList listed() const
+    {
+        QStringList names;
+        for (int row = 0; row < w.fileModel()->rowCount(); ++row)
+            names << w.fileModel()->caption(row);
+        names.sort();
+        return names;
+    }
+};
+
+// An NTFS image mounted through ntfs-3g, where creation times can be written.
+struct NtfsMount
+{
+    QTemporaryDir dir;
+    QString mountPoint;
+    bool mounted = false;
+
+    NtfsMount()
+    {
+        if (::geteuid() != 0 || !dir.isValid())
+            return;
+        const QString image = dir.filePath(QStringLiteral("ntfs.img"));
+        mountPoint = dir.filePath(QStringLiteral("mnt"));
+        QDir().mkpath(mountPoint);
+        QFile img(image);
+        if (!img.open(QIODevice::WriteOnly) || !img.resize(8 * 1024 * 1024))
+            return;
+        img.close();
+        if (!run(QStringLiteral("mkntfs"), {"-F", "-Q", "-q", image}))
+            return;
+        mounted = run(QStringLiteral("ntfs-3g"), {image, mountPoint});
+    }
+    ~NtfsMount()
+    {
+        if (mounted)
+            run(QStringLiteral("umount"), {mountPoint});
+    }
+    static bool run(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+};
+
+} // namespace
+
+class TestDateTime : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void spinRanges_data();
+    void spinRanges();
+    void dateCheck_data();
+    void dateCheck();
+    void timeCheck_data();
+    void timeCheck();
+    void checkRunsOnceWhenTheFocusLeaves_data();
+    void checkRunsOnceWhenTheFocusLeaves();
+    void modeSwitch_data();
+    void modeSwitch();
+
+    void change_data();
+    void change();
+    void refusedFieldTextWritesNothing_data();
+    void refusedFieldTextWritesNothing();
+    void filterStaysWhileTheListShowsAll();
+    void cancelInTheProgressDialog();
+    void creationBoxFollowsTheFolder();
+
+  private:
+    void checkField(const char* field, const QString& text, const QString& caption, const QString& message);
+    QTemporaryDir m_config;
+};
+
+void TestDateTime::initTestCase()
+{
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
+        g_shown.append({d.Caption, d.Title, d.Text, int(d.MainIcon), d.CommonButtons, d.DefaultButton});
+        if (g_whileShown)
+            g_whileShown();
+        return int(TTaskDialog::tcbOk);
+    });
+}
+
+void TestDateTime::init()
+{
+    g_shown.clear();
+    g_whileShown = nullptr;
+}
+
+void TestDateTime::cleanup()
+{
+    g_whileShown = nullptr;
+    TChangeProgress::setStepHook(nullptr);
+    TChangeProgress::setMinimumDuration(500);
+    QTRY_VERIFY(!QApplication::overrideCursor());
+}
+
+void TestDateTime::spinRanges_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("Jahre") << "seJahre" << 50;
+    QTest::newRow("Monate") << "seMonate" << 12;
+    QTest::newRow("Wochen") << "seWochen" << 52;
+    QTest::newRow("Tage") << "seTage" << 365;
+    QTest::newRow("Stunden") << "seStunden" << 23;
+    QTest::newRow("Minuten") << "seMinuten" << 59;
+    QTest::newRow("Sekunden") << "seSekunden" << 59;
+}
+
+void TestDateTime::spinRanges()
+{
+    QFETCH(QString, name);
+    QFETCH(int, limit);
+    Folder f;
+    Window win(f.base);
+    auto* spin = win.get<QSpinBox>(name.toLatin1().constData());
+    QVERIFY(spin);
+    QCOMPARE(spin->minimum(), -limit);
+    QCOMPARE(spin->maximum(), limit);
+    QCOMPARE(spin->value(), 0);
+    QVERIFY(spin->alignment() & Qt::AlignRight);
+}
+
+// Sets the text, moves the focus to the list and looks at what the field's check said.
+void TestDateTime::checkField(const char* name, const QString& text, const QString& caption,
+                              const QString& message)
+{
+    Folder f;
+    Window win(f.base);
+    auto* field = win.get<QLineEdit>(name);
+    QVERIFY(field);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    field->setText(text);
+    const QString shownText = field->displayText();
+    QVERIFY(g_shown.isEmpty()); // nothing checks while typing
+
+    win.list()->setFocus(Qt::TabFocusReason);
+    if (message.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY(g_shown.isEmpty());
+        QVERIFY(win.list()->hasFocus());
+    } else {
+        QTRY_COMPARE(g_shown.size(), 1);
+        const Shown s = g_shown.first();
+        QCOMPARE(s.caption, caption);
+        QCOMPARE(s.title, QStringLiteral("Achtung"));
+        QCOMPARE(s.text, message);
+        QCOMPARE(s.icon, int(TTaskDialog::tdiError));
+        QCOMPARE(s.buttons, int(TTaskDialog::tcbOk));
+        QCOMPARE(s.defaultButton, int(TTaskDialog::tcbOk));
+        QTRY_VERIFY(field->hasFocus());
+        QTest::qWait(50);
+        QCOMPARE(g_shown.size(), 1);
+    }
+    QCOMPARE(field->displayText(), shownText);
+}
+
+void TestDateTime::dateCheck_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message"); // empty: accepted
+
+    const QString before1601 = QStringLiteral("Ein Datum vor dem 01.01.1601 kann nicht verarbeitet werden.");
+    const QString month = QStringLiteral("Unzulässige Monatsangabe.");
+    const QString day = QStringLiteral("Unzulässige Tagesangabe.");
+    QTest::newRow("leap day 2024") << "29.02.2024"
+                                   << "";
+    QTest::newRow("no leap day 2023") << "29.02.2023"
+                                      << "Dieser Monat hat nur 28 Tage.";
+    QTest::newRow("no leap day 1700") << "29.02.1700"
+                                      << "Dieser Monat hat nur 28 Tage.";
+    QTest::newRow("leap day 2000") << "29.02.2000"
+                                   << "";
+    QTest::newRow("31st of April") << "31.04.2024"
+                                   << "Dieser Monat hat nur 30 Tage.";
+    QTest::newRow("before 1601") << "31.12.1600" << before1601;
+    QTest::newRow("first day of 1601") << "01.01.1601"
+                                       << "";
+    QTest::newRow("month 13") << "15.13.2020" << month;
+    QTest::newRow("day 0") << "00.05.2020" << day;
+    QTest::newRow("day 32") << "32.05.2020" << day;
+    QTest::newRow("year message first") << "00.00.1500" << before1601;
+    QTest::newRow("a digit missing") << "29.02.202" << FillAll;
+    // Read without the blank, the year would be refused first.
+    QTest::newRow("a digit missing, blank checked first") << "31.04.160" << FillAll;
+    QTest::newRow("last day") << "31.12.9999"
+                              << "";
+}
+
+void TestDateTime::dateCheck()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    checkField("mskDatum", text, QStringLiteral("Datum"), message);
+}
+
+void TestDateTime::timeCheck_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("hour 24") << "24:00:00" << BadTime;
+    QTest::newRow("minute 60") << "12:60:00" << BadTime;
+    QTest::newRow("second 60") << "12:00:60" << BadTime;
+    QTest::newRow("last second") << "23:59:59"
+                                 << "";
+    QTest::newRow("midnight") << "00:00:00"
+                              << "";
+    QTest::newRow("one-digit hour") << "9:30:00" << FillAll;
+    QTest::newRow("a digit missing") << "12:3" << FillAll;
+}
+
+void TestDateTime::timeCheck()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    checkField("mskZeit", text, QStringLiteral("Uhrzeit"), message);
+}
+
+void TestDateTime::checkRunsOnceWhenTheFocusLeaves_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<QString>("focusAfter");
+
+    QTest::newRow("to the list") << "list" << 1 << "mskDatum";
+    // Both fields refused: going back to the date must not start the time check, or the two
+    // would send each other the focus for ever.
+    QTest::newRow("to the refused time field") << "zeit" << 1 << "mskDatum";
+    QTest::newRow("another window takes over") << "window" << 0 << "";
+}
+
+void TestDateTime::checkRunsOnceWhenTheFocusLeaves()
+{
+    QFETCH(QString, leave);
+    QFETCH(int, messages);
+    QFETCH(QString, focusAfter);
+
+    Folder f;
+    Window win(f.base);
+    QLineEdit* datum = win.datum();
+    QLineEdit* zeit = win.zeit();
+    zeit->setText(QStringLiteral("25:00:00"));
+    datum->setFocus();
+    QTRY_VERIFY(datum->hasFocus());
+    datum->setText(QStringLiteral("31.04.2024"));
+    // The box takes the focus, and gives it back to the list when it closes.
+    g_whileShown = [&win] { win.list()->setFocus(Qt::OtherFocusReason); };
+
+    QWidget other;
+    if (leave == "list") {
+        win.list()->setFocus(Qt::MouseFocusReason);
+    } else if (leave == "zeit") {
+        zeit->setFocus(Qt::TabFocusReason);
+    } else {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    QTest::qWait(100);
+    QCOMPARE(g_shown.size(), messages);
+    for (const Shown& s : std::as_const(g_shown))
+        QCOMPARE(s.caption, QStringLiteral("Datum"));
+    if (!focusAfter.isEmpty())
+        QCOMPARE(QApplication::focusWidget(), win.get<QWidget>(focusAfter.toLatin1().constData()));
+}
+
+void TestDateTime::modeSwitch_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("button") << false;
+    QTest::newRow("menu") << true;
+}
+
+void TestDateTime::modeSwitch()
+{
+    QFETCH(bool, byMenu);
+    Folder f;
+    Window win(f.base);
+    auto* button = win.get<QPushButton>("bbUmschalten");
+    auto* pages = win.get<QStackedWidget>("nbDatZeit");
+    auto* jahre = win.get<QSpinBox>("seJahre");
+    QAction* itemDatum = win.w.popHamMenuItemDatumUndZeit;
+    QAction* itemShift = win.w.popHamMenuItemTimeshift;
+    QVERIFY(button && pages && jahre && itemDatum && itemShift);
+    QCOMPARE(button->text(), QStringLiteral("Datum + Zeit"));
+    QCOMPARE(pages->currentIndex(), 0);
+    QVERIFY(itemDatum->isChecked());
+    const qint64 iconKey = button->icon().cacheKey();
+
+    auto toShift = [&] {
+        if (byMenu)
+            itemShift->trigger();
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+    };
+    auto toDatum = [&] {
+        if (byMenu)
+            itemDatum->trigger();
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    toShift();
+    QCOMPARE(pages->currentIndex(), 1);
+    QCOMPARE(button->text(), QStringLiteral("Timeshift"));
+    QVERIFY(itemShift->isChecked());
+    QVERIFY(!itemDatum->isChecked());
+    QTRY_VERIFY(jahre->hasFocus());
+
+    if (byMenu) {
+        // Again while the page is shown: only the focus moves.
+        win.list()->setFocus();
+        QTRY_VERIFY(win.list()->hasFocus());
+        itemShift->trigger();
+        QCOMPARE(pages->currentIndex(), 1);
+        QCOMPARE(button->text(), QStringLiteral("Timeshift"));
+        QVERIFY(itemShift->isChecked());
+        QTRY_VERIFY(jahre->hasFocus());
+    }
+
+    toDatum();
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(button->text(), QStringLiteral("Datum+Zeit"));
+    QVERIFY(itemDatum->isChecked());
+    QVERIFY(!itemShift->isChecked());
+    QTRY_VERIFY(win.datum()->hasFocus());
+    QCOMPARE(button->icon().cacheKey(), iconKey);
+    QTest::qWait(50);
+    QVERIFY(g_shown.isEmpty()); // the date and time of the start are valid
+}
+
+void TestDateTime::change_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QList<int>>("amounts"); // years .. seconds
+    QTest::addColumn<bool>("geaendert");
+    QTest::addColumn<bool>("letzter");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QString>("removed"); // vanishes between listing and run
+    QTest::addColumn<Stamp>("access");
+    QTest::addColumn<Stamp>("write");
+    QTest::addColumn<int>("failed");
+
+    const QList<int> none{0, 0, 0, 0, 0, 0, 0};
+    const QStringList all{"a.txt", "b.txt", "c.txt", "sub"};
+    const Stamp eve = ChristmasEve;
+    QTest::newRow("absolute on three files and a folder")
+        << 0 << "24.12.2023 18:30:00" << none << true << true << all << "" << eve << eve << 0;
+    QTest::newRow("absolute, Änderungsdatum only")
+        << 0 << "24.12.2023 18:30:00" << none << true << false << all << "" << OriginalAccess << eve << 0;
+    QTest::newRow("absolute, Letzter Zugriff only")
+        << 0 << "24.12.2023 18:30:00" << none << false << true << all << "" << eve << OriginalWrite << 0;
+    QTest::newRow("no box ticked") << 0 << "24.12.2023 18:30:00" << none << false << false << all << ""
+                                   << OriginalAccess << OriginalWrite << 0;
+    QTest::newRow("zero shift cuts the ticks") << 1 << "" << none << true << true << all << ""
+                                               << cutToMs(OriginalAccess) << cutToMs(OriginalWrite) << 0;
+    const qint64 duration = 9 * 86400 + 3 * 3600 + 4 * 60 + 5;
+    QTest::newRow("shift by every duration field")
+        << 1 << "" << QList<int>{0, 0, 1, 2, 3, 4, 5} << true << false << all << "" << OriginalAccess
+        << Stamp{OriginalWrite.sec + duration, 123'000'000} << 0;
+    // 10.06.2021 -> 10.08.2022 is 426 days; years go before months.
+    QTest::newRow("shift by years and months")
+        << 1 << "" << QList<int>{1, 2, 0, 0, 0, 0, 0} << true << false << all << "" << OriginalAccess
+        << Stamp{OriginalWrite.sec + 426 * 86400, 123'000'000} << 0;
+    QTest::newRow("one entry fails") << 0 << "24.12.2023 18:30:00" << none << true << true
+                                     << QStringList{"a.txt", "b.txt", "c.txt"} << "b.txt" << eve << eve << 1;
+}
+
+void TestDateTime::change()
+{
+    QFETCH(int, page);
+    QFETCH(QString, date);
+    QFETCH(QList<int>, amounts);
+    QFETCH(bool, geaendert);
+    QFETCH(bool, letzter);
+    QFETCH(QStringList, selected);
+    QFETCH(QString, removed);
+    QFETCH(Stamp, access);
+    QFETCH(Stamp, write);
+    QFETCH(int, failed);
+
+    Folder f;
+    Window win(f.base);
+    if (page == 1)
+        win.get<QAction>("actTimeshift")->trigger();
+    if (!date.isEmpty()) {
+        win.datum()->setText(date.left(10));
+        win.zeit()->setText(date.mid(11));
+    }
+    const char* spins[] = {"seJahre",   "seMonate",  "seWochen",  "seTage",
+                           "seStunden", "seMinuten", "seSekunden"};
+    for (int i = 0; i < 7; ++i)
+        win.get<QSpinBox>(spins[i])->setValue(amounts.at(i));
+    win.get<QCheckBox>("cbGeaendert")->setChecked(geaendert);
+    win.get<QCheckBox>("cbLetzter")->setChecked(letzter);
+    QVERIFY(win.select(selected));
+    if (!removed.isEmpty())
+        QVERIFY(QFile::remove(QString::fromUtf8(f.path(removed))));
+
+    bool enabledDuringRun = true;
+    bool busyDuringRun = false;
+    TChangeProgress::setStepHook([&](QProgressDialog&, int) {
+        enabledDuringRun = enabledDuringRun && win.aendern()->isEnabled();
+        busyDuringRun = QApplication::overrideCursor() != nullptr;
+    });
+    QVERIFY(win.aendern()->isEnabled());
+    win.aendern()->trigger();
+
+    QVERIFY(!enabledDuringRun);
+    QVERIFY(busyDuringRun);
+    QVERIFY(!QApplication::overrideCursor());
+    if (failed == 0) {
+        QVERIFY(g_shown.isEmpty());
+    } else {
+        QCOMPARE(g_shown.size(), 1);
+        QCOMPARE(g_shown.first().caption, QStringLiteral("Achtung"));
+        QCOMPARE(g_shown.first().title, QStringLiteral("Achtung"));
+        QCOMPARE(g_shown.first().icon, int(TTaskDialog::tdiWarning));
+        QCOMPARE(g_shown.first().buttons, int(TTaskDialog::tcbOk));
+        QCOMPARE(g_shown.first().defaultButton, int(TTaskDialog::tcbOk));
+        QCOMPARE(g_shown.first().text, QString::number(failed) + FailureTail);
+    }
+    for (const QString name : {"a.txt", "b.txt", "c.txt", "sub", "notes.log"}) {
+        if (name == removed)
+            continue;
+        const bool chosen = selected.contains(name);
+        QCOMPARE(accessOf(f.path(name)), chosen ? access : OriginalAccess);
+        QCOMPARE(writeOf(f.path(name)), chosen ? write : OriginalWrite);
+    }
+    // Refilled: the new times show, nothing is selected, and so the command is off again.
+    QVERIFY(!win.list()->selectionModel()->hasSelection());
+    QVERIFY(!win.aendern()->isEnabled());
+    if (!removed.isEmpty())
+        QCOMPARE(win.rowOf(removed), -1);
+    if (write == ChristmasEve)
+        QCOMPARE(win.w.fileModel()->subItem(win.rowOf("a.txt"), 2), QStringLiteral("24.12.2023 18:30:00"));
+}
+
+void TestDateTime::refusedFieldTextWritesNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("31st of April") << "mskDatum"
+                                   << "31.04.2024"
+                                   << "Datum"
+                                   << "Dieser Monat hat nur 30 Tage.";
+    QTest::newRow("date with a blank") << "mskDatum"
+                                       << "24.12.202"
+                                       << "Datum" << FillAll;
+    QTest::newRow("hour 24") << "mskZeit"
+                             << "24:00:00"
+                             << "Uhrzeit" << BadTime;
+    QTest::newRow("one-digit hour") << "mskZeit"
+                                    << "8:30:00"
+                                    << "Uhrzeit" << FillAll;
+}
+
+void TestDateTime::refusedFieldTextWritesNothing()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, caption);
+    QFETCH(QString, message);
+
+    Folder f;
+    Window win(f.base);
+    QVERIFY(win.select({"a.txt", "sub"}));
+    auto* edit = win.get<QLineEdit>(field.toLatin1().constData());
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->setText(text);
+    const QString shownText = edit->displayText();
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+
+    QCOMPARE(g_shown.size(), 1);
+    QCOMPARE(g_shown.first().caption, caption);
+    QCOMPARE(g_shown.first().text, message);
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(edit->displayText(), shownText);
+    for (const char* name : {"a.txt", "sub"}) {
+        QCOMPARE(accessOf(f.path(name)), OriginalAccess);
+        QCOMPARE(writeOf(f.path(name)), OriginalWrite);
+    }
+    QVERIFY(win.list()->selectionModel()->hasSelection());
+    QVERIFY(win.aendern()->isEnabled());
+    QTest::qWait(50);
+    QCOMPARE(g_shown.size(), 1);
+}
+
+void TestDateTime::filterStaysWhileTheListShowsAll()
+{
+    Folder f;
+    Window win(f.base);
+    auto* filter = win.get<QLineEdit>("editFilterMaske");
+    QTest::keyClicks(filter, QStringLiteral("*.txt"));
+    QTest::keyClick(filter, Qt::Key_Return);
+    QTRY_COMPARE(win.listed(), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    QVERIFY(win.select({"b.txt"}));
+    win.datum()->setText(QStringLiteral("24.12.2023"));
+    win.zeit()->setText(QStringLiteral("18:30:00"));
+
+    win.aendern()->trigger();
+
+    QVERIFY(g_shown.isEmpty());
+    QCOMPARE(writeOf(f.path("b.txt")), ChristmasEve);
+    QCOMPARE(win.listed(), (QStringList{"a.txt", "b.txt", "c.txt", "notes.log", "sub"}));
+    QCOMPARE(filter->text(), QStringLiteral("*.txt"));
+}
+
+void TestDateTime::cancelInTheProgressDialog()
+{
+    Folder f;
+    Window win(f.base);
+    win.datum()->setText(QStringLiteral("24.12.2023"));
+    win.zeit()->setText(QStringLiteral("18:30:00"));
+    // Chosen against the list order: the run must follow the list.
+    QVERIFY(win.select({"c.txt", "b.txt", "a.txt"}));
+    TChangeProgress::setMinimumDuration(0);
+    QString label;
+    bool modal = false;
+    TChangeProgress::setStepHook([&](QProgressDialog& dialog, int done) {
+        if (done != 1)
+            return;
+        auto* button = dialog.findChild<QPushButton*>();
+        QVERIFY(dialog.isVisible() && button);
+        label = dialog.labelText();
+        modal = dialog.windowModality() == Qt::ApplicationModal;
+        QCOMPARE(button->text(), QStringLiteral("Abbrechen"));
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+
+    win.aendern()->trigger();
+
+    QCOMPARE(label, QStringLiteral("Zeitstempel werden geändert … (1 von 3)"));
+    QVERIFY(modal);
+    QCOMPARE(writeOf(f.path("a.txt")), ChristmasEve);
+    QCOMPARE(writeOf(f.path("b.txt")), OriginalWrite);
+    QCOMPARE(writeOf(f.path("c.txt")), OriginalWrite);
+    QVERIFY(g_shown.isEmpty()); // stopping is no failure
+    QVERIFY(!win.list()->selectionModel()->hasSelection());
+    QVERIFY(!QApplication::overrideCursor());
+    const auto dialogs = win.w.findChildren<QProgressDialog*>();
+    QVERIFY(dialogs.isEmpty());
+    QVERIFY(win.select({"c.txt"}));
+    QVERIFY(win.aendern()->isEnabled());
+}
+
+void TestDateTime::creationBoxFollowsTheFolder()
+{
+    Folder plain;
+    if (Kronel::CanSetCreationTime(plain.base))
+        QSKIP("the temporary folder's file system can set creation times");
+    Window win(plain.base);
+    auto* box = win.get<QCheckBox>("cbErstellt");
+    QVERIFY(!box->isEnabled());
+    QVERIFY(!box->isChecked());
+    QCOMPARE(box->toolTip(), NoCreationTip);
+
+    // The default tick must not make every entry fail here.
+    QVERIFY(win.select({"a.txt", "sub"}));
+    win.datum()->setText(QStringLiteral("24.12.2023"));
+    win.zeit()->setText(QStringLiteral("18:30:00"));
+    win.aendern()->trigger();
+    QVERIFY(g_shown.isEmpty());
+    QCOMPARE(writeOf(plain.path("sub")), ChristmasEve);
+
+    NtfsMount ntfs;
+    if (!ntfs.mounted)
+        QSKIP("no NTFS image could be mounted (needs root, mkntfs and ntfs-3g)");
+    Folder there(ntfs.mountPoint);
+    if (!Kronel::CanSetCreationTime(there.base))
+        QSKIP("creation times cannot be set on the mounted NTFS image");
+    auto show = [&win](const QByteArray& folder) {
+        win.w.CurrentFolder = QFile::decodeName(folder);
+        win.w.FillFileList(QStringLiteral("*"), win.w.ShowFolders);
+    };
+    show(there.base);
+    QVERIFY(box->isEnabled());
+    QVERIFY(box->isChecked()); // the tick comes back
+    QVERIFY(box->toolTip().isEmpty());
+
+    QVERIFY(win.select({"a.txt"}));
+    win.aendern()->trigger();
+    QVERIFY(g_shown.isEmpty());
+    Kronel::FileStamps stamps;
+    QVERIFY(Kronel::ReadFileStamps(there.path("a.txt"), stamps));
+    qint64 sec;
+    quint32 ns;
+    Kronel::FileTimeToUnix(stamps.creation, sec, ns);
+    QCOMPARE((Stamp{sec, long(ns)}), ChristmasEve);
+
+    // Unticked by the user: stays unticked across a folder that can't have it.
+    box->setChecked(false);
+    show(plain.base);
+    QVERIFY(!box->isEnabled());
+    show(there.base);
+    QVERIFY(box->isEnabled());
+    QVERIFY(!box->isChecked());
+    win.w.CurrentFolder = QFile::decodeName(plain.base); // leave the mount before it goes
+    win.w.FillFileList(QStringLiteral("*"), true);
+}
+
+QTEST_MAIN(TestDateTime)
+#include "tst_datetime.moc"
