@@ -114,6 +114,8 @@ class PatternMatcher
     {
     }
 
+    bool matchesAll() const { return m_all; }
+
     bool matches(const QString& name) const
     {
         if (m_all)
@@ -226,10 +228,9 @@ struct FileListModel::Private
     QString captions[ColumnCount];
     IconProvider iconProvider;
 
-    // Built when a sort first needs them; gone with the next fill.
-    std::vector<QCollatorSortKey> nameKeys;
-    std::vector<QCollatorSortKey> typeKeys; // type name followed by caption
-    std::vector<qint64> shownTimes[3];
+    // Position of every row in a column's order, equal for rows that compare equal. Built when
+    // a sort first needs it and kept until the next fill, so that a re-sort compares integers.
+    std::vector<quint32> ranks[ColumnCount];
     mutable std::vector<std::optional<QVariant>> icons;
 
     const Row& at(int row) const { return rows[order[size_t(row)]]; }
@@ -260,56 +261,32 @@ struct FileListModel::Private
 
     void resetCaches()
     {
-        nameKeys.clear();
-        nameKeys.shrink_to_fit();
-        typeKeys.clear();
-        typeKeys.shrink_to_fit();
-        for (auto& t : shownTimes) {
-            t.clear();
-            t.shrink_to_fit();
+        for (auto& r : ranks) {
+            r.clear();
+            r.shrink_to_fit();
         }
         icons.clear();
     }
 
-    void ensureKeys(int column)
+    // Ranks from a strict weak order on source rows.
+    template <typename Less> std::vector<quint32> ranksBy(Less less) const
     {
-        switch (column) {
-        case ColName:
-        case ColSize:
-            if (nameKeys.size() != rows.size()) {
-                nameKeys.clear();
-                nameKeys.reserve(rows.size());
-                for (const Row& r : rows)
-                    nameKeys.push_back(collator.sortKey(captionOf(r)));
-            }
-            break;
-        case ColType:
-            if (typeKeys.size() != rows.size()) {
-                typeKeys.clear();
-                typeKeys.reserve(rows.size());
-                for (const Row& r : rows)
-                    typeKeys.push_back(collator.sortKey(types.info(r.typeIndex).name + captionOf(r)));
-            }
-            break;
-        case ColLastWrite:
-        case ColCreation:
-        case ColLastAccess: {
-            const int which = column - ColLastWrite;
-            std::vector<qint64>& shown = shownTimes[which];
-            if (shown.size() != rows.size()) {
-                shown.clear();
-                shown.reserve(rows.size());
-                for (const Row& r : rows) {
-                    SYSTEMTIME f;
-                    const bool ok = hasTime(r, which) && shownFields(r.stamps[which], f);
-                    shown.push_back(ok ? shownSeconds(f) : NoTimeText);
-                }
-            }
-            break;
+        std::vector<quint32> sorted(rows.size());
+        std::iota(sorted.begin(), sorted.end(), 0u);
+        std::sort(sorted.begin(), sorted.end(), less);
+        std::vector<quint32> rank(rows.size());
+        quint32 current = 0;
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            if (i > 0 && less(sorted[i - 1], sorted[i]))
+                ++current;
+            rank[sorted[i]] = current;
         }
-        default:
-            break;
-        }
+        return rank;
+    }
+
+    std::vector<quint32> ranksByKeys(const std::vector<QCollatorSortKey>& keys) const
+    {
+        return ranksBy([&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
     }
 
     // Sign of the size text's comparison: its length first, and at equal length the digits,
@@ -325,34 +302,127 @@ struct FileListModel::Private
         return r.size / 1024;
     }
 
-    static int sign(qint64 v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
-
-    // A against B by column alone; keys for the column must exist.
-    int compareColumn(quint32 a, quint32 b, int column) const
+    void ensureRanks(int column)
     {
-        const Row& ra = rows[a];
-        const Row& rb = rows[b];
+        std::vector<quint32>& rank = ranks[column];
+        if (rank.size() == rows.size())
+            return;
         switch (column) {
-        case ColName:
-            return sign(nameKeys[a].compare(nameKeys[b]));
+        case ColName: {
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(rows.size());
+            for (const Row& r : rows)
+                keys.push_back(collator.sortKey(captionOf(r)));
+            rank = ranksByKeys(keys);
+            break;
+        }
         case ColSize: {
-            const qint64 sa = sizeRank(ra);
-            const qint64 sb = sizeRank(rb);
-            if (sa != sb)
-                return sa < sb ? -1 : 1;
-            return sign(nameKeys[a].compare(nameKeys[b]));
+            ensureRanks(ColName);
+            std::vector<qint64> sizes;
+            sizes.reserve(rows.size());
+            for (const Row& r : rows)
+                sizes.push_back(sizeRank(r));
+            const std::vector<quint32>& names = ranks[ColName];
+            rank = ranksBy([&](quint32 a, quint32 b) {
+                return sizes[a] != sizes[b] ? sizes[a] < sizes[b] : names[a] < names[b];
+            });
+            break;
         }
         case ColType:
-            return sign(typeKeys[a].compare(typeKeys[b]));
+            rank = typeRanks();
+            break;
         case ColLastWrite:
         case ColCreation:
         case ColLastAccess: {
-            const std::vector<qint64>& shown = shownTimes[column - ColLastWrite];
-            return shown[a] < shown[b] ? -1 : (shown[a] > shown[b] ? 1 : 0);
+            const int which = column - ColLastWrite;
+            std::vector<qint64> shown;
+            shown.reserve(rows.size());
+            for (const Row& r : rows) {
+                SYSTEMTIME f;
+                const bool ok = hasTime(r, which) && shownFields(r.stamps[which], f);
+                shown.push_back(ok ? shownSeconds(f) : NoTimeText);
+            }
+            rank = ranksBy([&shown](quint32 a, quint32 b) { return shown[a] < shown[b]; });
+            break;
         }
         default:
-            return 0;
+            break;
         }
+    }
+
+    // The order of "type name followed by caption". Most type names differ in their primary
+    // weights before either ends, and then the type alone decides and the caption breaks ties.
+    // Only types where one could run on into the other ("Word-Dokument", "Word-Dokumentvorlage")
+    // need the collation of the joined texts.
+    std::vector<quint32> typeRanks()
+    {
+        ensureRanks(ColName);
+        const std::vector<quint32>& names = ranks[ColName];
+
+        std::vector<quint32> typeOrder(types.size());
+        std::iota(typeOrder.begin(), typeOrder.end(), 0u);
+        std::sort(typeOrder.begin(), typeOrder.end(), [this](quint32 a, quint32 b) {
+            return collator.compare(types.info(a).name, types.info(b).name) < 0;
+        });
+        // A new group starts where no caption can carry a type of the current group past the next
+        // type name: U+FFFF has the highest primary weight there is.
+        std::vector<quint32> group(types.size());
+        std::vector<bool> joined; // per group: holds different type names, needs the joined texts
+        std::vector<QString> current;
+        for (quint32 type : typeOrder) {
+            const QString& name = types.info(type).name;
+            const bool opens = std::all_of(current.begin(), current.end(), [&](const QString& earlier) {
+                return collator.compare(earlier + QChar(0xFFFF), name) < 0;
+            });
+            if (opens) {
+                joined.push_back(false);
+                current.clear();
+            } else if (std::any_of(current.begin(), current.end(), [&](const QString& earlier) {
+                           return collator.compare(earlier, name) != 0;
+                       })) {
+                joined.back() = true;
+            }
+            current.push_back(name);
+            group[type] = quint32(joined.size() - 1);
+        }
+
+        std::vector<quint32> within(names);
+        std::vector<quint32> mixed;
+        for (quint32 row = 0; row < rows.size(); ++row) {
+            if (joined[group[rows[row].typeIndex]])
+                mixed.push_back(row);
+        }
+        if (!mixed.empty()) {
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(mixed.size());
+            for (quint32 row : mixed)
+                keys.push_back(collator.sortKey(types.info(rows[row].typeIndex).name + captionOf(rows[row])));
+            std::vector<quint32> byKey(mixed.size());
+            std::iota(byKey.begin(), byKey.end(), 0u);
+            auto less = [&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; };
+            std::sort(byKey.begin(), byKey.end(), less);
+            quint32 current = 0;
+            for (size_t i = 0; i < byKey.size(); ++i) {
+                if (i > 0 && less(byKey[i - 1], byKey[i]))
+                    ++current;
+                within[mixed[byKey[i]]] = current;
+            }
+        }
+        return ranksBy([&](quint32 a, quint32 b) {
+            const quint32 ga = group[rows[a].typeIndex];
+            const quint32 gb = group[rows[b].typeIndex];
+            return ga != gb ? ga < gb : within[a] < within[b];
+        });
+    }
+
+    // Where a source row goes: folders before files, then by rank, upside down when descending.
+    // The row index in the low bits keeps the key unique and the sort to plain integers.
+    quint64 sortKey(quint32 row, int column, bool ascending) const
+    {
+        const quint64 file = (rows[row].flags & RowFolder) ? 0 : 1;
+        const quint32 rank = ranks[column][row];
+        const quint64 oriented = ascending ? rank : 0xFFFFFFFFu - rank;
+        return (file << 63) | (oriented << 31) | row;
     }
 
     int compare(quint32 row1, quint32 row2, int column, bool ascending) const
@@ -361,7 +431,9 @@ struct FileListModel::Private
         const bool folder2 = rows[row2].flags & RowFolder;
         if (folder1 != folder2)
             return folder1 ? -1 : 1;
-        return ascending ? compareColumn(row1, row2, column) : compareColumn(row2, row1, column);
+        const quint32 a = ranks[column][ascending ? row1 : row2];
+        const quint32 b = ranks[column][ascending ? row2 : row1];
+        return a < b ? -1 : (a > b ? 1 : 0);
     }
 };
 
@@ -400,8 +472,11 @@ void FileListModel::populate(const QByteArray& folder, const QString& mask, bool
         const QByteArrayView native = scan.name();
         if (native.size() > std::numeric_limits<quint16>::max())
             continue;
-        const QString caption = QString::fromUtf8(native);
-        if (!matcher.matches(caption))
+        // Row numbers and name offsets are 31 and 32 bits wide.
+        if (d->rows.size() >= 0x7FFFFFFFu ||
+            quint64(d->names.size()) + quint64(native.size()) > std::numeric_limits<quint32>::max())
+            break;
+        if (!matcher.matchesAll() && !matcher.matches(QString::fromUtf8(native)))
             continue;
         FileStamps stamps;
         const bool haveStamps = scan.readStamps(stamps);
@@ -412,7 +487,7 @@ void FileListModel::populate(const QByteArray& folder, const QString& mask, bool
         Row r;
         r.nameOffset = quint32(d->names.size());
         r.nameLength = quint16(native.size());
-        r.typeIndex = d->types.indexFor(caption, isFolder);
+        r.typeIndex = d->types.indexFor(native, isFolder);
         r.flags = (isFolder ? RowFolder : 0) | (haveStamps ? RowStamps : 0) |
                   (haveStamps && stamps.hasCreation ? RowCreation : 0);
         if (haveStamps) {
@@ -458,10 +533,13 @@ void FileListModel::sortRows(int column, bool ascending)
         for (const QModelIndex& index : before)
             sourceRows.push_back(d->order[size_t(index.row())]);
 
-        d->ensureKeys(column);
-        std::sort(d->order.begin(), d->order.end(), [this, column, ascending](quint32 a, quint32 b) {
-            return d->compare(a, b, column, ascending) < 0;
-        });
+        d->ensureRanks(column);
+        std::vector<quint64> keys(d->order.size());
+        for (quint32 row = 0; row < keys.size(); ++row)
+            keys[row] = d->sortKey(row, column, ascending);
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size(); ++i)
+            d->order[i] = quint32(keys[i] & 0x7FFFFFFFu);
 
         if (!before.isEmpty()) {
             std::vector<int> shownAt(d->order.size());
@@ -492,7 +570,7 @@ int FileListModel::CompareFileItems(int row1, int row2, int column, bool ascendi
         column = ColName;
         ascending = true;
     }
-    d->ensureKeys(column);
+    d->ensureRanks(column);
     return d->compare(d->order[size_t(row1)], d->order[size_t(row2)], column, ascending);
 }
 

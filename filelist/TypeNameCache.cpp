@@ -12,12 +12,12 @@ void TypeNameCache::clear()
     m_hasFolder = false;
 }
 
-QStringView TypeNameCache::extensionOf(QStringView fileName)
+QByteArrayView TypeNameCache::extensionOf(QByteArrayView fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const qsizetype dot = fileName.lastIndexOf('.');
     if (dot < 0)
         return {};
-    return fileName.mid(dot + 1);
+    return fileName.sliced(dot + 1);
 }
 
 quint32 TypeNameCache::addType(const QMimeType& mime)
@@ -35,7 +35,7 @@ quint32 TypeNameCache::addType(const QMimeType& mime)
     return index;
 }
 
-quint32 TypeNameCache::indexFor(QStringView fileName, bool isFolder)
+quint32 TypeNameCache::indexFor(QByteArrayView fileName, bool isFolder)
 {
     if (isFolder) {
         if (!m_hasFolder) {
@@ -44,16 +44,18 @@ quint32 TypeNameCache::indexFor(QStringView fileName, bool isFolder)
         }
         return m_folder;
     }
-    const QString extension = extensionOf(fileName).toString();
-    const auto found = m_byExtension.constFind(extension);
-    if (found != m_byExtension.cend())
-        return found.value();
+    const QByteArrayView bytes = extensionOf(fileName);
+    const std::string_view key(bytes.data(), size_t(bytes.size()));
+    const auto found = m_byExtension.find(key);
+    if (found != m_byExtension.end())
+        return found->second;
+    const QString extension = QString::fromUtf8(bytes);
     // A stand-in stem, so that only the extension can match: names like "Makefile" or "README"
     // get no type of their own.
     const QString probe =
         extension.isEmpty() ? QStringLiteral("kronel") : QStringLiteral("kronel.") + extension;
     const quint32 index = addType(m_db.mimeTypeForFile(probe, QMimeDatabase::MatchExtension));
-    m_byExtension.insert(extension, index);
+    m_byExtension.emplace(key, index);
     return index;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Type name and icon name of list entries, from the extension alone: no file is opened.
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QString>
-#include <QStringView>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Kronel {
@@ -24,19 +27,25 @@ class TypeNameCache
     TypeNameCache();
 
     void clear();
-    // Index of the type of an entry named fileName; every folder shares one type.
-    quint32 indexFor(QStringView fileName, bool isFolder);
+    // Index of the type of an entry by its native (UTF-8) name; every folder shares one type.
+    quint32 indexFor(QByteArrayView fileName, bool isFolder);
     const TypeInfo& info(quint32 index) const { return m_types[index]; }
     quint32 size() const { return quint32(m_types.size()); }
 
     // The extension the type depends on: what follows the last '.', empty when there is none.
-    static QStringView extensionOf(QStringView fileName);
+    static QByteArrayView extensionOf(QByteArrayView fileName);
 
   private:
     quint32 addType(const QMimeType& mime);
 
     QMimeDatabase m_db;
-    QHash<QString, quint32> m_byExtension;
+    // Keyed by the extension's bytes, so that the common case needs neither decoding nor allocation.
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, quint32, Hash, std::equal_to<>> m_byExtension;
     QHash<QString, quint32> m_byMimeName;
     std::vector<TypeInfo> m_types;
     bool m_hasFolder = false;

@@ -125,6 +125,8 @@ class TestFileList : public QObject
 
     void sortOrder_data();
     void sortOrder();
+    void typeOrder_data();
+    void typeOrder();
     void sameSecondIsEqual_data();
     void sameSecondIsEqual();
     void directionMarks_data();
@@ -636,6 +638,34 @@ void TestFileList::sortOrder()
 
     for (int r = 0; r + 1 < model.rowCount(); ++r)
         QVERIFY2(model.CompareFileItems(r, r + 1, column, ascending) <= 0, qPrintable(model.caption(r)));
+}
+
+void TestFileList::typeOrder_data()
+{
+    QTest::addColumn<bool>("ascending");
+    QTest::addColumn<QStringList>("order");
+
+    // "Word-Dokument" (.doc, .docm) runs on into "Word-Dokumentvorlage" (.dotm): the joined texts
+    // put the template between the two documents.
+    QTest::newRow("up") << true << QStringList{"m", "c.txt", "Y.odt", "b.docm", "a.dotm", "z.doc"};
+    QTest::newRow("down") << false << QStringList{"m", "z.doc", "a.dotm", "b.docm", "Y.odt", "c.txt"};
+}
+
+void TestFileList::typeOrder()
+{
+    QFETCH(bool, ascending);
+    QFETCH(QStringList, order);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"b.docm", "a.dotm", "z.doc", "c.txt", "Y.odt"})
+        makeFile(dir.filePath(name), 1);
+    makeDir(dir.filePath("m"));
+
+    FileListModel model;
+    model.populate(native(dir.path() + '/'), "*", true);
+    model.sortRows(2, ascending);
+    QCOMPARE(captionsOf(model), order);
 }
 
 void TestFileList::sameSecondIsEqual_data()

@@ -1,0 +1,12 @@
+#pragma once
+// kronel-bench sub-commands. main() has created the QCoreApplication; each gets the
+// arguments after its own name and returns the exit code (2 for wrong arguments).
+
+#include <QStringList>
+
+// mkfixture DIR N: N files of varied names, sizes, types and times, plus N/200 folders.
+int benchMkfixture(QStringList args);
+// fill DIR: fill and sort figures of the file list, against `ls -l DIR`.
+int benchFill(QStringList args);
+// change DIR: figures of the change command.
+int benchChange(QStringList args);
