@@ -21,11 +21,13 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTime>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -131,6 +133,12 @@ void TfrmKronelMain::setupPanels()
     bold.setBold(true);
     bold.setPixelSize(14);
     ui->lblAnwendenAuf->setFont(bold);
+
+    // 70 pixels fit the date in the usual fonts; a wider font must not clip it.
+    for (QLineEdit* field : {ui->mskDatum, ui->mskZeit}) {
+        const int needed = field->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 14;
+        field->setFixedWidth(std::max(70, needed));
+    }
 
     ui->Splitter->setStretchFactor(0, 0);
     ui->Splitter->setStretchFactor(1, 1);
@@ -409,8 +417,10 @@ void TfrmKronelMain::FormActivate()
     if (ui->nbDatZeit->currentIndex() == 0)
         ui->mskDatum->setFocus();
     const QModelIndex node = ui->XTree->currentIndex();
-    if (node.isValid())
+    if (node.isValid()) {
         ui->XTree->expand(node);
+        ui->XTree->scrollTo(node);
+    }
     // Inside a running fill the list is not filled yet; the outer activation selects.
     if (!m_filling)
         applyStartupSelection();
