@@ -8,10 +8,12 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -543,6 +545,8 @@ void TestFileList::unprivileged()
 
     QProcess child;
     const QString self = QCoreApplication::applicationFilePath();
+    if (::geteuid() == 0 && QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("running as root, and without setpriv no refusal can be seen");
     if (::geteuid() == 0) {
         child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", self, "--list-as-child",
                                 folder + '/'});
@@ -821,6 +825,9 @@ static int listAsChild(const char* folder)
 
 int main(int argc, char** argv)
 {
+    // ctest sets it too; this keeps a direct run of the program in the same zone.
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--list-as-child") == 0)
         return listAsChild(argv[2]);
