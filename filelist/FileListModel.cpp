@@ -289,8 +289,9 @@ struct FileListModel::Private
         return ranksBy([&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
     }
 
-    // Sign of the size text's comparison: its length first, and at equal length the digits,
-    // which then sit at the same places; ties fall to the caption.
+    // Stands in for the size text: texts compare by length first, and at equal length by their
+    // digits, which then sit at the same places; so the kilobytes order them, an empty text first.
+    // Ties fall to the caption.
     static qint64 sizeRank(const Row& r)
     {
         if ((r.flags & RowFolder) || !(r.flags & RowStamps))
