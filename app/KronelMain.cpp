@@ -446,6 +446,8 @@ void TfrmKronelMain::applyStartupSelection()
 
 void TfrmKronelMain::FormClose()
 {
+    if (!m_shown) // nothing was restored, so there is nothing to keep
+        return;
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     saveWindowGeometry();

@@ -293,6 +293,9 @@ void TstMainWindow::closeInWindowState()
         QCOMPARE(w->windowState(), Qt::WindowNoState);
     } else {
         QTRY_VERIFY(w->windowState() & state);
+        // The larger window goes to the list; the tree keeps its stored width.
+        QTRY_VERIFY(w->width() > bounds.width());
+        QCOMPARE(child<QSplitter>(*w, "Splitter")->sizes().value(0), 250);
         w->setWindowState(Qt::WindowNoState);
     }
     QTRY_COMPARE(w->geometry(), bounds);
