@@ -189,6 +189,8 @@ void TstMainWindow::firstStartWithoutSettings()
     auto w = start();
     QCOMPARE(w->geometry(), QRect((ScreenWidth - 1000) / 2, (ScreenHeight - 600) / 2, 1000, 600));
     QCOMPARE(w->minimumSize(), QSize(1000, 600));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Kronel 2.1"));
+    QCOMPARE(w->ProductName, QStringLiteral("Kronel"));
     QCOMPARE(w->windowState(), Qt::WindowNoState);
     QCOMPARE(child<QSplitter>(*w, "Splitter")->sizes().value(0), 250);
     const auto* list = child<QTableView>(*w, "XFiles");
