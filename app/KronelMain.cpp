@@ -9,6 +9,7 @@
 #include "settings/VersionInfo.h"
 #include "ui_KronelMain.h"
 
+#include <QAbstractFileIconProvider>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,6 +33,23 @@
 #include <memory>
 
 namespace {
+
+// Folder icon and type without touching the folder's contents.
+class TFolderIconProvider : public QAbstractFileIconProvider
+{
+  public:
+    QIcon icon(IconType) const override { return folderIcon(); }
+    QIcon icon(const QFileInfo&) const override { return folderIcon(); }
+    QString type(const QFileInfo&) const override { return QStringLiteral("Ordner"); }
+
+  private:
+    static QIcon folderIcon()
+    {
+        static const QIcon icon =
+            QIcon::fromTheme(QStringLiteral("folder"), QIcon(QStringLiteral(":/icons/folder.svg")));
+        return icon;
+    }
+};
 
 constexpr int MinWidth = 1000;
 constexpr int MinHeight = 600;
@@ -118,6 +136,9 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent)
 
 TfrmKronelMain::~TfrmKronelMain()
 {
+    // Focus handlers of the fields must not see the focus leave while the window is torn down.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     delete ui;
 }
 
@@ -152,6 +173,12 @@ void TfrmKronelMain::setupPanels()
 void TfrmKronelMain::setupTree()
 {
     m_treeModel = new QFileSystemModel(this);
+    // The default provider sniffs the contents of files without a known extension, which sets
+    // their last access time; the tree shows folders only and never needs to read a file.
+    static TFolderIconProvider folderIcons;
+    m_treeModel->setIconProvider(&folderIcons);
+    // Watching would make the tree re-read a folder for every stamp a change run writes there.
+    m_treeModel->setOption(QFileSystemModel::DontWatchForChanges);
     m_treeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     m_treeModel->setReadOnly(true);
     m_treeModel->setRootPath(QStringLiteral("/"));
@@ -414,8 +441,12 @@ void TfrmKronelMain::restoreWindowGeometry()
 void TfrmKronelMain::FormActivate()
 {
     FillFileList(ui->editFilterMaske->text(), ShowFolders);
-    if (ui->nbDatZeit->currentIndex() == 0)
-        ui->mskDatum->setFocus();
+    if (ui->nbDatZeit->currentIndex() == 0) {
+        // Closing a field's refusal message re-activates the window; the refused field keeps the focus.
+        QWidget* target = m_refusedField ? m_refusedField.data() : ui->mskDatum;
+        target->setFocus();
+    }
+    m_refusedField = nullptr;
     const QModelIndex node = ui->XTree->currentIndex();
     if (node.isValid()) {
         ui->XTree->expand(node);
@@ -528,6 +559,9 @@ void TfrmKronelMain::FillFileList(const QString& mask, bool showFolders)
         m_files->clear();
         return;
     }
+    // The change run refills when it ends; nothing may replace its rows under it.
+    if (m_changing)
+        return;
     m_filling = true;
     while (m_fillPending) {
         m_fillPending = false;

@@ -5,6 +5,7 @@
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -143,6 +144,7 @@ private:
     bool m_pendingShowFolders = true;
     bool m_changing = false;
     // KronelMain_DateTime.cpp
+    QPointer<QWidget> m_refusedField; // holds the focus after its text was refused
     bool m_fieldCheckRunning = false; // a field check shows its message or gives the focus back
     bool m_creationSettable = true;   // the listed folder's file system can set creation times
     bool m_creationWanted = true;     // the user's tick of cbErstellt while it is unavailable

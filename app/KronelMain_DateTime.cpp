@@ -21,8 +21,9 @@ namespace {
 class TFieldExitFilter : public QObject
 {
   public:
-    TFieldExitFilter(QObject* parent, std::function<void(QObject*)> onExit)
-        : QObject(parent), m_onExit(std::move(onExit))
+    TFieldExitFilter(QObject* parent, std::function<void(QObject*)> onExit,
+                     std::function<void()> onAnyFocusOut)
+        : QObject(parent), m_onExit(std::move(onExit)), m_onAnyFocusOut(std::move(onAnyFocusOut))
     {
     }
 
@@ -30,6 +31,7 @@ class TFieldExitFilter : public QObject
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (e->type() == QEvent::FocusOut) {
+            m_onAnyFocusOut();
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 m_onExit(watched);
@@ -39,6 +41,7 @@ class TFieldExitFilter : public QObject
 
   private:
     std::function<void(QObject*)> m_onExit;
+    std::function<void()> m_onAnyFocusOut;
 };
 
 // Checks a field's text; a refused text is reported and the field gets the focus back.
@@ -74,18 +77,24 @@ void TfrmKronelMain::setupDateTimeEntry()
 
     // The check runs once the focus has settled on the new control, not inside the focus change,
     // so that a click that took the focus finishes before the message comes up.
-    auto* filter = new TFieldExitFilter(this, [this](QObject* field) {
-        if (m_fieldCheckRunning || m_changing)
-            return;
-        QTimer::singleShot(0, this, [this, field] {
+    auto* filter = new TFieldExitFilter(
+        this,
+        [this](QObject* field) {
             if (m_fieldCheckRunning || m_changing)
                 return;
-            if (field == ui->mskDatum)
-                mskDatumExit();
-            else
-                mskZeitExit();
+            QTimer::singleShot(0, this, [this, field] {
+                if (m_fieldCheckRunning || m_changing)
+                    return;
+                if (field == ui->mskDatum)
+                    mskDatumExit();
+                else
+                    mskZeitExit();
+            });
+        },
+        [this] {
+            if (!m_fieldCheckRunning)
+                m_refusedField = nullptr;
         });
-    });
     ui->mskDatum->installEventFilter(filter);
     ui->mskZeit->installEventFilter(filter);
 }
@@ -118,14 +127,20 @@ void TfrmKronelMain::bbUmschaltenClick()
 
 bool TfrmKronelMain::mskDatumExit()
 {
-    return checkField(TaskDialog, ui->mskDatum, m_fieldCheckRunning, QStringLiteral("Datum"),
-                      Kronel::CheckDateText);
+    const bool accepted = checkField(TaskDialog, ui->mskDatum, m_fieldCheckRunning, QStringLiteral("Datum"),
+                                     Kronel::CheckDateText);
+    if (!accepted)
+        m_refusedField = ui->mskDatum;
+    return accepted;
 }
 
 bool TfrmKronelMain::mskZeitExit()
 {
-    return checkField(TaskDialog, ui->mskZeit, m_fieldCheckRunning, QStringLiteral("Uhrzeit"),
-                      Kronel::CheckTimeText);
+    const bool accepted = checkField(TaskDialog, ui->mskZeit, m_fieldCheckRunning, QStringLiteral("Uhrzeit"),
+                                     Kronel::CheckTimeText);
+    if (!accepted)
+        m_refusedField = ui->mskZeit;
+    return accepted;
 }
 
 void TfrmKronelMain::actAendernExecute()

@@ -8,6 +8,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kronel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kronel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kronel.svg")));
 
     QStringList paths = QApplication::arguments();
@@ -15,5 +16,7 @@ int main(int argc, char* argv[])
     TfrmKronelMain window(paths);
     window.frmInfo = new TfrmInfo(&window, &window);
     window.show();
+    // Without a window manager nobody else would activate the window, and activation fills the list.
+    window.activateWindow();
     return app.exec();
 }

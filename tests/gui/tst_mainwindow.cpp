@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,6 +105,7 @@ class TstMainWindow : public QObject
     void fillAskedForDuringAFill_data();
     void fillAskedForDuringAFill();
     void rowPathsAndSelectedRow();
+    void folderTreeReadsNoFile();
 
   private:
     std::unique_ptr<TfrmKronelMain> start(const QStringList& args = {});
@@ -738,6 +740,32 @@ void TstMainWindow::rowPathsAndSelectedRow()
     QCOMPARE(w->rowPath(3), QFile::encodeName(root + QStringLiteral("d.txt")));
     QCOMPARE(child<QLabel>(*w, "lblStatusElementeAusgewaehlt")->text(),
              QStringLiteral("1 Element ausgewählt"));
+}
+
+// Listing a folder must not read its files: that would move the "Letzter Zugriff" the user just set.
+void TstMainWindow::folderTreeReadsNoFile()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath() + QLatin1Char('/');
+    // Without a known extension a type lookup would sniff the contents.
+    const QString file = root + QStringLiteral("LIESMICH");
+    makeFile(file, 100);
+    const QDateTime old(QDate(2001, 5, 4), QTime(3, 2, 1), Qt::UTC);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileAccessTime));
+    }
+
+    auto w = start({file});
+    auto* tree = child<QTreeView>(*w, "XTree");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    QVERIFY(model);
+    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+    model->fetchMore(model->index(root.chopped(1)));
+    loaded.wait(2000);
+    QTest::qWait(200); // the tree's reader thread looks up types and icons after the listing
+    QCOMPARE(QFileInfo(file).fileTime(QFileDevice::FileAccessTime).toUTC(), old);
 }
 
 int main(int argc, char* argv[])
