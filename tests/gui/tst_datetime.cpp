@@ -228,6 +228,8 @@ class TestDateTime : public QObject
     void timeCheck();
     void checkRunsOnceWhenTheFocusLeaves_data();
     void checkRunsOnceWhenTheFocusLeaves();
+    void refusedFieldKeepsTheFocusAfterTheMessage_data();
+    void refusedFieldKeepsTheFocusAfterTheMessage();
     void modeSwitch_data();
     void modeSwitch();
 
@@ -441,6 +443,44 @@ void TestDateTime::checkRunsOnceWhenTheFocusLeaves()
         QCOMPARE(s.caption, QStringLiteral("Datum"));
     if (!focusAfter.isEmpty())
         QCOMPARE(QApplication::focusWidget(), win.get<QWidget>(focusAfter.toLatin1().constData()));
+}
+
+void TestDateTime::refusedFieldKeepsTheFocusAfterTheMessage_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("date") << "mskDatum" << "31.04.2024";
+    QTest::newRow("time") << "mskZeit" << "24:00:00";
+}
+
+// A real message box takes the activation; closing it activates the main window again, and that
+// activation must not pull the focus away from the field the user has to correct.
+void TestDateTime::refusedFieldKeepsTheFocusAfterTheMessage()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+
+    Folder f;
+    Window win(f.base);
+    auto* edit = win.get<QLineEdit>(field.toLatin1().constData());
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->setText(text);
+
+    QWidget box;
+    g_whileShown = [&box] {
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.hide();
+    };
+    win.list()->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(g_shown.size(), 1);
+    g_whileShown = nullptr;
+    win.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+    QCOMPARE(g_shown.size(), 1);
 }
 
 void TestDateTime::modeSwitch_data()
