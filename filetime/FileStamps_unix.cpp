@@ -248,9 +248,6 @@ bool WriteFileStamps(const QByteArray& path, const FileStamps& stamps, bool crea
     if (!creation && !lastAccess && !lastWrite)
         return true;
     const char* p = path.constData();
-    quint32 fsType = 0;
-    if (!FsType(p, fsType))
-        return false;
     const char* creationAttribute = nullptr;
     if (creation) {
         creationAttribute = WritableCreationAttribute(p);
@@ -263,15 +260,28 @@ bool WriteFileStamps(const QByteArray& path, const FileStamps& stamps, bool crea
     bool ok = !creation || WriteCreationAttribute(p, creationAttribute, stamps.creation);
 
     // Some file systems clamp out-of-range times without an error: what was stored is checked.
+    // The file system's resolution matters only when the stamp did not come back exactly.
+    quint32 fsType = 0;
+    bool fsTypeKnown = false;
+    const auto took = [&](FILETIME wanted, FILETIME stored, bool access) {
+        if (wanted == stored)
+            return true;
+        if (!fsTypeKnown) {
+            fsTypeKnown = true;
+            if (!FsType(p, fsType))
+                fsType = 0;
+        }
+        return Took(wanted, stored, ToleranceTicks(fsType, access));
+    };
     FileStamps after;
     if (ok)
         ok = ReadFileStamps(path, after);
     if (ok && lastWrite)
-        ok = Took(stamps.lastWrite, after.lastWrite, ToleranceTicks(fsType, false));
+        ok = took(stamps.lastWrite, after.lastWrite, false);
     if (ok && lastAccess)
-        ok = Took(stamps.lastAccess, after.lastAccess, ToleranceTicks(fsType, true));
+        ok = took(stamps.lastAccess, after.lastAccess, true);
     if (ok && creation)
-        ok = after.hasCreation && Took(stamps.creation, after.creation, ToleranceTicks(fsType, false));
+        ok = after.hasCreation && took(stamps.creation, after.creation, false);
     if (ok)
         return true;
 

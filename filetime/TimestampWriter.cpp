@@ -140,9 +140,8 @@ bool SetFileTimesAbsolute(const QByteArray& path, TDateTime value, bool creation
     FILETIME ft;
     if (!LocalDateTimeToFileTime(value, ft))
         return false;
+    // The writer reads the entry's stamps itself; only the chosen slots are taken from here.
     FileStamps stamps;
-    if (!ReadFileStamps(path, stamps))
-        return false;
     if (creation)
         stamps.creation = ft;
     if (lastAccess)
