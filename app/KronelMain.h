@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 namespace Ui {
 class TfrmKronelMain;
@@ -111,6 +112,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile);
     void setupNavigation();
     void setupDateTimeEntry();
     void setupHelp();

@@ -163,35 +163,31 @@ void TfrmKronelMain::XFilesSelectItem()
 
 void TfrmKronelMain::XFilesDblClick()
 {
-    const int row = selectedRow();
-    if (row < 0)
-        return;
-    const QByteArray path = rowPath(row);
-    if (isExistingDirectory(path)) {
-        CurrentFolder = QFile::decodeName(path);
-        ui->editFilterMaske->clear();
-        setTreePath(CurrentFolder);
-        FillFileList(QStringLiteral("*"), ShowFolders);
-    } else {
-        requestProperties(path, this);
-    }
+    enterSelectedFolderOr([this](const QByteArray& path) { requestProperties(path, this); });
 }
 
 void TfrmKronelMain::XFilesEnter()
+{
+    // Straight to the handler: the action's enabled state may lag behind the selection.
+    enterSelectedFolderOr([this](const QByteArray&) { actEigenschaftenExecute(); });
+}
+
+// A folder row is entered: the list shows it unfiltered and the tree follows. Any other row,
+// also a folder that has gone meanwhile, goes to onFile.
+void TfrmKronelMain::enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile)
 {
     const int row = selectedRow();
     if (row < 0)
         return;
     const QByteArray path = rowPath(row);
-    if (isExistingDirectory(path)) {
-        CurrentFolder = QFile::decodeName(path);
-        setTreePath(CurrentFolder);
-        ui->editFilterMaske->clear();
-        FillFileList(QStringLiteral("*"), ShowFolders);
-    } else {
-        // Straight to the handler: the action's enabled state may lag behind the selection.
-        actEigenschaftenExecute();
+    if (!isExistingDirectory(path)) {
+        onFile(path);
+        return;
     }
+    CurrentFolder = QFile::decodeName(path);
+    ui->editFilterMaske->clear();
+    setTreePath(CurrentFolder);
+    FillFileList(QStringLiteral("*"), ShowFolders);
 }
 
 void TfrmKronelMain::actEigenschaftenExecute()

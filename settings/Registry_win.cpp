@@ -1,4 +1,4 @@
-#include "settings/Registry.h"
+#include "settings/RegistryStore.h"
 
 #include <cstdio>
 #include <string>
@@ -13,6 +13,8 @@ std::wstring Wide(const QString& Text)
 {
     return Text.toStdWString();
 }
+
+} // namespace
 
 bool ReadDword(const QString& Key, const QString& Name, int& Value)
 {
@@ -49,28 +51,4 @@ void WriteDword(const QString& Key, const QString& Name, int Value)
                                     .toLocal8Bit();
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     }
-}
-
-} // namespace
-
-int RegReadInteger(const QString& Key, const QString& Name, int Default)
-{
-    int value = 0;
-    return ReadDword(Key, Name, value) ? value : Default;
-}
-
-bool RegReadBool(const QString& Key, const QString& Name, bool Default)
-{
-    int value = 0;
-    return ReadDword(Key, Name, value) ? value != 0 : Default;
-}
-
-void RegWriteInteger(const QString& Key, const QString& Name, int Value)
-{
-    WriteDword(Key, Name, Value);
-}
-
-void RegWriteBool(const QString& Key, const QString& Name, bool Value)
-{
-    WriteDword(Key, Name, Value ? 1 : 0);
 }

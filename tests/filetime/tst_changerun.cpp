@@ -1,6 +1,7 @@
 // The change run over a list of entries: both modes, the stamp choice, failures and stopping.
 #include "filetime/ChangeRun.h"
 #include "filetime/DateTime.h"
+#include "../StampFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,24 +13,6 @@ using namespace Kronel;
 
 namespace {
 
-struct Stamp
-{
-    qint64 sec = 0;
-    long nsec = 0;
-    friend bool operator==(const Stamp&, const Stamp&) = default;
-};
-
-char* toString(const Stamp& s)
-{
-    return QTest::toString(QByteArray::number(s.sec) + '.' + QByteArray::number(qlonglong(s.nsec)));
-}
-
-// 2021-06-10 12:00:00 UTC and 2021-06-11 12:00:00 UTC, with ticks below the millisecond.
-const Stamp OriginalWrite{1623326400, 123456789};
-const Stamp OriginalAccess{1623412800, 987654321};
-// 24.12.2023 18:30:00 in Berlin.
-const qint64 ChristmasEve = 1703439000;
-
 TDateTime localValue(int y, int mo, int d, int h, int mi, int s)
 {
     SYSTEMTIME f;
@@ -40,12 +23,6 @@ TDateTime localValue(int y, int mo, int d, int h, int mi, int s)
     f.wMinute = quint16(mi);
     f.wSecond = quint16(s);
     return FieldsToDateTime(f);
-}
-
-bool setStamps(const QByteArray& path, Stamp access, Stamp write)
-{
-    const timespec ts[2] = {{time_t(access.sec), access.nsec}, {time_t(write.sec), write.nsec}};
-    return utimensat(AT_FDCWD, path.constData(), ts, 0) == 0;
 }
 
 void readStamps(const QByteArray& path, Stamp& access, Stamp& write)
@@ -80,11 +57,6 @@ struct Fixture
     }
 };
 
-Stamp cutToMs(Stamp s)
-{
-    return {s.sec, s.nsec / 1'000'000 * 1'000'000};
-}
-
 Stamp to100ns(Stamp s)
 {
     return {s.sec, s.nsec / 100 * 100};
@@ -115,7 +87,7 @@ void TestChangeRun::run_data()
 
     const int abs = ChangeRequest::Absolute;
     const int shift = ChangeRequest::Shift;
-    const Stamp eve{ChristmasEve, 0};
+    const Stamp eve = ChristmasEve;
     QTest::newRow("absolute, both") << abs << ShiftAmounts{} << true << true << eve << eve;
     QTest::newRow("absolute, last write only")
         << abs << ShiftAmounts{} << false << true << OriginalAccess << eve;
@@ -223,7 +195,7 @@ void TestChangeRun::failuresAreCountedAndTheRunGoesOn()
         Stamp a, w;
         readStamps(fx.paths.at(i), a, w);
         if (changed.at(i)) {
-            QCOMPARE(w, (Stamp{ChristmasEve, 0}));
+            QCOMPARE(w, ChristmasEve);
         } else {
             // A refused entry keeps what it had (to the file time's 100 ns), never a clamped or
             // substituted date.
@@ -269,7 +241,7 @@ void TestChangeRun::progressCanStopTheRun()
     for (int i = 0; i < fx.paths.size(); ++i) {
         Stamp a, w;
         readStamps(fx.paths.at(i), a, w);
-        QCOMPARE(w, (i < processed ? Stamp{ChristmasEve, 0} : OriginalWrite));
+        QCOMPARE(w, (i < processed ? ChristmasEve : OriginalWrite));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "filelist/FileListModel.h"
 #include "filetime/FileStamps.h"
 #include "filetime/TimestampWriter.h"
+#include "../StampFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,53 +41,6 @@ struct Shown
 QList<Shown> g_shown;
 // Runs while a message is up, as the real box would take the focus.
 std::function<void()> g_whileShown;
-
-struct Stamp
-{
-    qint64 sec = 0;
-    long nsec = 0;
-    friend bool operator==(const Stamp&, const Stamp&) = default;
-};
-
-char* toString(const Stamp& s)
-{
-    return QTest::toString(QByteArray::number(s.sec) + '.' + QByteArray::number(qlonglong(s.nsec)));
-}
-
-// 2021-06-10 12:00:00 UTC and 2021-06-11 12:00:00 UTC, with ticks below the millisecond.
-const Stamp OriginalWrite{1623326400, 123456789};
-const Stamp OriginalAccess{1623412800, 987654321};
-// 24.12.2023 18:30:00 in Berlin.
-const Stamp ChristmasEve{1703439000, 0};
-
-Stamp cutToMs(Stamp s)
-{
-    return {s.sec, s.nsec / 1'000'000 * 1'000'000};
-}
-
-void setStamps(const QByteArray& path, Stamp access, Stamp write)
-{
-    const timespec ts[2] = {{time_t(access.sec), access.nsec}, {time_t(write.sec), write.nsec}};
-    QVERIFY2(utimensat(AT_FDCWD, path.constData(), ts, 0) == 0, path.constData());
-}
-
-Stamp accessOf(const QByteArray& path)
-{
-    struct stat st
-    {
-    };
-    ::stat(path.constData(), &st);
-    return {st.st_atim.tv_sec, st.st_atim.tv_nsec};
-}
-
-Stamp writeOf(const QByteArray& path)
-{
-    struct stat st
-    {
-    };
-    ::stat(path.constData(), &st);
-    return {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-}
 
 const QString FillAll = QStringLiteral("Bitte füllen sie alle Felder aus.");
 const QString BadTime =
