@@ -268,6 +268,15 @@ struct FileListModel::Private
         icons.clear();
     }
 
+    void clearRows()
+    {
+        rows.clear();
+        names.clear();
+        order.clear();
+        resetCaches();
+        types.clear();
+    }
+
     // Ranks from a strict weak order on source rows.
     template <typename Less> std::vector<quint32> ranksBy(Less less) const
     {
@@ -456,11 +465,7 @@ FileListModel::~FileListModel()
 void FileListModel::populate(const QByteArray& folder, const QString& mask, bool showFolders)
 {
     beginResetModel();
-    d->rows.clear();
-    d->names.clear();
-    d->order.clear();
-    d->resetCaches();
-    d->types.clear();
+    d->clearRows();
     // The default locale may have changed since the last fill.
     d->collator = QCollator(QLocale());
     d->collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -511,11 +516,7 @@ void FileListModel::populate(const QByteArray& folder, const QString& mask, bool
 void FileListModel::clear()
 {
     beginResetModel();
-    d->rows.clear();
-    d->names.clear();
-    d->order.clear();
-    d->resetCaches();
-    d->types.clear();
+    d->clearRows();
     endResetModel();
 }
 
