@@ -479,20 +479,22 @@ void TfrmKronelMain::FormClose()
 {
     if (!m_shown) // nothing was restored, so there is nothing to keep
         return;
+    // Taken first: the platform moves the window back to these bounds only later.
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    // A minimized window closes as a normal one, also when it was maximized before.
     if (windowState() & Qt::WindowMinimized)
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    saveWindowGeometry();
+        setWindowState(Qt::WindowNoState);
+    saveWindowGeometry(normal);
     saveListState();
 }
 
-void TfrmKronelMain::saveWindowGeometry()
+void TfrmKronelMain::saveWindowGeometry(const QRect& normal)
 {
     int state = 0;
     if (windowState() & Qt::WindowFullScreen)
         state = 3;
     else if (windowState() & Qt::WindowMaximized)
         state = 2;
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
     RegWriteInteger(KeyPosition, QStringLiteral("WindowState"), state);
     RegWriteInteger(KeyPosition, QStringLiteral("Left"), normal.left());
     RegWriteInteger(KeyPosition, QStringLiteral("Top"), normal.top());

@@ -128,7 +128,7 @@ private:
     void setupColumns();
     void loadListState();
     void restoreWindowGeometry();
-    void saveWindowGeometry();
+    void saveWindowGeometry(const QRect& normal);
     void saveListState();
     void applyStartupSelection();
     void fillOnce(const QString& mask, bool showFolders);

@@ -266,24 +266,31 @@ void TstMainWindow::settingsRoundTrip()
 
 void TstMainWindow::closeInWindowState_data()
 {
-    QTest::addColumn<Qt::WindowState>("state");
+    QTest::addColumn<Qt::WindowStates>("state");
     QTest::addColumn<int>("stored");
-    QTest::newRow("maximized") << Qt::WindowMaximized << 2;
-    QTest::newRow("minimized") << Qt::WindowMinimized << 0;
-    QTest::newRow("full screen") << Qt::WindowFullScreen << 3;
+    QTest::newRow("maximized") << Qt::WindowStates(Qt::WindowMaximized) << 2;
+    QTest::newRow("minimized") << Qt::WindowStates(Qt::WindowMinimized) << 0;
+    QTest::newRow("full screen") << Qt::WindowStates(Qt::WindowFullScreen) << 3;
+    // Closed from the taskbar: a minimized window opens normal next time, whatever it was before.
+    QTest::newRow("minimized while maximized") << (Qt::WindowMaximized | Qt::WindowMinimized) << 0;
 }
 
 void TstMainWindow::closeInWindowState()
 {
-    QFETCH(Qt::WindowState, state);
+    QFETCH(Qt::WindowStates, state);
     QFETCH(int, stored);
     const QRect bounds(200, 100, 1100, 650);
     {
         auto w = start();
         w->setGeometry(bounds);
         QTRY_COMPARE(w->geometry(), bounds);
+        if (state & Qt::WindowMaximized) {
+            // maximized first, so that the window has bounds of both states
+            w->setWindowState(Qt::WindowMaximized);
+            QTRY_VERIFY(w->geometry() != bounds);
+        }
         w->setWindowState(state);
-        QTRY_VERIFY(w->windowState() & state);
+        QTRY_COMPARE(w->windowState(), state);
         QVERIFY(w->close());
     }
     QCOMPARE(RegReadInteger(KeyPosition, "WindowState", -1), stored);
