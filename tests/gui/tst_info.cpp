@@ -244,7 +244,6 @@ void TstInfo::bannerShownAtControlSize()
     QVERIFY(stored.hasAlphaChannel());
     m_window->move(m_window->pos() + QPoint(37, 23)); // centred on the screen, not on the window
 
-
     whileDialogShown([&](TfrmInfo* dialog) {
         QCOMPARE(dialog->size(), QSize(760, 410));
         QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -255,11 +254,21 @@ void TstInfo::bannerShownAtControlSize()
                  qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
         auto* picture = child<QLabel>(dialog, "imgHintergrund");
         QCOMPARE(picture->geometry(), QRect(40, 45, 660, 200));
-        QCOMPARE(picture->devicePixelRatioF(), 1.0);
+        const qreal scale = picture->devicePixelRatioF();
         const QImage shown = picture->pixmap().toImage();
-        QCOMPARE(shown.size(), QSize(660, 200));
-        const QString mismatch = firstBlockMismatch(stored, shown);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(shown.devicePixelRatio(), scale);
+        if (scale == 1.0) {
+            QCOMPARE(shown.size(), QSize(660, 200));
+            const QString mismatch = firstBlockMismatch(stored, shown);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        } else if (scale == 2.0) {
+            // At twice the density the stored picture already has the control's size.
+            QCOMPARE(shown.size(), QSize(1320, 400));
+            QVERIFY(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+                    stored.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        } else {
+            QCOMPARE(shown.size(), QSize(qRound(660 * scale), qRound(200 * scale)));
+        }
         dialog->btnOkClick();
     });
 }
