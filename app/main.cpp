@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
@@ -10,6 +12,12 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Kronel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kronel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kronel.svg")));
+
+    // Kronel speaks German whatever the desktop's language: Qt's own texts too, such as the edit
+    // fields' context menus and the shortcut names in the menus. Without the file they stay English.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     QStringList paths = QApplication::arguments();
     paths.removeFirst();
