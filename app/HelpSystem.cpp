@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 
@@ -42,6 +43,8 @@ void showHelpError(const QString& text)
         return;
     }
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Cancel, QApplication::activeWindow());
+    // Qt's own button texts are English unless its translations are loaded.
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
     box.setDefaultButton(QMessageBox::Cancel);
     box.exec();
 }

@@ -6,11 +6,14 @@
 #include "ResampleBitmap.h"
 #include "settings/VersionInfo.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -351,13 +354,16 @@ void TstInfo::help_data()
     QTest::addColumn<QString>("helpFolder"); // below the temporary folder
     QTest::addColumn<bool>("pagePresent");
     QTest::addColumn<bool>("folderPresent");
+    QTest::addColumn<bool>("realBox"); // the error box itself instead of the recorder
 
-    QTest::newRow("menu, page present") << false << "Hilfe" << true << true;
-    QTest::newRow("F1, page present") << true << "Hilfe" << true << true;
-    QTest::newRow("blanks and umlauts in the path") << false << "Mein Programm ä#/Hilfe" << true << true;
-    QTest::newRow("menu, page missing") << false << "Hilfe" << false << true;
-    QTest::newRow("F1, page missing") << true << "Hilfe" << false << true;
-    QTest::newRow("F1, folder missing") << true << "Hilfe" << false << false;
+    QTest::newRow("menu, page present") << false << "Hilfe" << true << true << false;
+    QTest::newRow("F1, page present") << true << "Hilfe" << true << true << false;
+    QTest::newRow("blanks and umlauts in the path")
+        << false << "Mein Programm ä#/Hilfe" << true << true << false;
+    QTest::newRow("menu, page missing") << false << "Hilfe" << false << true << false;
+    QTest::newRow("F1, page missing") << true << "Hilfe" << false << true << false;
+    QTest::newRow("F1, folder missing") << true << "Hilfe" << false << false << false;
+    QTest::newRow("page missing, the box") << false << "Hilfe" << false << true << true;
 }
 
 void TstInfo::help()
@@ -366,6 +372,7 @@ void TstInfo::help()
     QFETCH(QString, helpFolder);
     QFETCH(bool, pagePresent);
     QFETCH(bool, folderPresent);
+    QFETCH(bool, realBox);
 
     QTemporaryDir base;
     const QString folder = base.filePath(helpFolder);
@@ -380,6 +387,20 @@ void TstInfo::help()
     QVERIFY(m_window->HTMLHelpDatabase->BaseURL.isLocalFile()); // set when the window was shown
     m_window->HTMLHelpDatabase->BaseURL = QUrl::fromLocalFile(folder + QLatin1Char('/'));
 
+    if (realBox) {
+        setHelpErrorHook({});
+        QTimer::singleShot(0, m_window.get(), [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QStringList buttons;
+            for (QAbstractButton* button : box->buttons())
+                buttons.append(button->text());
+            m_errors.append(box->text() + QStringLiteral("|icon %1|").arg(int(box->icon())) +
+                            buttons.join(u','));
+            box->reject();
+        });
+    }
     if (byF1) {
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -399,6 +420,10 @@ void TstInfo::help()
         QVERIFY2(m_errors[0].contains(QStringLiteral("„HTMLHelpDatabase“")), qPrintable(m_errors[0]));
         QVERIFY2(m_errors[0].contains(QStringLiteral("„") + page + QStringLiteral("“")),
                  qPrintable(m_errors[0]));
+        if (realBox) {
+            const QString tail = QStringLiteral("|icon %1|Abbrechen").arg(int(QMessageBox::Critical));
+            QVERIFY2(m_errors[0].endsWith(tail), qPrintable(m_errors[0]));
+        }
     }
 }
 
