@@ -100,6 +100,7 @@ class TstMainWindow : public QObject
     void contextMenuEnablesProperties();
     void menuItemsFollowTheirActions();
 
+    void treeShowsVisibleFoldersSorted();
     void treeChange_data();
     void treeChange();
     void fillAskedForDuringAFill_data();
@@ -377,6 +378,8 @@ void TstMainWindow::commandLine_data()
     QTest::newRow("relative name") << "Daten" << QStringList{"Report.txt"} << "@/Daten/"
                                    << QStringList{"Report.txt"};
     QTest::newRow("relative path") << "" << QStringList{"Daten/Sub"} << "@/Daten/" << QStringList{"Sub"};
+    QTest::newRow("relative path upwards")
+        << "Daten/Sub" << QStringList{"../Report.txt"} << "@/Daten/" << QStringList{"Report.txt"};
     QTest::newRow("backslash is part of the name")
         << "" << QStringList{"@/Daten/a\\b.txt"} << "@/Daten/" << QStringList{"a\\b.txt"};
     QTest::newRow("missing folder keeps the names")
@@ -616,6 +619,33 @@ void TstMainWindow::menuItemsFollowTheirActions()
 }
 
 // --- folder tree and list fill --------------------------------------------------------------------
+
+// The tree starts at "/", lists folders only, without hidden ones, in alphabetical order.
+void TstMainWindow::treeShowsVisibleFoldersSorted()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath();
+    for (const char* f : {"beta", ".versteckt", "Alpha", "gamma"})
+        makeFolder(root + QLatin1Char('/') + QString::fromLatin1(f));
+    makeFile(root + QStringLiteral("/datei.txt"));
+    auto w = start({root + QLatin1Char('/')});
+
+    auto* tree = child<QTreeView>(*w, "XTree");
+    const QAbstractItemModel* model = tree->model();
+    const QModelIndex top = model->index(0, 0, tree->rootIndex());
+    QCOMPARE(model->rowCount(tree->rootIndex()), 1);
+    QCOMPARE(model->data(top).toString(), QStringLiteral("/"));
+
+    const QModelIndex node = tree->currentIndex();
+    QCOMPARE(w->treePath(), root);
+    auto children = [&] {
+        QStringList out;
+        for (int row = 0; row < model->rowCount(node); ++row)
+            out << model->data(model->index(row, 0, node)).toString();
+        return out;
+    };
+    QTRY_COMPARE(children(), QStringList({"Alpha", "beta", "gamma"}));
+}
 
 void TstMainWindow::treeChange_data()
 {
