@@ -6,7 +6,7 @@ set -euo pipefail
 KRONEL_PACKAGES=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
-  libgl-dev libqt6svg6 qt6-qpa-plugins
+  libgl-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   adwaita-icon-theme shared-mime-info fonts-dejavu-core
   dbus xvfb xauth
   ntfs-3g e2fsprogs util-linux
