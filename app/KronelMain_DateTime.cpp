@@ -62,7 +62,10 @@ bool checkField(TTaskDialog* dialog, QLineEdit* field, bool& running, const QStr
     const auto done = qScopeGuard([&running] { running = false; });
     dialog->Text = message;
     dialog->Execute();
-    field->setFocus(Qt::OtherFocusReason);
+    // Left by switching to the shift page: a hidden field would swallow the keys typed next and
+    // refuse again at every click; the text waits there until the date page is back.
+    if (field->isVisible())
+        field->setFocus(Qt::OtherFocusReason);
     return false;
 }
 

@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -186,6 +187,8 @@ class TestDateTime : public QObject
     void refusedFieldKeepsTheFocusAfterTheMessage();
     void modeSwitch_data();
     void modeSwitch();
+    void switchingAwayFromARefusedDate_data();
+    void switchingAwayFromARefusedDate();
 
     void change_data();
     void change();
@@ -500,6 +503,50 @@ void TestDateTime::modeSwitch()
     QCOMPARE(button->icon().cacheKey(), iconKey);
     QTest::qWait(50);
     QVERIFY(g_shown.isEmpty()); // the date and time of the start are valid
+}
+
+void TestDateTime::switchingAwayFromARefusedDate_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("button") << false;
+    QTest::newRow("menu") << true;
+}
+
+// The shift page is in front while the date field holds a text it refuses: the message comes
+// once, and the keys go to the shift page rather than into a field that can't be seen.
+void TestDateTime::switchingAwayFromARefusedDate()
+{
+    QFETCH(bool, byMenu);
+    Folder f;
+    Window win(f.base);
+    auto* jahre = win.get<QSpinBox>("seJahre");
+    QLineEdit* datum = win.datum();
+    datum->setFocus();
+    QTRY_VERIFY(datum->hasFocus());
+    datum->setText(QStringLiteral("31.04.2024"));
+
+    if (byMenu)
+        win.w.popHamMenuItemTimeshift->trigger();
+    else
+        QTest::mouseClick(win.get<QPushButton>("bbUmschalten"), Qt::LeftButton);
+    QTRY_COMPARE(g_shown.size(), 1);
+    QCOMPARE(g_shown.first().text, QStringLiteral("Dieser Monat hat nur 30 Tage."));
+    QCOMPARE(win.get<QStackedWidget>("nbDatZeit")->currentIndex(), 1);
+    QCOMPARE(win.get<QPushButton>("bbUmschalten")->text(), QStringLiteral("Timeshift"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(jahre));
+    QTest::keyClicks(jahre, QStringLiteral("7"));
+    QCOMPARE(datum->displayText(), QStringLiteral("31.04.2024"));
+
+    win.list()->setFocus(Qt::MouseFocusReason);
+    QTest::qWait(50);
+    QCOMPARE(g_shown.size(), 1);
+
+    // Back on the date page the text is still refused when the field is left.
+    win.w.popHamMenuItemDatumUndZeit->trigger();
+    QTRY_VERIFY(datum->hasFocus());
+    win.list()->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(g_shown.size(), 2);
+    QTRY_VERIFY(datum->hasFocus());
 }
 
 void TestDateTime::change_data()
