@@ -5,6 +5,7 @@
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -150,6 +151,7 @@ private:
     bool m_fieldCheckRunning = false; // a field check shows its message or gives the focus back
     bool m_creationSettable = true;   // the listed folder's file system can set creation times
     bool m_creationWanted = true;     // the user's tick of cbErstellt while it is unavailable
+    QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
 
     friend class TfrmKronelMainTestAccess;
 };

@@ -44,6 +44,27 @@ class TFieldExitFilter : public QObject
     std::function<void()> m_onAnyFocusOut;
 };
 
+class TActivationFilter : public QObject
+{
+  public:
+    TActivationFilter(QWidget* window, std::function<void()> onActivated)
+        : QObject(window), m_window(window), m_onActivated(std::move(onActivated))
+    {
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == m_window && e->type() == QEvent::ActivationChange && m_window->isActiveWindow())
+            m_onActivated();
+        return false;
+    }
+
+  private:
+    QWidget* m_window;
+    std::function<void()> m_onActivated;
+};
+
 // Checks a field's text; a refused text is reported and the field gets the focus back.
 bool checkField(TTaskDialog* dialog, QLineEdit* field, bool& running, const QString& caption,
                 QString (*check)(const QString&))
@@ -100,6 +121,17 @@ void TfrmKronelMain::setupDateTimeEntry()
         });
     ui->mskDatum->installEventFilter(filter);
     ui->mskZeit->installEventFilter(filter);
+
+    // The warning or the progress of a change run took the activation; the window gets it back
+    // only after the run has listed everything, and that activation's refill with the filter
+    // text must not hide the entries again.
+    installEventFilter(new TActivationFilter(this, [this] {
+        if (m_listAllOnActivation.hasExpired())
+            return;
+        m_listAllOnActivation = QDeadlineTimer();
+        // Runs after (or, deferred, inside) the activation's own fill, and so has the last word.
+        QTimer::singleShot(0, this, [this] { FillFileList(QStringLiteral("*"), ShowFolders); });
+    }));
 }
 
 void TfrmKronelMain::actDatumUndZeitExecute()
@@ -221,6 +253,9 @@ void TfrmKronelMain::actAendernExecute()
         TaskDialog->Execute();
     }
     FillFileList(QStringLiteral("*"), ShowFolders);
+    // A desktop hands the activation back at once; one that doesn't must not make a much later
+    // return to the window ignore the filter.
+    m_listAllOnActivation = isActiveWindow() ? QDeadlineTimer() : QDeadlineTimer(2000);
 }
 
 void TfrmKronelMain::updateCreationAvailability()

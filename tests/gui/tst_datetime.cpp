@@ -22,7 +22,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -194,6 +193,7 @@ class TestDateTime : public QObject
     void change();
     void refusedFieldTextWritesNothing_data();
     void refusedFieldTextWritesNothing();
+    void filterStaysWhileTheListShowsAll_data();
     void filterStaysWhileTheListShowsAll();
     void cancelInTheProgressDialog();
     void creationBoxFollowsTheFolder();
@@ -711,24 +711,70 @@ void TestDateTime::refusedFieldTextWritesNothing()
     QCOMPARE(g_shown.size(), 1);
 }
 
+void TestDateTime::filterStaysWhileTheListShowsAll_data()
+{
+    QTest::addColumn<QString>("window"); // a window of the run that takes the activation
+    QTest::newRow("nothing shown") << "";
+    // On a desktop the main window is activated again only after the window has gone, and that
+    // activation refills the list with the filter text.
+    QTest::newRow("failure warning") << "warning";
+    QTest::newRow("progress dialog") << "progress";
+}
+
 void TestDateTime::filterStaysWhileTheListShowsAll()
 {
+    QFETCH(QString, window);
     Folder f;
     Window win(f.base);
     auto* filter = win.get<QLineEdit>("editFilterMaske");
     QTest::keyClicks(filter, QStringLiteral("*.txt"));
     QTest::keyClick(filter, Qt::Key_Return);
     QTRY_COMPARE(win.listed(), (QStringList{"a.txt", "b.txt", "c.txt"}));
-    QVERIFY(win.select({"b.txt"}));
+    QVERIFY(win.select(window == "warning" ? QStringList{"b.txt", "c.txt"} : QStringList{"b.txt"}));
     win.datum()->setText(QStringLiteral("24.12.2023"));
     win.zeit()->setText(QStringLiteral("18:30:00"));
 
-    win.aendern()->trigger();
+    QWidget box;
+    auto takeActivation = [&box] {
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.hide();
+    };
+    if (window == "warning") {
+        QVERIFY(QFile::remove(QString::fromUtf8(f.path("c.txt"))));
+        g_whileShown = takeActivation;
+    } else if (window == "progress") {
+        TChangeProgress::setMinimumDuration(0);
+        TChangeProgress::setStepHook([&](QProgressDialog& dialog, int) {
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        });
+    }
 
-    QVERIFY(g_shown.isEmpty());
+    win.aendern()->trigger();
+    if (!window.isEmpty()) {
+        win.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    }
+
+    QCOMPARE(g_shown.size(), window == "warning" ? 1 : 0);
     QCOMPARE(writeOf(f.path("b.txt")), ChristmasEve);
-    QCOMPARE(win.listed(), (QStringList{"a.txt", "b.txt", "c.txt", "notes.log", "sub"}));
+    QStringList all{"a.txt", "b.txt", "c.txt", "notes.log", "sub"};
+    if (window == "warning")
+        all.removeOne("c.txt");
+    QTRY_COMPARE(win.listed(), all);
     QCOMPARE(filter->text(), QStringLiteral("*.txt"));
+    // Only the activation that ends the run lists everything; later ones apply the filter again.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    win.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    QStringList filtered{"a.txt", "b.txt", "c.txt"};
+    if (window == "warning")
+        filtered.removeOne("c.txt");
+    QTRY_COMPARE(win.listed(), filtered);
 }
 
 void TestDateTime::cancelInTheProgressDialog()
