@@ -1,6 +1,7 @@
 // The main window: start-up, settings round trip, layout, menus, the list fill, sorting and the tree.
 #include "KronelMain.h"
 
+#include "BusyCursor.h"
 #include "KronelInfo.h"
 #include "MenuStyle.h"
 #include "TaskDialog.h"
@@ -82,15 +83,6 @@ QString homeFolder()
 {
     return withTrailingSlash(QDir::homePath());
 }
-
-// Restores the cursor however the fill ends.
-struct BusyCursor
-{
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QString countText(int count, const QString& one, const QString& many)
 {
@@ -196,7 +188,6 @@ void TfrmKronelMain::setupFileList()
 {
     QTableView* list = ui->XFiles;
     list->setModel(m_files);
-    list->setIconSize(QSize(16, 16));
     list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
     list->setSortingEnabled(false);
     QHeaderView* header = list->horizontalHeader();
@@ -440,7 +431,11 @@ void TfrmKronelMain::restoreWindowGeometry()
 
 void TfrmKronelMain::FormActivate()
 {
-    FillFileList(ui->editFilterMaske->text(), ShowFolders);
+    // The first activation after a change run whose warning or progress took it keeps the run's
+    // list of every entry; the filter applies again from the next one on.
+    const bool listAll = !m_listAllOnActivation.hasExpired();
+    m_listAllOnActivation = QDeadlineTimer();
+    FillFileList(listAll ? QStringLiteral("*") : ui->editFilterMaske->text(), ShowFolders);
     if (ui->nbDatZeit->currentIndex() == 0) {
         // Closing a field's refusal message re-activates the window; the refused field keeps the focus.
         QWidget* target = m_refusedField ? m_refusedField.data() : ui->mskDatum;
@@ -576,7 +571,7 @@ void TfrmKronelMain::FillFileList(const QString& mask, bool showFolders)
 
 void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
 {
-    BusyCursor busy;
+    TBusyCursor busy;
     CurrentFolder = withTrailingSlash(CurrentFolder);
     m_files->clear();
     QCoreApplication::processEvents();
@@ -592,7 +587,7 @@ void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
 void TfrmKronelMain::updateStatusCounts()
 {
     const int rows = m_files->rowCount();
-    const int selected = static_cast<int>(selectedRows().size());
+    const int selected = static_cast<int>(ui->XFiles->selectionModel()->selectedRows().size());
     ui->lblStatusElemente->setText(countText(rows, QStringLiteral("1 Element"), QStringLiteral(" Elemente")));
     ui->lblStatusElementeAusgewaehlt->setText(
         countText(selected, QStringLiteral("1 Element ausgewählt"), QStringLiteral(" Elemente ausgewählt")));

@@ -1,4 +1,5 @@
 // Date and time entry, the two modes and the change command.
+#include "BusyCursor.h"
 #include "ChangeProgress.h"
 #include "KronelMain.h"
 #include "TaskDialog.h"
@@ -7,7 +8,6 @@
 #include "filetime/TimestampWriter.h"
 #include "ui_KronelMain.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFocusEvent>
 #include <QScopeGuard>
@@ -42,27 +42,6 @@ class TFieldExitFilter : public QObject
   private:
     std::function<void(QObject*)> m_onExit;
     std::function<void()> m_onAnyFocusOut;
-};
-
-class TActivationFilter : public QObject
-{
-  public:
-    TActivationFilter(QWidget* window, std::function<void()> onActivated)
-        : QObject(window), m_window(window), m_onActivated(std::move(onActivated))
-    {
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (watched == m_window && e->type() == QEvent::ActivationChange && m_window->isActiveWindow())
-            m_onActivated();
-        return false;
-    }
-
-  private:
-    QWidget* m_window;
-    std::function<void()> m_onActivated;
 };
 
 // Checks a field's text; a refused text is reported and the field gets the focus back.
@@ -121,17 +100,6 @@ void TfrmKronelMain::setupDateTimeEntry()
         });
     ui->mskDatum->installEventFilter(filter);
     ui->mskZeit->installEventFilter(filter);
-
-    // The warning or the progress of a change run took the activation; the window gets it back
-    // only after the run has listed everything, and that activation's refill with the filter
-    // text must not hide the entries again.
-    installEventFilter(new TActivationFilter(this, [this] {
-        if (m_listAllOnActivation.hasExpired())
-            return;
-        m_listAllOnActivation = QDeadlineTimer();
-        // Runs after (or, deferred, inside) the activation's own fill, and so has the last word.
-        QTimer::singleShot(0, this, [this] { FillFileList(QStringLiteral("*"), ShowFolders); });
-    }));
 }
 
 void TfrmKronelMain::actDatumUndZeitExecute()
@@ -219,12 +187,7 @@ void TfrmKronelMain::actAendernExecute()
         paths.append(rowPath(row));
 
     ui->actAendern->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool cursorSet = true;
-    m_changing = true;
     const auto restore = qScopeGuard([&] {
-        if (cursorSet)
-            QApplication::restoreOverrideCursor();
         m_changing = false;
         ui->actAendern->setEnabled(true);
         ActionListUpdate();
@@ -232,12 +195,12 @@ void TfrmKronelMain::actAendernExecute()
 
     Kronel::ChangeOutcome outcome;
     {
+        TBusyCursor busy;
+        m_changing = true;
         TChangeProgress progress(this, int(paths.size()));
         outcome =
             Kronel::RunChange(paths, request, [&progress](int done, int) { return progress.step(done); });
     }
-    QApplication::restoreOverrideCursor();
-    cursorSet = false;
     m_changing = false;
 
     if (outcome.failed > 0) {
@@ -252,10 +215,11 @@ void TfrmKronelMain::actAendernExecute()
                                           "die Zugriff auf die betreffende(n) Datei(en) haben.");
         TaskDialog->Execute();
     }
-    FillFileList(QStringLiteral("*"), ShowFolders);
-    // A desktop hands the activation back at once; one that doesn't must not make a much later
-    // return to the window ignore the filter.
+    // The warning or the progress took the activation; the window gets it back only around the
+    // refill, and that activation must not hide entries behind the filter again. A desktop hands
+    // it back at once; one that doesn't must not make a much later return ignore the filter.
     m_listAllOnActivation = isActiveWindow() ? QDeadlineTimer() : QDeadlineTimer(2000);
+    FillFileList(QStringLiteral("*"), ShowFolders);
 }
 
 void TfrmKronelMain::updateCreationAvailability()

@@ -1,4 +1,5 @@
 // Selection, filter and navigation on the file list.
+#include "BusyCursor.h"
 #include "KronelMain.h"
 #include "PropertiesWindow.h"
 #include "ShellCommands.h"
@@ -8,7 +9,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -76,15 +76,6 @@ void requestProperties(const QByteArray& path, QWidget* window)
         fallBack();
 }
 
-class BusyCursor
-{
-  public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 } // namespace
 
 void TfrmKronelMain::setupNavigation()
@@ -145,7 +136,7 @@ void TfrmKronelMain::UpdateFolderToggle(bool showFolders)
 
 void TfrmKronelMain::actAlleAuswaehlenExecute()
 {
-    BusyCursor busy;
+    TBusyCursor busy;
     ui->XFiles->setFocus(Qt::OtherFocusReason);
     const int rows = m_files->rowCount();
     if (rows == 0)
