@@ -1,6 +1,7 @@
 // The main window's file list: the fill, sorting, the status counts, and the folder tree beside it.
 #include "BusyCursor.h"
 #include "KronelMain.h"
+#include "filelist/DirectoryScan.h"
 #include "filelist/FileListModel.h"
 #include "ui_KronelMain.h"
 
@@ -14,7 +15,10 @@
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -49,6 +53,13 @@ QString TfrmKronelMain::withTrailingSlash(const QString& path)
     return path + QLatin1Char('/');
 }
 
+QByteArray TfrmKronelMain::withTrailingSlash(const QByteArray& path)
+{
+    if (path.isEmpty() || path.endsWith('/'))
+        return path;
+    return path + '/';
+}
+
 // --- set-up -------------------------------------------------------------------------------------
 
 void TfrmKronelMain::setupTree()
@@ -71,6 +82,7 @@ void TfrmKronelMain::setupTree()
     // The tree reports a move only after the code that moved it has finished.
     connect(ui->XTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { QMetaObject::invokeMethod(this, &TfrmKronelMain::XTreeChange, Qt::QueuedConnection); });
+    connect(m_treeModel, &QFileSystemModel::directoryLoaded, this, &TfrmKronelMain::treeFolderLoaded);
 }
 
 void TfrmKronelMain::setupFileList()
@@ -109,20 +121,25 @@ void TfrmKronelMain::FillFileList(const QString& mask, bool showFolders)
     m_pendingShowFolders = showFolders;
     m_fillPending = true;
     if (m_filling) {
+        keepListView();
         m_files->clear();
         return;
     }
     // The change run refills when it ends; nothing may replace its rows under it.
     if (m_changing)
         return;
+    keepListView();
     m_filling = true;
     while (m_fillPending) {
         m_fillPending = false;
         fillOnce(m_pendingMask, m_pendingShowFolders);
     }
     m_filling = false;
+    m_keptView = {};
     updateCreationAvailability();
     ActionListUpdate();
+    if (m_activated)
+        applyStartupSelection();
 }
 
 void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
@@ -133,15 +150,74 @@ void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
     QCoreApplication::processEvents();
     if (m_fillPending)
         return;
-    m_files->populate(QFile::encodeName(CurrentFolder), mask, showFolders);
+    m_folderGone = !isExistingDirectory(CurrentFolder);
+    if (!m_folderGone)
+        m_files->populate(CurrentFolder, mask, showFolders);
     SortFileList(SortColumn, SortAscending);
+    m_listedFolder = CurrentFolder;
+    restoreListView();
     updateStatusCounts();
-    ui->lblPfad->setText(CurrentFolder);
+    ui->lblPfad->setText(QFile::decodeName(CurrentFolder));
     QCoreApplication::processEvents();
+}
+
+// Selection, current row and scroll position of the listed folder, for the refill to restore.
+// An emptied list has nothing to give; what was taken from the rows before stays.
+void TfrmKronelMain::keepListView()
+{
+    if (m_files->rowCount() == 0 || m_listedFolder.isEmpty())
+        return;
+    ListView view;
+    view.folder = m_listedFolder;
+    for (const QModelIndex& index : ui->XFiles->selectionModel()->selectedRows())
+        view.selected.insert(m_files->nativeName(index.row()));
+    const QModelIndex current = ui->XFiles->currentIndex();
+    view.hasCurrent = current.isValid();
+    if (view.hasCurrent)
+        view.current = m_files->nativeName(current.row());
+    view.vertical = ui->XFiles->verticalScrollBar()->value();
+    view.horizontal = ui->XFiles->horizontalScrollBar()->value();
+    view.valid = true;
+    m_keptView = view;
+}
+
+void TfrmKronelMain::restoreListView()
+{
+    const ListView view = std::exchange(m_keptView, {});
+    if (!view.valid || view.folder != CurrentFolder)
+        return;
+    QTableView* list = ui->XFiles;
+    const int lastColumn = m_files->columnCount() - 1;
+    // Runs of neighbouring rows make one range each: a fully selected list is a single range.
+    QItemSelection selection;
+    int first = -1;
+    const int rows = m_files->rowCount();
+    for (int row = 0; row <= rows; ++row) {
+        const bool selected =
+            row < rows && !view.selected.isEmpty() && view.selected.contains(m_files->nativeName(row));
+        if (selected && first < 0)
+            first = row;
+        if (!selected && first >= 0) {
+            selection.select(m_files->index(first, 0), m_files->index(row - 1, lastColumn));
+            first = -1;
+        }
+        if (row < rows && view.hasCurrent && m_files->nativeName(row) == view.current)
+            list->selectionModel()->setCurrentIndex(m_files->index(row, 0), QItemSelectionModel::NoUpdate);
+    }
+    if (!selection.isEmpty())
+        list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    list->doItemsLayout();
+    list->verticalScrollBar()->setValue(view.vertical);
+    list->horizontalScrollBar()->setValue(view.horizontal);
 }
 
 void TfrmKronelMain::updateStatusCounts()
 {
+    if (m_folderGone) {
+        ui->lblStatusElemente->setText(QStringLiteral("Ordner nicht mehr vorhanden"));
+        ui->lblStatusElementeAusgewaehlt->clear();
+        return;
+    }
     const int rows = m_files->rowCount();
     const int selected = static_cast<int>(ui->XFiles->selectionModel()->selectedRows().size());
     ui->lblStatusElemente->setText(countText(rows, QStringLiteral("1 Element"), QStringLiteral(" Elemente")));
@@ -167,7 +243,7 @@ void TfrmKronelMain::XFilesColumnClick(int column)
 
 QByteArray TfrmKronelMain::rowPath(int row) const
 {
-    return QFile::encodeName(CurrentFolder) + m_files->nativeName(row);
+    return CurrentFolder + m_files->nativeName(row);
 }
 
 QList<int> TfrmKronelMain::selectedRows() const
@@ -197,31 +273,68 @@ QString TfrmKronelMain::treePath() const
     return node.isValid() ? m_treeModel->filePath(node) : QString();
 }
 
-bool TfrmKronelMain::setTreePath(const QString& path)
+// The tree's model knows names only as text, which loses the bytes of a name that is not valid
+// UTF-8; such a node's real name is the entry of its parent that reads the same.
+QByteArray TfrmKronelMain::treeNodeFolder(const QModelIndex& node) const
 {
-    QString clean = QDir::cleanPath(path);
-    if (clean.isEmpty() || !QFileInfo(clean).isDir())
+    const QByteArray plain = QFile::encodeName(m_treeModel->filePath(node));
+    if (isExistingDirectory(plain) || !node.parent().isValid())
+        return plain;
+    const QByteArray parent = withTrailingSlash(treeNodeFolder(node.parent()));
+    const QString name = m_treeModel->fileName(node);
+    Kronel::DirectoryScan scan(parent);
+    while (scan.next()) {
+        const QByteArray entry = scan.name().toByteArray();
+        if (QFile::decodeName(entry) == name && isExistingDirectory(parent + entry))
+            return parent + entry;
+    }
+    return plain;
+}
+
+bool TfrmKronelMain::setTreePath(const QByteArray& path)
+{
+    QByteArray clean = path;
+    while (clean.size() > 1 && clean.endsWith('/'))
+        clean.chop(1);
+    if (clean.isEmpty() || !isExistingDirectory(clean))
         return false;
-    const QModelIndex node = m_treeModel->index(clean);
-    if (!node.isValid())
+    // A name that is not valid UTF-8 is found under the text its parent's listing gave it.
+    const QModelIndex node = m_treeModel->index(QFile::decodeName(clean));
+    if (!node.isValid() || treeNodeFolder(node) != clean)
         return false;
     ui->XTree->setCurrentIndex(node);
     ui->XTree->scrollTo(node);
     return true;
 }
 
+bool TfrmKronelMain::setTreePath(const QString& path)
+{
+    return setTreePath(QFile::encodeName(QDir::cleanPath(path)));
+}
+
 void TfrmKronelMain::XTreeChange()
 {
-    const QString path = withTrailingSlash(treePath());
-    if (!path.isEmpty() && QFileInfo(path).isDir() && path != CurrentFolder) {
+    const QModelIndex node = ui->XTree->currentIndex();
+    const QByteArray path = node.isValid() ? withTrailingSlash(treeNodeFolder(node)) : QByteArray();
+    if (!path.isEmpty() && isExistingDirectory(path) && path != CurrentFolder) {
         CurrentFolder = path;
         FillFileList(QStringLiteral("*"), ShowFolders);
         ui->editFilterMaske->clear();
         return;
     }
     setTreePath(CurrentFolder);
-    const QModelIndex node = ui->XTree->currentIndex();
-    if (node.isValid())
-        ui->XTree->collapse(node);
+    const QModelIndex current = ui->XTree->currentIndex();
+    if (current.isValid())
+        ui->XTree->collapse(current);
     ui->XFiles->setFocus();
+}
+
+// The tree reads folders in the background: a folder whose node was not there yet when the list
+// moved to it is found once its parent has been read.
+void TfrmKronelMain::treeFolderLoaded()
+{
+    const QModelIndex node = ui->XTree->currentIndex();
+    if (!CurrentFolder.isEmpty() &&
+        (!node.isValid() || withTrailingSlash(treeNodeFolder(node)) != CurrentFolder))
+        setTreePath(CurrentFolder);
 }
