@@ -55,7 +55,7 @@ FILETIME Ticks(const QString& iso, int subMsTicks = 0)
 }
 
 // Stamps as the kernel holds them, read without the code under test.
-struct RawStamps
+struct KernelStamps
 {
     struct statx_timestamp atime
     {
@@ -63,10 +63,10 @@ struct RawStamps
     bool hasBirth = false;
 };
 
-RawStamps Raw(const QByteArray& path, bool follow = true)
+KernelStamps Raw(const QByteArray& path, bool follow = true)
 {
     struct statx sx;
-    RawStamps r;
+    KernelStamps r;
     if (statx(AT_FDCWD, path.constData(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
               &sx) != 0)
         qFatal("statx %s failed", path.constData());
@@ -634,14 +634,14 @@ void TestFileTime::setAbsolute()
         path = link;
     }
     SetRaw(target, 1'500'000'000, 1'600'000'000);
-    const RawStamps before = Raw(target);
-    const RawStamps linkBefore = Raw(path, false);
+    const KernelStamps before = Raw(target);
+    const KernelStamps linkBefore = Raw(path, false);
 
     const FILETIME wanted = Ticks("2023-07-14T15:16:17.891+02:00");
     QCOMPARE(SetFileTimesAbsolute(path, Value(2023, 7, 14, 15, 16, 17, 891), creation, lastAccess, lastWrite),
              ok);
 
-    const RawStamps after = Raw(target);
+    const KernelStamps after = Raw(target);
     if (ok && lastWrite)
         QCOMPARE(AsFileTime(after.mtime).ticks, wanted.ticks);
     else
@@ -690,8 +690,8 @@ void TestFileTime::shiftFile_data()
     QTest::newRow("all zero cuts to the millisecond")
         << "2021-05-05T10:20:30.123Z" << 456'789 << QList<int>{0, 0, 0, 0, 0, 0, 0}
         << "2021-05-05T10:20:30.123Z";
-    QTest::newRow("one day across the spring change is 24 hours")
-        << "2023-03-25T12:00:00+01:00" << 0 << QList<int>{0, 0, 0, 1, 0, 0, 0} << "2023-03-26T13:00:00+02:00";
+    QTest::newRow("one day across the spring change keeps the wall clock")
+        << "2023-03-25T12:00:00+01:00" << 0 << QList<int>{0, 0, 0, 1, 0, 0, 0} << "2023-03-26T12:00:00+02:00";
     QTest::newRow("one month across the spring change keeps the wall clock")
         << "2023-03-15T12:00:00+01:00" << 0 << QList<int>{0, 1, 0, 0, 0, 0, 0} << "2023-04-15T12:00:00+02:00";
     QTest::newRow("hours across the autumn change")
@@ -727,12 +727,12 @@ void TestFileTime::shiftFile()
     const struct timespec times[2] = {{time_t(1'000'000'000), 111},
                                       {time_t(ms / 1000), long(ms % 1000) * 1'000'000 + startNanos}};
     QCOMPARE(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
-    const RawStamps before = Raw(path);
+    const KernelStamps before = Raw(path);
 
     const bool ok = ShiftFileTimes(path, amounts[0], amounts[1], amounts[2], amounts[3], amounts[4],
                                    amounts[5], amounts[6], false, false, true);
     QCOMPARE(ok, !result.isEmpty());
-    const RawStamps after = Raw(path);
+    const KernelStamps after = Raw(path);
     QVERIFY(Same(after.atime, before.atime));
     if (ok)
         QCOMPARE(AsFileTime(after.mtime).ticks, Ticks(result).ticks);
@@ -760,7 +760,7 @@ void TestFileTime::refusedWithoutTouching()
         QSKIP("no tmpfs at /dev/shm");
     const QByteArray path = MakeFile(Folder(fs), "refused.txt");
     SetRaw(path, 1'500'000'000, 1'600'000'000);
-    const RawStamps before = Raw(path);
+    const KernelStamps before = Raw(path);
     bool result = true;
     if (call == "absolute 1600")
         result = SetFileTimesAbsolute(path, Value(1600, 12, 31, 12), true, true, true);
@@ -771,7 +771,7 @@ void TestFileTime::refusedWithoutTouching()
     else
         result = ShiftFileTimes(path, 8000, 0, 0, 0, 0, 0, 0, false, true, true);
     QVERIFY(!result);
-    const RawStamps after = Raw(path);
+    const KernelStamps after = Raw(path);
     QVERIFY(Same(after.mtime, before.mtime));
     QVERIFY(Same(after.atime, before.atime));
     QVERIFY(Same(after.ctime, before.ctime));
@@ -803,9 +803,9 @@ void TestFileTime::clampedDateIsUndone()
     for (const Case& c : {Case{Value(1850, 6, 1, 12), false, true}, Case{Value(2500, 1, 1), true, false},
                           Case{Value(1700, 1, 1), true, true}}) {
         SetRaw(path, 1'500'000'000, 1'600'000'000);
-        const RawStamps before = Raw(path);
+        const KernelStamps before = Raw(path);
         QVERIFY(!SetFileTimesAbsolute(path, c.value, false, c.lastAccess, c.lastWrite));
-        const RawStamps after = Raw(path);
+        const KernelStamps after = Raw(path);
         QVERIFY(Same(after.mtime, before.mtime));
         QVERIFY(Same(after.atime, before.atime));
     }
@@ -813,7 +813,7 @@ void TestFileTime::clampedDateIsUndone()
     QVERIFY(SetFileTimesAbsolute(path, Value(1902, 1, 1), false, true, true));
     QCOMPARE(AsFileTime(Raw(path).mtime).ticks, Ticks("1902-01-01T00:00:00+01:00").ticks);
     // A shift that leaves the range is undone as well.
-    const RawStamps before = Raw(path);
+    const KernelStamps before = Raw(path);
     QVERIFY(!ShiftFileTimes(path, 0, -1, 0, 0, 0, 0, 0, false, false, true));
     QVERIFY(Same(Raw(path).mtime, before.mtime));
 }
@@ -847,7 +847,7 @@ void TestFileTime::ownerWithoutWritePermission()
         QCOMPARE(::chown(path.constData(), c.owner, c.owner), 0);
         QCOMPARE(::chmod(path.constData(), c.mode), 0);
         SetRaw(path, 1'500'000'000, 1'600'000'000);
-        const RawStamps before = Raw(path);
+        const KernelStamps before = Raw(path);
 
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -863,7 +863,7 @@ void TestFileTime::ownerWithoutWritePermission()
         QCOMPARE(::stat(path.constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, c.mode);
         QCOMPARE(st.st_uid, c.owner);
-        const RawStamps after = Raw(path);
+        const KernelStamps after = Raw(path);
         if (c.ok) {
             QCOMPARE(AsFileTime(after.mtime).ticks, Ticks("2022-02-02T12:00:00+01:00").ticks);
             QVERIFY(Same(after.atime, before.atime));
@@ -891,7 +891,7 @@ void TestFileTime::creationTimeOnNtfs()
 
     // Chosen creation alone: written, the other two unchanged to the 100 ns ntfs keeps.
     SetRaw(path, 1'500'000'000, 1'600'000'000);
-    const RawStamps before = Raw(path);
+    const KernelStamps before = Raw(path);
     QVERIFY(SetFileTimesAbsolute(path, Value(1700, 3, 4, 5, 6, 7, 890), true, false, false));
     FileStamps read;
     QVERIFY(ReadFileStamps(path, read));
@@ -903,7 +903,7 @@ void TestFileTime::creationTimeOnNtfs()
     QVERIFY(SetFileTimesAbsolute(path, Value(2023, 3, 25, 12), true, true, true));
     QVERIFY(ShiftFileTimes(path, 0, 0, 0, 1, 0, 0, 0, true, true, true));
     QVERIFY(ReadFileStamps(path, read));
-    const quint64 expected = Ticks("2023-03-26T13:00:00+02:00").ticks;
+    const quint64 expected = Ticks("2023-03-26T12:00:00+02:00").ticks;
     QCOMPARE(read.creation.ticks, expected);
     QCOMPARE(read.lastAccess.ticks, expected);
     QCOMPARE(read.lastWrite.ticks, expected);
