@@ -19,6 +19,8 @@ namespace Kronel {
 class FileListModel;
 }
 class QAction;
+class QLineEdit;
+class QSpinBox;
 class QFileSystemModel;
 class QMenu;
 class TTaskDialog;
@@ -103,6 +105,8 @@ class TfrmKronelMain : public QWidget
     bool mskZeitExit();
     void actAendernExecute();
     void updateCreationAvailability(); // after every fill
+    QList<QSpinBox*> shiftFields() const;
+    bool checkUncheckedExit();
 
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
@@ -151,6 +155,7 @@ class TfrmKronelMain : public QWidget
     bool m_changing = false;
     // KronelMain_DateTime.cpp
     QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
+    QPointer<QLineEdit> m_uncheckedExit;  // left, its check not run yet
     bool m_fieldCheckRunning = false;     // a field check shows its message or gives the focus back
     bool m_creationSettable = true;       // the listed folder's file system can set creation times
     bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable
