@@ -10,7 +10,7 @@ class TTaskDialog : public QObject
     Q_OBJECT
 public:
     enum TTaskDialogIcon { tdiNone, tdiWarning, tdiError, tdiInformation };
-    enum TTaskDialogCommonButton { tcbOk = 0x1, tcbCancel = 0x8 };
+    enum TTaskDialogCommonButton { tcbOk = 0x1, tcbYes = 0x2, tcbNo = 0x4, tcbCancel = 0x8 };
 
     explicit TTaskDialog(QWidget* parent);
 

@@ -7,7 +7,7 @@
 // torn last record or trailing garbage ends the readable part without touching what came before.
 
 #include "filetime/ChangeRun.h"
-#include "journal/EngineStandIn.h"
+#include "filetime/FileStamps.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -75,6 +75,18 @@ bool JournalWriter::BeginBatch(const QList<ChangePlan>& batch)
     return true;
 }
 
+void JournalWriter::EndRun(const ChangeOutcome& outcome)
+{
+    JournalClosing closing;
+    closing.changed = outcome.changed;
+    closing.failed = outcome.failed;
+    closing.notReached = outcome.notReached;
+    closing.processed = outcome.processed;
+    closing.cancelled = outcome.cancelled || outcome.stoppedByJournal;
+    closing.failures = outcome.failures;
+    EndRun(closing);
+}
+
 void JournalWriter::EndRun(const JournalClosing& closing)
 {
     if (!m_file.IsOpen())

@@ -12,7 +12,7 @@ namespace Kronel {
 constexpr int HistoryMaxRuns = 100;
 constexpr qint64 HistoryMaxBytes = 200LL << 20;
 
-class JournalWriter
+class JournalWriter : public ChangeJournal
 {
   public:
     explicit JournalWriter(QString folder = HistoryFolder());
@@ -20,12 +20,14 @@ class JournalWriter
     // Creates the run's journal and makes its header durable; older journals beyond the
     // retention are removed first. False: the run has no journal, ErrorText says why.
     bool Open(const JournalHeader& header);
+    bool IsOpen() const { return !m_runId.isEmpty(); }
     QString RunId() const { return m_runId; }
     QString ErrorText() const { return m_error; }
     // A batch could not be written; the run was told to stop.
     bool Failed() const { return m_failed; }
 
-    bool BeginBatch(const QList<ChangePlan>& batch);
+    bool BeginBatch(const QList<ChangePlan>& batch) override;
+    void EndRun(const ChangeOutcome& outcome) override;
     void EndRun(const JournalClosing& closing);
 
   private:

@@ -1,11 +1,20 @@
+// The journal of change runs, the history and undo: real files, a temporary state folder.
+#include "../StampFixture.h"
+#include "filetime/ChangeRun.h"
 #include "journal/History.h"
 #include "journal/JournalFormat.h"
 #include "journal/JournalWriter.h"
+#include "journal/Undo.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <cstdio>
+#include <sys/stat.h>
 
 using namespace Kronel;
 
@@ -85,6 +94,10 @@ class TestJournal : public QObject
     void states();
     void retention();
     void unwritableFolder();
+    void undo_data();
+    void undo();
+    void undoNeedsItsJournal();
+    void crash();
 
   private:
     QTemporaryDir m_state;
@@ -263,7 +276,7 @@ void TestJournal::retention()
 
     JournalWriter writer;
     QVERIFY2(writer.Open(ShiftHeader(2)), qPrintable(writer.ErrorText()));
-    writer.EndRun({});
+    writer.EndRun(JournalClosing{});
     const QList<RunSummary> runs = ListRuns();
     QCOMPARE(runs.size(), HistoryMaxRuns);
     QCOMPARE(runs.first().id, writer.RunId());
@@ -291,5 +304,312 @@ void TestJournal::unwritableFolder()
     QVERIFY(!writer.BeginBatch({}));
 }
 
-QTEST_GUILESS_MAIN(TestJournal)
+// ---- undo cases (need the engine) ----
+namespace {
+
+TDateTime ChristmasEveValue()
+{
+    SYSTEMTIME f;
+    f.wYear = 2023;
+    f.wMonth = 12;
+    f.wDay = 24;
+    f.wHour = 18;
+    f.wMinute = 30;
+    return FieldsToDateTime(f);
+}
+
+ChangeRequest ChristmasRequest()
+{
+    ChangeRequest request;
+    request.mode = ChangeRequest::Absolute;
+    request.value = ChristmasEveValue();
+    request.creation = false;
+    request.lastAccess = true;
+    request.lastWrite = true;
+    return request;
+}
+
+// Forwards the batches but never closes the journal, as a run killed before its end leaves it.
+class UnclosedJournal : public ChangeJournal
+{
+  public:
+    explicit UnclosedJournal(JournalWriter& writer) : m_writer(writer) {}
+    bool BeginBatch(const QList<ChangePlan>& batch) override { return m_writer.BeginBatch(batch); }
+    void EndRun(const ChangeOutcome&) override {}
+
+  private:
+    JournalWriter& m_writer;
+};
+
+// Files a.txt .. with stamps of their own, each with nanoseconds, and a folder.
+struct Entries
+{
+    QTemporaryDir dir;
+    QByteArray base;
+    QList<QByteArray> paths;
+    QList<Stamp> access, write;
+
+    explicit Entries(int files)
+    {
+        base = QFile::encodeName(dir.path()) + '/';
+        for (int i = 0; i < files; ++i) {
+            const QByteArray path = base + "f" + QByteArray::number(i) + ".txt";
+            QFile f(QFile::decodeName(path));
+            if (f.open(QIODevice::WriteOnly))
+                f.write("x");
+            paths << path;
+        }
+        ::mkdir(base + "sub", 0755);
+        paths << base + "sub";
+        for (int i = 0; i < paths.size(); ++i) {
+            access << Stamp{OriginalAccess.sec + i, OriginalAccess.nsec - i};
+            write << Stamp{OriginalWrite.sec - i, OriginalWrite.nsec + i};
+            setStamps(paths[i], access[i], write[i]);
+        }
+    }
+};
+
+} // namespace
+
+void TestJournal::undo_data()
+{
+    QTest::addColumn<QString>("end");   // finished, cancelled, crashed
+    QTest::addColumn<int>("stopAfter"); // entries done before a cancel; 0: none
+    QTest::addColumn<int>("tear");      // bytes cut off the journal's end
+    QTest::addColumn<QString>("since"); // what happens to entry 1 after the run: "", "touch", "delete"
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("restored");
+    QTest::addColumn<int>("unchanged");
+    QTest::addColumn<StampError>("failure"); // of entry 1
+
+    QTest::newRow("finished") << "finished" << 0 << 0 << ""
+                              << "abgeschlossen" << 4 << 0 << StampError::None;
+    QTest::newRow("cancelled") << "cancelled" << 2 << 0 << ""
+                               << "abgebrochen" << 2 << 2 << StampError::None;
+    QTest::newRow("crashed") << "crashed" << 0 << 0 << ""
+                             << "abgestürzt" << 4 << 0 << StampError::None;
+    QTest::newRow("changed since") << "finished" << 0 << 0 << "touch"
+                                   << "abgeschlossen" << 3 << 0 << StampError::ChangedSince;
+    QTest::newRow("deleted since") << "finished" << 0 << 0 << "delete"
+                                   << "abgeschlossen" << 3 << 0 << StampError::NotFound;
+    // The last entry's record is torn: that entry keeps the run's stamps.
+    QTest::newRow("torn last record") << "crashed" << 0 << 5 << ""
+                                      << "beschädigt" << 3 << 0 << StampError::None;
+}
+
+void TestJournal::undo()
+{
+    QFETCH(QString, end);
+    QFETCH(int, stopAfter);
+    QFETCH(int, tear);
+    QFETCH(QString, since);
+    QFETCH(QString, state);
+    QFETCH(int, restored);
+    QFETCH(int, unchanged);
+    QFETCH(StampError, failure);
+
+    Entries e(3);
+    const ChangeRequest request = ChristmasRequest();
+    JournalWriter writer;
+    QVERIFY2(writer.Open(HeaderForChange(request, e.base, int(e.paths.size()))),
+             qPrintable(writer.ErrorText()));
+    UnclosedJournal unclosed(writer);
+    ChangeJournal* journal = end == "crashed" ? static_cast<ChangeJournal*>(&unclosed) : &writer;
+    const ChangeOutcome outcome = RunChange(
+        e.paths, request, [&](int done, int) { return stopAfter == 0 || done < stopAfter; }, journal);
+    QCOMPARE(outcome.failed, 0);
+    QCOMPARE(outcome.cancelled, end == "cancelled");
+    QCOMPARE(writeOf(e.paths[0]), ChristmasEve);
+    if (tear > 0) {
+        QFile f(JournalPath(m_folder, writer.RunId()));
+        QVERIFY(f.resize(f.size() - tear));
+    }
+    if (since == "touch")
+        QVERIFY(setStamps(e.paths[1], OriginalAccess, Stamp{1'000'000'000, 5}));
+    else if (since == "delete")
+        QVERIFY(QFile::remove(QFile::decodeName(e.paths[1])));
+
+    QList<RunSummary> runs = ListRuns();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(RunStateText(runs[0].state), state);
+    QCOMPARE(LatestUndoableRun(runs), writer.RunId());
+
+    const UndoOutcome undone = UndoRun(writer.RunId());
+    QVERIFY(!undone.noUndoJournal);
+    QCOMPARE(undone.journalDamaged, tear > 0);
+    QCOMPARE(undone.restored, restored);
+    QCOMPARE(undone.unchanged, unchanged);
+    QCOMPARE(undone.failed, failure == StampError::None ? 0 : 1);
+    if (failure != StampError::None) {
+        QCOMPARE(undone.failures.size(), 1);
+        QCOMPARE(undone.failures[0].path, e.paths[1]);
+        QCOMPARE(undone.failures[0].reason, failure);
+    }
+
+    for (int i = 0; i < e.paths.size(); ++i) {
+        if (i == 1 && since == "delete")
+            QVERIFY(!QFile::exists(QFile::decodeName(e.paths[i])));
+        else if (i == 1 && since == "touch")
+            QCOMPARE(writeOf(e.paths[i]), (Stamp{1'000'000'000, 5}));
+        else if (i == e.paths.size() - 1 && tear > 0)
+            QCOMPARE(writeOf(e.paths[i]), ChristmasEve);
+        else {
+            QCOMPARE(writeOf(e.paths[i]), e.write[i]);
+            QCOMPARE(accessOf(e.paths[i]), e.access[i]);
+        }
+    }
+
+    // The undo has a journal of its own: the run is undone, and undoing the undo brings the
+    // run's stamps back.
+    runs = ListRuns();
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs[0].id, undone.undoRunId);
+    QCOMPARE(RunStateText(runs[1].state), QStringLiteral("rückgängig gemacht"));
+    QVERIFY(LatestUndoableRun(runs).isEmpty());
+    const UndoOutcome redone = UndoRun(undone.undoRunId);
+    QCOMPARE(redone.restored, restored);
+    QCOMPARE(writeOf(e.paths[0]), ChristmasEve);
+    QCOMPARE(RunStateText(ListRuns()[2].state), state);
+}
+
+// No journal, no undo: when the undo's own journal can't be started nothing is written, until the
+// caller says to go on without one.
+void TestJournal::undoNeedsItsJournal()
+{
+    Entries e(1);
+    JournalWriter writer;
+    QVERIFY(writer.Open(HeaderForChange(ChristmasRequest(), e.base, int(e.paths.size()))));
+    RunChange(e.paths, ChristmasRequest(), {}, &writer);
+    const QString run = writer.RunId();
+    QVERIFY(UndoRun(QStringLiteral("20000101-000000-000-1")).journalMissing);
+
+    // Root writes everywhere, but not into an immutable folder.
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_folder}) != 0)
+        QSKIP("chattr +i is not available: no folder here refuses a new journal");
+    auto mutableAgain = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
+    });
+    const UndoOutcome refused = UndoRun(run);
+    QVERIFY(refused.noUndoJournal);
+    QVERIFY(!refused.journalError.isEmpty());
+    QCOMPARE(refused.processed, 0);
+    QCOMPARE(writeOf(e.paths[0]), ChristmasEve);
+
+    const UndoOutcome without = UndoRun(run, UndoJournal::Without);
+    QVERIFY(!without.noUndoJournal);
+    QVERIFY(without.undoRunId.isEmpty());
+    QCOMPARE(without.restored, 2);
+    QCOMPARE(writeOf(e.paths[0]), e.write[0]);
+    QCOMPARE(accessOf(e.paths[1]), e.access[1]);
+    QCOMPARE(ListRuns().size(), 1);
+}
+
+// ---- the crash case ----
+namespace {
+
+constexpr int CrashFiles = 6000;
+constexpr int CrashKillAt = 5000; // in the second batch
+
+// Child: runs the change over the folder's files and stops dead in the middle, waiting to be killed.
+int CrashChild(const QByteArray& base)
+{
+    QList<QByteArray> paths;
+    for (int i = 0; i < CrashFiles; ++i)
+        paths << base + "f" + QByteArray::number(i);
+    JournalWriter writer;
+    if (!writer.Open(HeaderForChange(ChristmasRequest(), base, int(paths.size()))))
+        return 3;
+    RunChange(
+        paths, ChristmasRequest(),
+        [](int done, int) {
+            if (done == CrashKillAt) {
+                std::fputs("mitten\n", stdout);
+                std::fflush(stdout);
+                QThread::sleep(60);
+            }
+            return true;
+        },
+        &writer);
+    return 4;
+}
+
+// Child: undoes the newest run, as a program started after the crash would.
+int UndoChild()
+{
+    const QString run = LatestUndoableRun(ListRuns());
+    if (run.isEmpty())
+        return 3;
+    const UndoOutcome o = UndoRun(run);
+    std::printf("%d %d %d\n", o.restored, o.unchanged, o.failed);
+    return o.failed == 0 && !o.noUndoJournal ? 0 : 5;
+}
+
+} // namespace
+
+void TestJournal::crash()
+{
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    QList<Stamp> access, write;
+    for (int i = 0; i < CrashFiles; ++i) {
+        const QByteArray path = base + "f" + QByteArray::number(i);
+        QFile f(QFile::decodeName(path));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        access << Stamp{OriginalAccess.sec + i, (OriginalAccess.nsec + 7919 * i) % 1'000'000'000};
+        write << Stamp{OriginalWrite.sec - i, (OriginalWrite.nsec + 104729 * i) % 1'000'000'000};
+        QVERIFY(setStamps(path, access[i], write[i]));
+    }
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--crash-child"), QFile::decodeName(base)});
+    QVERIFY(child.waitForStarted());
+    while (!child.canReadLine()) {
+        QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
+        child.waitForReadyRead(10'000);
+    }
+    QCOMPARE(child.readLine(), QByteArray("mitten\n"));
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    // Killed in the middle: what was written is written, and its journal has no end.
+    int changed = 0;
+    for (int i = 0; i < CrashFiles; ++i)
+        changed += writeOf(base + "f" + QByteArray::number(i)) == ChristmasEve;
+    QCOMPARE(changed, CrashKillAt);
+    const QList<RunSummary> runs = ListRuns();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(RunStateText(runs[0].state), QStringLiteral("abgestürzt"));
+    QVERIFY(runs[0].journal.entryCount >= CrashKillAt);
+
+    QProcess undo;
+    undo.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--undo-child")});
+    QVERIFY(undo.waitForFinished(60'000));
+    QCOMPARE(undo.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(undo.exitCode() == 0, undo.readAllStandardError().constData());
+    const QList<QByteArray> counts = undo.readAllStandardOutput().trimmed().split(' ');
+    QCOMPARE(counts.value(0).toInt(), CrashKillAt);
+
+    for (int i = 0; i < CrashFiles; ++i) {
+        const QByteArray path = base + "f" + QByteArray::number(i);
+        QCOMPARE(writeOf(path), write[i]);
+        QCOMPARE(accessOf(path), access[i]);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The crash case runs this program again as its child.
+    if (argc == 3 && qstrcmp(argv[1], "--crash-child") == 0)
+        return CrashChild(QFile::encodeName(QString::fromLocal8Bit(argv[2])));
+    if (argc == 2 && qstrcmp(argv[1], "--undo-child") == 0)
+        return UndoChild();
+    TestJournal test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_journal.moc"
