@@ -1,6 +1,7 @@
 #pragma once
 // The main window. Its handlers are spread over several files by concern:
-//   KronelMain.cpp            start, lifecycle, layout, menus, list fill, sorting, folder tree
+//   KronelMain.cpp            start, lifecycle, layout, menus
+//   KronelMain_FileList.cpp   list fill, sorting, status counts, folder tree
 //   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
@@ -33,7 +34,7 @@ class THistoryWindow;
 class TfrmKronelMain : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     // arguments: the command-line paths, without the program name.
     explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr);
     ~TfrmKronelMain() override;
@@ -72,8 +73,9 @@ public:
     void sbMenuClick();
     void popXFilesPopup();
     static int menuItemHeight(int logicalDpi); // 26 px at 96 dpi, rounded half away from zero
+    static QString withTrailingSlash(const QString& path);
 
-    // --- KronelMain.cpp: file list population and sorting ---
+    // --- KronelMain_FileList.cpp: file list population, sorting and the folder tree ---
     void FillFileList(const QString& mask, bool showFolders);
     void SortFileList(int column, bool ascending);
     void XFilesColumnClick(int column);
@@ -123,12 +125,12 @@ public:
     // Tells when the run stopped because its journal could not be written on.
     void reportJournalStop(const Kronel::JournalWriter& journal, const Kronel::ChangeOutcome& outcome);
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile);
     void setupNavigation();
     void setupDateTimeEntry();
@@ -138,8 +140,6 @@ private:
 
     // KronelMain.cpp helpers
     void setupPanels();
-    void setupTree();
-    void setupFileList();
     void setupActions();
     void setupMenus();
     QAction* addMenuItem(QMenu* menu, const char* name, QAction* action);
@@ -150,6 +150,9 @@ private:
     void saveWindowGeometry(const QRect& normal);
     void saveListState();
     void applyStartupSelection();
+    // KronelMain_FileList.cpp helpers
+    void setupTree();
+    void setupFileList();
     void fillOnce(const QString& mask, bool showFolders);
 
     Ui::TfrmKronelMain* ui;
@@ -166,10 +169,10 @@ private:
     bool m_changing = false;
     QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
     // KronelMain_DateTime.cpp
-    QPointer<QWidget> m_refusedField; // holds the focus after its text was refused
-    bool m_fieldCheckRunning = false; // a field check shows its message or gives the focus back
-    bool m_creationSettable = true;   // the listed folder's file system can set creation times
-    bool m_creationWanted = true;     // the user's tick of cbErstellt while it is unavailable
+    QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
+    bool m_fieldCheckRunning = false;     // a field check shows its message or gives the focus back
+    bool m_creationSettable = true;       // the listed folder's file system can set creation times
+    bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
 
     friend class TfrmKronelMainTestAccess;
