@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -21,36 +22,54 @@ enum RecordKind : quint8
     ClosingRecord = 3
 };
 
-const std::array<quint32, 256>& CrcTable()
+// Eight tables, so that the checksum takes eight bytes a step: a run writes a record per entry,
+// and the byte-wise loop alone cost a tenth of the journal's time.
+using CrcTables = std::array<std::array<quint32, 256>, 8>;
+
+const CrcTables& CrcTable()
 {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
+    static const CrcTables tables = [] {
+        CrcTables t{};
         for (quint32 i = 0; i < 256; ++i) {
             quint32 c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
+        }
+        for (quint32 i = 0; i < 256; ++i) {
+            for (int k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         }
         return t;
     }();
-    return table;
+    return tables;
 }
 
 quint32 Crc32(const char* data, qsizetype size)
 {
-    const auto& table = CrcTable();
+    const CrcTables& t = CrcTable();
+    const auto* p = reinterpret_cast<const uchar*>(data);
     quint32 c = 0xFFFFFFFFu;
-    for (qsizetype i = 0; i < size; ++i)
-        c = table[(c ^ quint8(data[i])) & 0xFF] ^ (c >> 8);
+    for (; size >= 8; size -= 8, p += 8) {
+        const quint32 lo =
+            c ^ (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
+            t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; size > 0; --size, ++p)
+        c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
+// Puts fields one after the other at a raw position; without one it only counts their size, so a
+// record is measured first and then written into place in one go.
 class Writer
 {
   public:
-    explicit Writer(QByteArray& out) : m_out(out) {}
+    explicit Writer(char* at = nullptr) : m_at(at) {}
+    qsizetype Size() const { return m_size; }
 
-    void U8(quint8 v) { m_out.append(char(v)); }
+    void U8(quint8 v) { Put(&v, 1); }
     void U32(quint32 v) { Raw(qToLittleEndian(v)); }
     void I32(qint32 v) { Raw(qToLittleEndian(v)); }
     void I64(qint64 v) { Raw(qToLittleEndian(v)); }
@@ -63,7 +82,7 @@ class Writer
     void Bytes(const QByteArray& b)
     {
         U32(quint32(b.size()));
-        m_out.append(b);
+        Put(b.constData(), b.size());
     }
     void Text(const QString& s) { Bytes(s.toUtf8()); }
     void Choice(const StampChoice& c)
@@ -85,8 +104,15 @@ class Writer
     }
 
   private:
-    template <typename T> void Raw(T v) { m_out.append(reinterpret_cast<const char*>(&v), sizeof v); }
-    QByteArray& m_out;
+    template <typename T> void Raw(T v) { Put(&v, sizeof v); }
+    void Put(const void* data, qsizetype n)
+    {
+        if (m_at)
+            std::memcpy(m_at + m_size, data, size_t(n));
+        m_size += n;
+    }
+    char* m_at;
+    qsizetype m_size = 0;
 };
 
 // Reads fields from one record body; once a read runs past the end, every later read gives
@@ -165,23 +191,25 @@ class Reader
     bool m_ok = true;
 };
 
-// Wraps the body that was appended to out from bodyStart on: length in front, checksum behind.
-void SealRecord(QByteArray& out, qsizetype lengthAt)
+// Appends one record: length of the body, the body (kind and fields), checksum of the body.
+template <typename Fields> void AppendRecord(QByteArray& out, RecordKind kind, const Fields& fields)
 {
-    const qsizetype bodyStart = lengthAt + 4;
-    const quint32 length = quint32(out.size() - bodyStart);
-    const quint32 le = qToLittleEndian(length);
-    std::memcpy(out.data() + lengthAt, &le, 4);
-    const quint32 crc = qToLittleEndian(Crc32(out.constData() + bodyStart, length));
-    out.append(reinterpret_cast<const char*>(&crc), 4);
-}
-
-qsizetype OpenRecord(QByteArray& out, RecordKind kind)
-{
-    const qsizetype lengthAt = out.size();
-    out.append(4, '\0');
-    out.append(char(kind));
-    return lengthAt;
+    Writer measure;
+    fields(measure);
+    const qsizetype body = 1 + measure.Size();
+    const qsizetype at = out.size();
+    const qsizetype end = at + 4 + body + 4;
+    if (out.capacity() < end)
+        out.reserve(std::max(end, 2 * out.capacity()));
+    out.resize(end);
+    char* p = out.data() + at;
+    const quint32 length = qToLittleEndian(quint32(body));
+    std::memcpy(p, &length, 4);
+    p[4] = char(kind);
+    Writer w(p + 5);
+    fields(w);
+    const quint32 crc = qToLittleEndian(Crc32(p + 4, body));
+    std::memcpy(p + 4 + body, &crc, 4);
 }
 
 bool DecodeHeader(Reader& r, JournalHeader& h)
@@ -249,56 +277,53 @@ QByteArray EncodeJournalStart()
 QByteArray EncodeHeader(const JournalHeader& h)
 {
     QByteArray out;
-    const qsizetype at = OpenRecord(out, HeaderRecord);
-    Writer w(out);
-    w.U8(h.mode);
-    w.I64(h.startMs);
-    w.F64(h.value);
-    w.I32(h.shift.years);
-    w.I32(h.shift.months);
-    w.I32(h.shift.weeks);
-    w.I32(h.shift.days);
-    w.I32(h.shift.hours);
-    w.I32(h.shift.minutes);
-    w.I32(h.shift.seconds);
-    w.Text(h.sourceName);
-    w.Text(h.undoOf);
-    w.Choice(h.chosen);
-    w.Bytes(h.folder);
-    w.Text(h.programVersion);
-    w.I32(h.total);
-    SealRecord(out, at);
+    AppendRecord(out, HeaderRecord, [&h](Writer& w) {
+        w.U8(h.mode);
+        w.I64(h.startMs);
+        w.F64(h.value);
+        w.I32(h.shift.years);
+        w.I32(h.shift.months);
+        w.I32(h.shift.weeks);
+        w.I32(h.shift.days);
+        w.I32(h.shift.hours);
+        w.I32(h.shift.minutes);
+        w.I32(h.shift.seconds);
+        w.Text(h.sourceName);
+        w.Text(h.undoOf);
+        w.Choice(h.chosen);
+        w.Bytes(h.folder);
+        w.Text(h.programVersion);
+        w.I32(h.total);
+    });
     return out;
 }
 
 void EncodeEntry(QByteArray& out, const QByteArray& path, const StampChoice& chosen, const RawStamps& before,
                  const RawStamps& after)
 {
-    const qsizetype at = OpenRecord(out, EntryRecord);
-    Writer w(out);
-    w.Bytes(path);
-    w.Choice(chosen);
-    w.Stamps(before);
-    w.Stamps(after);
-    SealRecord(out, at);
+    AppendRecord(out, EntryRecord, [&](Writer& w) {
+        w.Bytes(path);
+        w.Choice(chosen);
+        w.Stamps(before);
+        w.Stamps(after);
+    });
 }
 
 QByteArray EncodeClosing(const JournalClosing& c)
 {
     QByteArray out;
-    const qsizetype at = OpenRecord(out, ClosingRecord);
-    Writer w(out);
-    w.I32(c.changed);
-    w.I32(c.failed);
-    w.I32(c.notReached);
-    w.I32(c.processed);
-    w.U8(c.cancelled ? 1 : 0);
-    w.U32(quint32(c.failures.size()));
-    for (const ChangeFailure& f : c.failures) {
-        w.Bytes(f.path);
-        w.U8(quint8(f.reason));
-    }
-    SealRecord(out, at);
+    AppendRecord(out, ClosingRecord, [&c](Writer& w) {
+        w.I32(c.changed);
+        w.I32(c.failed);
+        w.I32(c.notReached);
+        w.I32(c.processed);
+        w.U8(c.cancelled ? 1 : 0);
+        w.U32(quint32(c.failures.size()));
+        for (const ChangeFailure& f : c.failures) {
+            w.Bytes(f.path);
+            w.U8(quint8(f.reason));
+        }
+    });
     return out;
 }
 

@@ -60,7 +60,7 @@ bool JournalWriter::BeginBatch(const QList<ChangePlan>& batch)
 {
     if (!m_file.IsOpen() || m_failed)
         return false;
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps the capacity for the next batch
     for (const ChangePlan& plan : batch) {
         if (plan.error == StampError::None)
             EncodeEntry(m_buffer, plan.path, plan.chosen, plan.before, plan.after);
