@@ -37,12 +37,6 @@ QList<QByteArray> filesIn(const QByteArray& dir)
     return paths;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int benchChange(QStringList args)
@@ -97,8 +91,8 @@ int benchChange(QStringList args)
         touch.push_back(t.nsecsElapsed() / 1e6);
     }
 
-    const double changeMs = median(change);
-    const double touchMs = median(touch);
+    const double changeMs = medianOf(change);
+    const double touchMs = medianOf(touch);
     std::printf("files %lld\n", qlonglong(files));
     std::printf("failed %d\n", failed);
     std::printf("change_ms %.1f\n", changeMs);
