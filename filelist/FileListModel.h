@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Kronel {
@@ -22,11 +23,44 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 // Empty when the instant has no local date in range.
 QString FileTimeText(FILETIME ft);
 
+// The entries of one folder as a scan found them, unsorted, ready for FileListModel::adopt().
+// Made on any thread; the model takes them over on its own.
+class FileListRows
+{
+  public:
+    FileListRows();
+    ~FileListRows();
+    FileListRows(FileListRows&& other) noexcept;
+    FileListRows& operator=(FileListRows&& other) noexcept;
+    int size() const;
+
+  private:
+    friend class FileListModel;
+    friend FileListRows ScanFileList(const QByteArray&, const QString&, bool, const std::function<bool()>&);
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+// Reads the entries of folder (native path ending in '/') whose names match the pattern of mask.
+// Hidden entries, "." and ".." are never listed; an unreadable folder gives no rows. keepGoing, when
+// given, is asked before each entry; false ends the scan with what it has so far.
+FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool showFolders,
+                          const std::function<bool()>& keepGoing = {});
+
 class FileListModel : public QAbstractTableModel
 {
     Q_OBJECT
-public:
-    enum Column { ColName = 0, ColSize, ColType, ColLastWrite, ColCreation, ColLastAccess, ColumnCount };
+  public:
+    enum Column
+    {
+        ColName = 0,
+        ColSize,
+        ColType,
+        ColLastWrite,
+        ColCreation,
+        ColLastAccess,
+        ColumnCount
+    };
 
     explicit FileListModel(QObject* parent = nullptr);
     ~FileListModel() override;
@@ -35,6 +69,8 @@ public:
     // names match the pattern of mask. Hidden entries, "." and ".." are never listed.
     // An unreadable folder gives an empty list. Rows come unsorted; call sortRows().
     void populate(const QByteArray& folder, const QString& mask, bool showFolders);
+    // Replaces every row with those of a scan. Rows come unsorted; call sortRows().
+    void adopt(FileListRows&& rows);
     void clear();
 
     // Orders the rows by CompareFileItems and moves the direction mark to column.
@@ -46,9 +82,9 @@ public:
     void setColumnCaption(int column, const QString& caption);
     QString columnCaption(int column) const; // with its mark, as shown
 
-    QString caption(int row) const;         // name as shown
-    QByteArray nativeName(int row) const;   // exact bytes of the name
-    bool isFolder(int row) const;           // StateIndex 0
+    QString caption(int row) const;            // name as shown
+    QByteArray nativeName(int row) const;      // exact bytes of the name
+    bool isFolder(int row) const;              // StateIndex 0
     QString subItem(int row, int index) const; // 0 size, 1 type, 2 last write, 3 creation, 4 last access
 
     // QtCore cannot hold icons: the window supplies them by mime icon name. An invalid QVariant
@@ -63,7 +99,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-private:
+  private:
     struct Private;
     Private* d;
 };
