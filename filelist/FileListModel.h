@@ -50,17 +50,8 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
 class FileListModel : public QAbstractTableModel
 {
     Q_OBJECT
-  public:
-    enum Column
-    {
-        ColName = 0,
-        ColSize,
-        ColType,
-        ColLastWrite,
-        ColCreation,
-        ColLastAccess,
-        ColumnCount
-    };
+public:
+    enum Column { ColName = 0, ColSize, ColType, ColLastWrite, ColCreation, ColLastAccess, ColumnCount };
 
     explicit FileListModel(QObject* parent = nullptr);
     ~FileListModel() override;
@@ -82,9 +73,9 @@ class FileListModel : public QAbstractTableModel
     void setColumnCaption(int column, const QString& caption);
     QString columnCaption(int column) const; // with its mark, as shown
 
-    QString caption(int row) const;            // name as shown
-    QByteArray nativeName(int row) const;      // exact bytes of the name
-    bool isFolder(int row) const;              // StateIndex 0
+    QString caption(int row) const;         // name as shown
+    QByteArray nativeName(int row) const;   // exact bytes of the name
+    bool isFolder(int row) const;           // StateIndex 0
     QString subItem(int row, int index) const; // 0 size, 1 type, 2 last write, 3 creation, 4 last access
 
     // QtCore cannot hold icons: the window supplies them by mime icon name. An invalid QVariant
@@ -99,7 +90,7 @@ class FileListModel : public QAbstractTableModel
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  private:
+private:
     struct Private;
     Private* d;
 };
