@@ -1,6 +1,7 @@
 #pragma once
 // The main window. Its handlers are spread over several files by concern:
-//   KronelMain.cpp            start, lifecycle, layout, menus, list fill, sorting, folder tree
+//   KronelMain.cpp            start, lifecycle, layout, menus
+//   KronelMain_FileList.cpp   list fill, sorting, status counts, folder tree
 //   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
@@ -28,7 +29,7 @@ class TfrmInfo;
 class TfrmKronelMain : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     // arguments: the command-line paths, without the program name.
     explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr);
     ~TfrmKronelMain() override;
@@ -67,8 +68,9 @@ public:
     void sbMenuClick();
     void popXFilesPopup();
     static int menuItemHeight(int logicalDpi); // 26 px at 96 dpi, rounded half away from zero
+    static QString withTrailingSlash(const QString& path);
 
-    // --- KronelMain.cpp: file list population and sorting ---
+    // --- KronelMain_FileList.cpp: file list population, sorting and the folder tree ---
     void FillFileList(const QString& mask, bool showFolders);
     void SortFileList(int column, bool ascending);
     void XFilesColumnClick(int column);
@@ -107,12 +109,12 @@ public:
     void actProgInfoExecute();
     void actHilfeExecute();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile);
     void setupNavigation();
     void setupDateTimeEntry();
@@ -120,8 +122,6 @@ private:
 
     // KronelMain.cpp helpers
     void setupPanels();
-    void setupTree();
-    void setupFileList();
     void setupActions();
     void setupMenus();
     QAction* addMenuItem(QMenu* menu, const char* name, QAction* action);
@@ -132,6 +132,9 @@ private:
     void saveWindowGeometry(const QRect& normal);
     void saveListState();
     void applyStartupSelection();
+    // KronelMain_FileList.cpp helpers
+    void setupTree();
+    void setupFileList();
     void fillOnce(const QString& mask, bool showFolders);
 
     Ui::TfrmKronelMain* ui;
@@ -147,10 +150,10 @@ private:
     bool m_pendingShowFolders = true;
     bool m_changing = false;
     // KronelMain_DateTime.cpp
-    QPointer<QWidget> m_refusedField; // holds the focus after its text was refused
-    bool m_fieldCheckRunning = false; // a field check shows its message or gives the focus back
-    bool m_creationSettable = true;   // the listed folder's file system can set creation times
-    bool m_creationWanted = true;     // the user's tick of cbErstellt while it is unavailable
+    QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
+    bool m_fieldCheckRunning = false;     // a field check shows its message or gives the focus back
+    bool m_creationSettable = true;       // the listed folder's file system can set creation times
+    bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
 
     friend class TfrmKronelMainTestAccess;

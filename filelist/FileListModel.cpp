@@ -199,8 +199,10 @@ namespace {
 enum RowFlag : quint8
 {
     RowFolder = 1,
-    RowStamps = 2,   // stamps and size could be read
-    RowCreation = 4, // the file system keeps a creation time
+    RowStamps = 2,   // the entry could be read: size and kind are known
+    RowCreation = 4, // each stamp has a file time of its own; one without shows no text
+    RowLastWrite = 8,
+    RowLastAccess = 16,
 };
 
 // Raw values only; texts are made when asked for, to keep a row small.
@@ -251,7 +253,8 @@ struct FileListModel::Private
 
     bool hasTime(const Row& r, int which) const
     {
-        return (r.flags & RowStamps) && (which != 1 || (r.flags & RowCreation));
+        static constexpr quint8 flagOf[3] = {RowLastWrite, RowCreation, RowLastAccess};
+        return r.flags & flagOf[which];
     }
 
     QString timeTextOf(const Row& r, int which) const
@@ -508,8 +511,11 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
         r.nameOffset = quint32(d.names.size());
         r.nameLength = quint16(native.size());
         r.typeIndex = d.types.indexFor(native, isFolder);
-        r.flags = (isFolder ? RowFolder : 0) | (haveStamps ? RowStamps : 0) |
-                  (haveStamps && stamps.hasCreation ? RowCreation : 0);
+        r.flags = (isFolder ? RowFolder : 0);
+        if (haveStamps) {
+            r.flags |= RowStamps | (stamps.hasLastWrite ? RowLastWrite : 0) |
+                       (stamps.hasCreation ? RowCreation : 0) | (stamps.hasLastAccess ? RowLastAccess : 0);
+        }
         if (haveStamps) {
             r.size = stamps.size;
             r.stamps[0] = stamps.lastWrite;
@@ -533,8 +539,8 @@ void FileListModel::adopt(FileListRows&& scanned)
 {
     beginResetModel();
     d->clearRows();
-    // The default locale may have changed since the last fill.
-    d->collator = QCollator(QLocale());
+    // German order whatever the environment says: case ignored, umlauts with their base letter.
+    d->collator = QCollator(QLocale(QLocale::German, QLocale::Germany));
     d->collator.setCaseSensitivity(Qt::CaseInsensitive);
     if (scanned.d) {
         d->rows = std::move(scanned.d->rows);

@@ -1,0 +1,55 @@
+#include "filetime/ChangeError.h"
+
+#include <cerrno>
+
+namespace Kronel {
+
+QString StampErrorText(StampError error)
+{
+    switch (error) {
+    case StampError::None:
+        return {};
+    case StampError::NotFound:
+        return QStringLiteral("Eintrag nicht mehr vorhanden");
+    case StampError::NoPermission:
+        return QStringLiteral("keine Berechtigung");
+    case StampError::ReadOnlyFileSystem:
+        return QStringLiteral("schreibgeschütztes Dateisystem");
+    case StampError::OutOfFileSystemRange:
+        return QStringLiteral("Datum liegt außerhalb dessen, was dieses Dateisystem speichern kann");
+    case StampError::CreationNotSettable:
+        return QStringLiteral("Erstelldatum lässt sich hier nicht ändern");
+    case StampError::SourceUnknown:
+        return QStringLiteral("Stempel hat keinen Wert");
+    case StampError::NoFileTime:
+        return QStringLiteral("Ergebnis hat keine Dateizeit (vor 1601 oder nach 9999)");
+    case StampError::ChangedSince:
+        return QStringLiteral("seit dem Lauf geändert");
+    case StampError::Other:
+        break;
+    }
+    return QStringLiteral("Fehler");
+}
+
+StampError StampErrorFromErrno(int error)
+{
+    switch (error) {
+    case 0:
+        return StampError::None;
+    case ENOENT:
+    case ENOTDIR:
+        return StampError::NotFound;
+    case EACCES:
+    case EPERM:
+        return StampError::NoPermission;
+    case EROFS:
+        return StampError::ReadOnlyFileSystem;
+    case EOVERFLOW:
+    case ERANGE:
+        return StampError::OutOfFileSystemRange;
+    default:
+        return StampError::Other;
+    }
+}
+
+} // namespace Kronel
