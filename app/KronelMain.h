@@ -17,9 +17,9 @@ class TfrmKronelMain;
 }
 namespace Kronel {
 class FileListModel;
+class FolderTreeModel;
 }
 class QAction;
-class QFileSystemModel;
 class QMenu;
 class TTaskDialog;
 class THTMLHelpDatabase;
@@ -139,7 +139,7 @@ class TfrmKronelMain : public QWidget
 
     Ui::TfrmKronelMain* ui;
     Kronel::FileListModel* m_files = nullptr;
-    QFileSystemModel* m_treeModel = nullptr;
+    Kronel::FolderTreeModel* m_treeModel = nullptr;
     QAction* editFilterMaskeButton = nullptr; // the filter edit's embedded button
     QStringList m_arguments;
     bool m_shown = false;
