@@ -18,6 +18,7 @@ class TfrmKronelMain;
 }
 namespace Kronel {
 class FileListModel;
+class FolderTreeModel;
 class JournalWriter;
 struct ChangeOutcome;
 struct ChangeRequest;
@@ -25,7 +26,6 @@ struct ChangeRequest;
 class QAction;
 class QLineEdit;
 class QSpinBox;
-class QFileSystemModel;
 class QMenu;
 class TTaskDialog;
 class THTMLHelpDatabase;
@@ -161,7 +161,7 @@ class TfrmKronelMain : public QWidget
 
     Ui::TfrmKronelMain* ui;
     Kronel::FileListModel* m_files = nullptr;
-    QFileSystemModel* m_treeModel = nullptr;
+    Kronel::FolderTreeModel* m_treeModel = nullptr;
     QAction* editFilterMaskeButton = nullptr; // the filter edit's embedded button
     QStringList m_arguments;
     bool m_shown = false;
