@@ -14,6 +14,12 @@ int main(int argc, char** argv)
         return benchFill(args);
     if (command == u"change")
         return benchChange(args);
-    std::fprintf(stderr, "usage: kronel-bench mkfixture DIR N | fill DIR | change DIR\n");
+    if (command == u"take")
+        return benchTake(args);
+    if (command == u"take-photo")
+        return benchTakePhoto(args);
+    std::fprintf(
+        stderr,
+        "usage: kronel-bench mkfixture DIR N | fill DIR | change DIR | take DIR | take-photo DIR [N]\n");
     return 2;
 }
