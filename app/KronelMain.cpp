@@ -6,6 +6,7 @@
 #include "MenuStyle.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
+#include "filelist/FolderTreeModel.h"
 #include "settings/Registry.h"
 #include "settings/VersionInfo.h"
 #include "ui_KronelMain.h"
@@ -93,6 +94,7 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent)
     setupNavigation();
     setupDateTimeEntry();
     setupHelp();
+    setupUndo();
 
     FormCreate();
 }
@@ -321,6 +323,8 @@ void TfrmKronelMain::FormCreate()
 
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("Adwaita"));
+    m_treeModel->setFolderIcon(
+        QIcon::fromTheme(QStringLiteral("folder"), QIcon(QStringLiteral(":/icons/folder.svg"))));
     auto cache = std::make_shared<QHash<QString, QIcon>>();
     m_files->setIconProvider([cache](const QString& iconName, bool isFolder) -> QVariant {
         const QString key = iconName + (isFolder ? QStringLiteral("|d") : QStringLiteral("|f"));

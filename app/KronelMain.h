@@ -5,6 +5,7 @@
 //   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
+//   KronelMain_Undo.cpp       undo of change runs, the history window, the journal question
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -18,17 +19,21 @@ class TfrmKronelMain;
 }
 namespace Kronel {
 class FileListModel;
-}
+class FolderTreeModel;
+class JournalWriter;
+struct ChangeOutcome;
+struct ChangeRequest;
+} // namespace Kronel
 class QAction;
 class QLineEdit;
 class QSpinBox;
-class QFileSystemModel;
 class QMenu;
 class QModelIndex;
 class TTaskDialog;
 class THTMLHelpDatabase;
 class THTMLBrowserHelpViewer;
 class TfrmInfo;
+class THistoryWindow;
 
 class TfrmKronelMain : public QWidget
 {
@@ -119,6 +124,17 @@ class TfrmKronelMain : public QWidget
     void actProgInfoExecute();
     void actHilfeExecute();
 
+    // --- KronelMain_Undo.cpp: undo, history, the journal of a change run ---
+    QAction* actRueckgaengig = nullptr;
+    QAction* actVerlauf = nullptr;
+    void actRueckgaengigExecute();
+    void actVerlaufExecute();
+    void undoRun(const QString& runId);
+    // Starts the change run's journal; false when it can't and the user would rather not change.
+    bool openChangeJournal(Kronel::JournalWriter& journal, const Kronel::ChangeRequest& request, int total);
+    // Tells when the run stopped because its journal could not be written on.
+    void reportJournalStop(const Kronel::JournalWriter& journal, const Kronel::ChangeOutcome& outcome);
+
   protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -129,6 +145,8 @@ class TfrmKronelMain : public QWidget
     void setupNavigation();
     void setupDateTimeEntry();
     void setupHelp();
+    void setupUndo();
+    bool askWithoutUndo(const QString& reason);
 
     // KronelMain.cpp helpers
     void setupPanels();
@@ -148,12 +166,10 @@ class TfrmKronelMain : public QWidget
     void fillOnce(const QString& mask, bool showFolders);
     void keepListView();
     void restoreListView();
-    QByteArray treeNodeFolder(const QModelIndex& node) const;
-    void treeFolderLoaded();
 
     Ui::TfrmKronelMain* ui;
     Kronel::FileListModel* m_files = nullptr;
-    QFileSystemModel* m_treeModel = nullptr;
+    Kronel::FolderTreeModel* m_treeModel = nullptr;
     QAction* editFilterMaskeButton = nullptr; // the filter edit's embedded button
     QStringList m_arguments;
     bool m_shown = false;
@@ -177,6 +193,7 @@ class TfrmKronelMain : public QWidget
         int horizontal = 0;
     };
     ListView m_keptView;
+    QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
     // KronelMain_DateTime.cpp
     QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
     QPointer<QLineEdit> m_uncheckedExit;  // left, its check not run yet

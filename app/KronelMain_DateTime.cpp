@@ -6,6 +6,7 @@
 #include "filetime/ChangeRun.h"
 #include "filetime/DateEntry.h"
 #include "filetime/TimestampWriter.h"
+#include "journal/JournalWriter.h"
 #include "ui_KronelMain.h"
 
 #include <QFile>
@@ -240,6 +241,11 @@ void TfrmKronelMain::actAendernExecute()
     for (int row : selectedRows())
         paths.append(rowPath(row));
 
+    // Written ahead of every batch, so that the run can be undone, also after a crash.
+    Kronel::JournalWriter journal;
+    if (!openChangeJournal(journal, request, int(paths.size())))
+        return;
+
     ui->actAendern->setEnabled(false);
     const auto restore = qScopeGuard([&] {
         m_changing = false;
@@ -252,10 +258,12 @@ void TfrmKronelMain::actAendernExecute()
         TBusyCursor busy;
         m_changing = true;
         TChangeProgress progress(this, int(paths.size()));
-        outcome =
-            Kronel::RunChange(paths, request, [&progress](int done, int) { return progress.step(done); });
+        outcome = Kronel::RunChange(
+            paths, request, [&progress](int done, int) { return progress.step(done); },
+            journal.IsOpen() ? &journal : nullptr);
     }
     m_changing = false;
+    reportJournalStop(journal, outcome);
 
     if (outcome.failed > 0) {
         TaskDialog->ShowMessage(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TTaskDialog::tdiWarning,

@@ -1,16 +1,14 @@
 // The main window's file list: the fill, sorting, the status counts, and the folder tree beside it.
 #include "BusyCursor.h"
 #include "KronelMain.h"
-#include "filelist/DirectoryScan.h"
 #include "filelist/FileListModel.h"
+#include "filelist/FolderTreeModel.h"
 #include "ui_KronelMain.h"
 
-#include <QAbstractFileIconProvider>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -21,23 +19,6 @@
 #include <utility>
 
 namespace {
-
-// Folder icon and type without touching the folder's contents.
-class TFolderIconProvider : public QAbstractFileIconProvider
-{
-  public:
-    QIcon icon(IconType) const override { return folderIcon(); }
-    QIcon icon(const QFileInfo&) const override { return folderIcon(); }
-    QString type(const QFileInfo&) const override { return QStringLiteral("Ordner"); }
-
-  private:
-    static QIcon folderIcon()
-    {
-        static const QIcon icon =
-            QIcon::fromTheme(QStringLiteral("folder"), QIcon(QStringLiteral(":/icons/folder.svg")));
-        return icon;
-    }
-};
 
 QString countText(int count, const QString& one, const QString& many)
 {
@@ -64,25 +45,18 @@ QByteArray TfrmKronelMain::withTrailingSlash(const QByteArray& path)
 
 void TfrmKronelMain::setupTree()
 {
-    m_treeModel = new QFileSystemModel(this);
-    // The default provider sniffs the contents of files without a known extension, which sets
-    // their last access time; the tree shows folders only and never needs to read a file.
-    static TFolderIconProvider folderIcons;
-    m_treeModel->setIconProvider(&folderIcons);
-    // Watching would make the tree re-read a folder for every stamp a change run writes there.
-    m_treeModel->setOption(QFileSystemModel::DontWatchForChanges);
-    m_treeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_treeModel->setReadOnly(true);
-    m_treeModel->setRootPath(QStringLiteral("/"));
+    // Folders only, read a level at a time; nothing watches them, so a change run's stamps
+    // never make the tree read a folder again.
+    m_treeModel = new Kronel::FolderTreeModel(this);
     ui->XTree->setModel(m_treeModel);
-    for (int column = 1; column < m_treeModel->columnCount(); ++column)
-        ui->XTree->hideColumn(column);
-    ui->XTree->sortByColumn(0, Qt::AscendingOrder);
-    ui->XTree->setSortingEnabled(true);
-    // The tree reports a move only after the code that moved it has finished.
     connect(ui->XTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { QMetaObject::invokeMethod(this, &TfrmKronelMain::XTreeChange, Qt::QueuedConnection); });
-    connect(m_treeModel, &QFileSystemModel::directoryLoaded, this, &TfrmKronelMain::treeFolderLoaded);
+            [this](const QModelIndex& current) {
+                // A chosen folder's level is read, so that its expander tells the truth.
+                if (m_treeModel->canFetchMore(current))
+                    m_treeModel->fetchMore(current);
+                // The tree reports a move only after the code that moved it has finished.
+                QMetaObject::invokeMethod(this, &TfrmKronelMain::XTreeChange, Qt::QueuedConnection);
+            });
 }
 
 void TfrmKronelMain::setupFileList()
@@ -270,37 +244,22 @@ int TfrmKronelMain::selectedRow() const
 QString TfrmKronelMain::treePath() const
 {
     const QModelIndex node = ui->XTree->currentIndex();
-    return node.isValid() ? m_treeModel->filePath(node) : QString();
-}
-
-// The tree's model knows names only as text, which loses the bytes of a name that is not valid
-// UTF-8; such a node's real name is the entry of its parent that reads the same.
-QByteArray TfrmKronelMain::treeNodeFolder(const QModelIndex& node) const
-{
-    const QByteArray plain = QFile::encodeName(m_treeModel->filePath(node));
-    if (isExistingDirectory(plain) || !node.parent().isValid())
-        return plain;
-    const QByteArray parent = withTrailingSlash(treeNodeFolder(node.parent()));
-    const QString name = m_treeModel->fileName(node);
-    Kronel::DirectoryScan scan(parent);
-    while (scan.next()) {
-        const QByteArray entry = scan.name().toByteArray();
-        if (QFile::decodeName(entry) == name && isExistingDirectory(parent + entry))
-            return parent + entry;
-    }
-    return plain;
+    return node.isValid() ? QFile::decodeName(m_treeModel->filePath(node)) : QString();
 }
 
 bool TfrmKronelMain::setTreePath(const QByteArray& path)
 {
     QByteArray clean = path;
+    // Only a name that survives the round trip through text may be cleaned as text.
+    const QString text = QFile::decodeName(path);
+    if (QFile::encodeName(text) == path)
+        clean = QFile::encodeName(QDir::cleanPath(text));
     while (clean.size() > 1 && clean.endsWith('/'))
         clean.chop(1);
     if (clean.isEmpty() || !isExistingDirectory(clean))
         return false;
-    // A name that is not valid UTF-8 is found under the text its parent's listing gave it.
-    const QModelIndex node = m_treeModel->index(QFile::decodeName(clean));
-    if (!node.isValid() || treeNodeFolder(node) != clean)
+    const QModelIndex node = m_treeModel->index(clean);
+    if (!node.isValid())
         return false;
     ui->XTree->setCurrentIndex(node);
     ui->XTree->scrollTo(node);
@@ -309,13 +268,13 @@ bool TfrmKronelMain::setTreePath(const QByteArray& path)
 
 bool TfrmKronelMain::setTreePath(const QString& path)
 {
-    return setTreePath(QFile::encodeName(QDir::cleanPath(path)));
+    return setTreePath(QFile::encodeName(path));
 }
 
 void TfrmKronelMain::XTreeChange()
 {
     const QModelIndex node = ui->XTree->currentIndex();
-    const QByteArray path = node.isValid() ? withTrailingSlash(treeNodeFolder(node)) : QByteArray();
+    const QByteArray path = node.isValid() ? withTrailingSlash(m_treeModel->filePath(node)) : QByteArray();
     if (!path.isEmpty() && isExistingDirectory(path) && path != CurrentFolder) {
         CurrentFolder = path;
         FillFileList(QStringLiteral("*"), ShowFolders);
@@ -327,14 +286,4 @@ void TfrmKronelMain::XTreeChange()
     if (current.isValid())
         ui->XTree->collapse(current);
     ui->XFiles->setFocus();
-}
-
-// The tree reads folders in the background: a folder whose node was not there yet when the list
-// moved to it is found once its parent has been read.
-void TfrmKronelMain::treeFolderLoaded()
-{
-    const QModelIndex node = ui->XTree->currentIndex();
-    if (!CurrentFolder.isEmpty() &&
-        (!node.isValid() || withTrailingSlash(treeNodeFolder(node)) != CurrentFolder))
-        setTreePath(CurrentFolder);
 }

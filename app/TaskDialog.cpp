@@ -74,13 +74,28 @@ int TTaskDialog::Execute()
         box.setIcon(QMessageBox::NoIcon);
         break;
     }
+    // Common button bit and the box's button, in the order they stand.
+    const std::pair<int, QMessageBox::StandardButton> kinds[] = {{tcbOk, QMessageBox::Ok},
+                                                                 {tcbYes, QMessageBox::Yes},
+                                                                 {tcbNo, QMessageBox::No},
+                                                                 {tcbCancel, QMessageBox::Cancel}};
     QMessageBox::StandardButtons buttons;
-    if (CommonButtons & tcbOk)
-        buttons |= QMessageBox::Ok;
-    if (CommonButtons & tcbCancel)
-        buttons |= QMessageBox::Cancel;
+    for (const auto& [bit, button] : kinds) {
+        if (CommonButtons & bit)
+            buttons |= button;
+    }
     box.setStandardButtons(buttons ? buttons : QMessageBox::Ok);
-    box.setDefaultButton(DefaultButton == tcbCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+    for (const auto& [bit, button] : kinds) {
+        if (DefaultButton == bit && (buttons & button))
+            box.setDefaultButton(button);
+    }
+    // Esc and the close box give the safe answer: No where there is one.
+    if (buttons & QMessageBox::No)
+        box.setEscapeButton(QMessageBox::No);
     const int r = box.exec();
-    return r == QMessageBox::Cancel ? tcbCancel : tcbOk;
+    for (const auto& [bit, button] : kinds) {
+        if (r == button)
+            return bit;
+    }
+    return buttons & QMessageBox::No ? tcbNo : tcbOk;
 }

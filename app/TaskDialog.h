@@ -19,6 +19,8 @@ class TTaskDialog : public QObject
     enum TTaskDialogCommonButton
     {
         tcbOk = 0x1,
+        tcbYes = 0x2,
+        tcbNo = 0x4,
         tcbCancel = 0x8
     };
 
