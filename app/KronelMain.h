@@ -155,6 +155,8 @@ class TfrmKronelMain : public QWidget
     QAction* addMenuItem(QMenu* menu, const char* name, QAction* action);
     void readCommandLine();
     void setupColumns();
+    int defaultColumnWidth(int column) const;
+    QSize defaultWindowSize(const QRect& screen) const;
     void loadListState();
     void restoreWindowGeometry();
     void saveWindowGeometry(const QRect& normal);

@@ -42,9 +42,9 @@ QList<Shown> g_shown;
 // Runs while a message is up, as the real box would take the focus.
 std::function<void()> g_whileShown;
 
-const QString FillAll = QStringLiteral("Bitte füllen sie alle Felder aus.");
+const QString FillAll = QStringLiteral("Bitte füllen Sie alle Felder aus.");
 const QString BadTime =
-    QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Urzeiten von 00:00:00 bis 23:59:59");
+    QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Uhrzeiten von 00:00:00 bis 23:59:59");
 const QString FailureTail = QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
                                            "Bitte schließen Sie alle Programme, z.B. den Explorer, die "
                                            "Zugriff auf die betreffende(n) Datei(en) haben.");
