@@ -117,6 +117,7 @@ class TfrmKronelMain : public QWidget
     void actAendernExecute();
     void updateCreationAvailability(); // after every fill
     QList<QSpinBox*> shiftFields() const;
+    void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
     bool checkUncheckedExit();
 
     // --- KronelMain_Help.cpp: program information and help ---

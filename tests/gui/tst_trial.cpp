@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -174,6 +175,8 @@ class TestTrial : public QObject
     void parentFolderByKey();
     void vanishedFolder();
     void germanWhateverLang();
+    void failuresNameEachEntry();
+    void cancelledRunReports();
     void firstStartShowsEveryColumn();
     void storedColumnWidths_data();
     void storedColumnWidths();
@@ -598,6 +601,64 @@ void TestTrial::vanishedFolder()
     QVERIFY(win.rowOf("a.txt") >= 0);
     QCOMPARE(win.get<QLabel>("lblStatusElemente")->text(), QStringLiteral("4 Elemente"));
     QCOMPARE(win.w.treePath() + '/', QFile::decodeName(f.base));
+}
+
+// --- reports of a change run ---------------------------------------------------------------------
+
+void TestTrial::failuresNameEachEntry()
+{
+    Folder f;
+    Window win(f.base);
+    QCOMPARE(win.get<QToolButton>("sbPfad")->toolTip(), QStringLiteral("Pfad im Dateimanager öffnen"));
+    win.clickRows({"a.txt", "b.txt", "c.txt"});
+    QVERIFY(QFile::remove(QFile::decodeName(f.path("b.txt"))));
+    win.focus(win.list());
+    QTest::keyClick(win.list(), Qt::Key_S, Qt::ControlModifier);
+
+    QCOMPARE(g_shown.size(), 1);
+    QCOMPARE(g_shown.first().text, QStringLiteral("1 Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
+                                                  "Die Gründe für jeden Eintrag stehen unter „Details“."));
+    QVERIFY(!g_shown.first().text.contains(QStringLiteral("Explorer")));
+    QCOMPARE(g_shown.first().details,
+             QFile::decodeName(f.path("b.txt")) + QStringLiteral(": Eintrag nicht mehr vorhanden"));
+}
+
+void TestTrial::cancelledRunReports()
+{
+    QList<QByteArray> names;
+    for (int i = 0; i < 1500; ++i)
+        names << QByteArray("n") + QByteArray::number(i).rightJustified(4, '0') + ".txt";
+    Folder f(names);
+    Window win(f.base);
+    win.get<QAction>("actTimeshift")->trigger();
+    win.focus(win.list());
+    QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
+    // The second entry is gone when the run gets there.
+    QVERIFY(QFile::remove(QFile::decodeName(f.path("n0001.txt"))));
+    TChangeProgress::setMinimumDuration(0);
+    TChangeProgress::setStepHook([&](QProgressDialog& dialog, int done) {
+        if (done >= 1200 && !dialog.wasCanceled())
+            dialog.cancel();
+    });
+    QTest::keyClick(win.list(), Qt::Key_S, Qt::ControlModifier);
+    TChangeProgress::setMinimumDuration(500);
+
+    QCOMPARE(g_shown.size(), 1);
+    const Shown s = g_shown.first();
+    QCOMPARE(s.title, QStringLiteral("Abgebrochen"));
+    QRegularExpression pattern(QStringLiteral("^Abgebrochen: (\\d\\.\\d{3}) von 1\\.501 Einträgen geändert, "
+                                              "1 fehlgeschlagen, (\\d+) nicht bearbeitet\\.$"));
+    const auto match = pattern.match(s.text);
+    QVERIFY2(match.hasMatch(), qPrintable(s.text));
+    const int changed = QLocale().toInt(match.captured(1));
+    const int notReached = match.captured(2).toInt();
+    QCOMPARE(changed + 1 + notReached, 1501);
+    QVERIFY(notReached > 0);
+    const QStringList details = s.details.split(u'\n');
+    QCOMPARE(details.first(),
+             QFile::decodeName(f.path("n0001.txt")) + QStringLiteral(": Eintrag nicht mehr vorhanden"));
+    QVERIFY(details.contains(QStringLiteral("Nicht bearbeitet:")));
+    QCOMPARE(details.last(), QFile::decodeName(f.path("n1499.txt"))); // the list puts folders first
 }
 
 // --- German and readable --------------------------------------------------------------------------
