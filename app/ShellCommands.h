@@ -8,9 +8,9 @@
 #include <functional>
 
 // Asks the file manager to show its own properties dialog for path (native bytes, absolute).
-// True when the request went out to a file manager that is there to take it; never waits for
-// the dialog. Should the file manager turn out unable to take it after all (registered but
-// not startable, or without that method), notUnderstood runs later, from the event loop.
+// False when the request can't go out at all. Never waits: should there be no file manager to
+// take it, or one unable to take it after all (registered but not startable, or without that
+// method), notUnderstood runs later, from the event loop.
 bool ShowFileProperties(const QByteArray& path, std::function<void()> notUnderstood = {});
 
 // The file URI of a native path. Names that are not valid UTF-8 keep their exact bytes,

@@ -25,26 +25,71 @@ FolderOpener& folderOpener()
     return opener;
 }
 
-QVariant busQuery(const QDBusConnection& bus, const QString& method, const QVariantList& args)
+// Asks the bus daemon without waiting: the answer, or an invalid value on error, goes to onReply
+// from the event loop.
+void busQuery(const QDBusConnection& bus, const QString& method, const QVariantList& args,
+              std::function<void(const QVariant&)> onReply)
 {
     QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                     QStringLiteral("/org/freedesktop/DBus"),
                                                     QStringLiteral("org.freedesktop.DBus"), method);
     m.setArguments(args);
-    const QDBusMessage reply = bus.call(m, QDBus::Block, BusQueryTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return reply.arguments().constFirst();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, BusQueryTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [onReply = std::move(onReply)](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         const QDBusMessage reply = w->reply();
+                         onReply(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                                     ? reply.arguments().constFirst()
+                                     : QVariant());
+                     });
 }
 
-// Running now, or started by the bus on the first call.
-bool fileManagerOnBus(const QDBusConnection& bus)
+// Running now, or started by the bus on the first call; the answer comes from the event loop.
+void whenFileManagerOnBus(const QDBusConnection& bus, std::function<void(bool)> then)
 {
-    if (busQuery(bus, QStringLiteral("NameHasOwner"), {FileManagerService}).toBool())
-        return true;
-    return busQuery(bus, QStringLiteral("ListActivatableNames"), {})
-        .toStringList()
-        .contains(FileManagerService);
+    busQuery(bus, QStringLiteral("NameHasOwner"), {FileManagerService},
+             [bus, then = std::move(then)](const QVariant& owned) {
+                 if (owned.toBool()) {
+                     then(true);
+                     return;
+                 }
+                 busQuery(bus, QStringLiteral("ListActivatableNames"), {}, [then](const QVariant& names) {
+                     then(names.toStringList().contains(FileManagerService));
+                 });
+             });
+}
+
+void askForProperties(QDBusConnection bus, const QByteArray& path, const std::function<void()>& notUnderstood)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        FileManagerService, FileManagerPath, FileManagerInterface, QStringLiteral("ShowItemProperties"));
+    call << QStringList{FileUrlOfPath(path).toString(QUrl::FullyEncoded)} << QString();
+    // The dialog is the file manager's; its reply is never waited for.
+    const QDBusPendingCall pending = bus.asyncCall(call);
+    if (!notUnderstood)
+        return;
+    auto* watcher = new QDBusPendingCallWatcher(pending);
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher, [notUnderstood](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            if (!w->isError())
+                return;
+            // A slow or busy file manager is no reason for a second dialog.
+            switch (w->error().type()) {
+            case QDBusError::ServiceUnknown:
+            case QDBusError::UnknownObject:
+            case QDBusError::UnknownInterface:
+            case QDBusError::UnknownMethod:
+            case QDBusError::NotSupported:
+                notUnderstood();
+                break;
+            default:
+                if (w->error().name().startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn.")))
+                    notUnderstood();
+                break;
+            }
+        });
 }
 
 } // namespace
@@ -64,40 +109,16 @@ bool ShowFileProperties(const QByteArray& path, std::function<void()> notUnderst
     if (path.isEmpty())
         return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !fileManagerOnBus(bus))
+    if (!bus.isConnected())
         return false;
-
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        FileManagerService, FileManagerPath, FileManagerInterface, QStringLiteral("ShowItemProperties"));
-    call << QStringList{FileUrlOfPath(path).toString(QUrl::FullyEncoded)} << QString();
-    // The dialog is the file manager's; its reply is never waited for.
-    const QDBusPendingCall pending = bus.asyncCall(call);
-    if (pending.isFinished() && pending.isError())
-        return false;
-    if (notUnderstood) {
-        auto* watcher = new QDBusPendingCallWatcher(pending);
-        QObject::connect(
-            watcher, &QDBusPendingCallWatcher::finished, watcher,
-            [notUnderstood = std::move(notUnderstood)](QDBusPendingCallWatcher* w) {
-                w->deleteLater();
-                if (!w->isError())
-                    return;
-                // A slow or busy file manager is no reason for a second dialog.
-                switch (w->error().type()) {
-                case QDBusError::ServiceUnknown:
-                case QDBusError::UnknownObject:
-                case QDBusError::UnknownInterface:
-                case QDBusError::UnknownMethod:
-                case QDBusError::NotSupported:
-                    notUnderstood();
-                    break;
-                default:
-                    if (w->error().name().startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn.")))
-                        notUnderstood();
-                    break;
-                }
-            });
-    }
+    // The window never waits on the bus: whether a file manager is there is learnt from the event
+    // loop, and without one the fallback runs from there too.
+    whenFileManagerOnBus(bus, [bus, path, notUnderstood = std::move(notUnderstood)](bool there) {
+        if (there)
+            askForProperties(bus, path, notUnderstood);
+        else if (notUnderstood)
+            notUnderstood();
+    });
     return true;
 }
 

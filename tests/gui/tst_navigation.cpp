@@ -353,7 +353,11 @@ void TstNavigation::propertiesWithoutFileManager()
     QFile f(QFile::decodeName(path));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
-    QVERIFY(!ShowFileProperties(path));
+    // The bus is asked without waiting: the answer, and with it the fallback, comes from the event loop.
+    bool fellBack = false;
+    QVERIFY(ShowFileProperties(path, [&fellBack] { fellBack = true; }));
+    QVERIFY(!fellBack);
+    QTRY_VERIFY(fellBack);
     QTest::qWait(50);
     QVERIFY(m_standIn.requests.isEmpty());
 }
