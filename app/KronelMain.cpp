@@ -55,7 +55,7 @@ struct ColumnSetting
 const ColumnSetting Columns[] = {
     {"SpalteName", 200, "Name"},
     {"SpalteGroesse", 80, "Größe"},
-    {"SpalteTyp", 120, "Typ"},
+    {"SpalteTyp", 165, "Typ"},
     {"SpalteAenderungsdatum", 120, "Änderungsdatum"},
     {"SpalteErstelldatum", 120, "Erstelldatum"},
     {"SpalteLetzterZugriff", 120, "Letzter Zugriff"},

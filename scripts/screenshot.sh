@@ -25,7 +25,11 @@ draw() { # BASE OUT
   make_file "Ausgaben.ods" 18 "2023-07-21 20:44:09"
   touch -d "2023-07-19 12:00:00" "$sample/Videos" "$sample/Unterlagen"
   config=$(mktemp -d)
-  HOME="$1" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin LC_ALL=C.UTF-8 \
+  # A 1366 x 768 screen, the smallest the first window must fit with every column readable.
+  printf '{"screens":[{"name":"S","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' \
+    >"$config/screen.json"
+  HOME="$1" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM="offscreen:configfile=$config/screen.json" \
+    TZ=Europe/Berlin LC_ALL=C.UTF-8 \
     "$BUILD_DIR/resources/kronel-screenshot" "$2" "$sample/IMG_0412.jpg" "$sample/IMG_0413.jpg" \
     "$sample/IMG_0418.jpg"
   rm -rf "$config"
