@@ -278,8 +278,10 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
     const char* creationAttribute = nullptr;
     FILETIME creationWanted, creationBefore;
     if (chosen.creation) {
+        // The stamp to put back may lie beyond 9999: any file time the attribute can hold will do.
         creationAttribute = WritableCreationAttribute(p);
-        if (!creationAttribute || !before.creation || !StampToFileTime(*before.creation, creationBefore))
+        if (!creationAttribute || !before.creation ||
+            !UnixToFileTime(before.creation->seconds, quint32(before.creation->nanoseconds), creationBefore))
             return StampError::CreationNotSettable; // nothing written
         if (!wanted.creation || !StampToFileTime(*wanted.creation, creationWanted))
             return StampError::NoFileTime;

@@ -592,16 +592,23 @@ void TestFileList::stampWithoutFileTime()
     QFETCH(QString, writeText);
     QFETCH(QString, accessText);
     QTemporaryDir shm("/dev/shm/kronel-tst-XXXXXX");
+    MountedImage image;
+    QString folder = shm.path();
     struct statfs fs;
-    if (!shm.isValid() || statfs(native(shm.path()).constData(), &fs) != 0 || fs.f_type != 0x01021994)
-        QSKIP("no tmpfs at /dev/shm");
-    makeFile(shm.filePath("alt.txt"), 5'000'000);
-    makeFile(shm.filePath("neu.txt"), 1);
-    setTimes(native(shm.filePath("alt.txt")), access, write);
-    setTimes(native(shm.filePath("neu.txt")), utc(2020, 1, 1, 0, 0, 0), utc(2020, 1, 1, 0, 0, 0));
+    if (!shm.isValid() || statfs(native(folder).constData(), &fs) != 0 || fs.f_type != 0x01021994) {
+        QString reason;
+        if (!image.Mount("tmpfs", reason))
+            QSKIP(qPrintable("/dev/shm is no tmpfs and none could be mounted: " + reason));
+        folder = image.Path();
+    }
+    const QDir dir(folder);
+    makeFile(dir.filePath("alt.txt"), 5'000'000);
+    makeFile(dir.filePath("neu.txt"), 1);
+    setTimes(native(dir.filePath("alt.txt")), access, write);
+    setTimes(native(dir.filePath("neu.txt")), utc(2020, 1, 1, 0, 0, 0), utc(2020, 1, 1, 0, 0, 0));
 
     FileListModel model;
-    model.populate(native(shm.path() + '/'), "*", true);
+    model.populate(native(folder + '/'), "*", true);
     QCOMPARE(model.rowCount(), 2);
     const int row = rowNamed(model, "alt.txt");
     QVERIFY(row >= 0);
