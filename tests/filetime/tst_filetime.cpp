@@ -1185,12 +1185,14 @@ void TestFileTime::lowerLimitIsLocal()
 // read-only file system, and nothing is written, not even the change time.
 void TestFileTime::nothingTickedFailsLikeAWrite_data()
 {
-    QTest::addColumn<QString>("entry"); // "own", "foreign", "read-only file system", "missing"
+    QTest::addColumn<QString>("entry"); // "own", "foreign", "read-only file system", "immutable", "missing"
     QTest::addColumn<StampError>("error");
 
     QTest::newRow("own read-only file") << "own" << StampError::None;
     QTest::newRow("another user's writable file") << "foreign" << StampError::NoPermission;
     QTest::newRow("read-only file system") << "read-only file system" << StampError::ReadOnlyFileSystem;
+    // Not even the owner may change the times of an immutable file.
+    QTest::newRow("own immutable file") << "immutable" << StampError::NoPermission;
     QTest::newRow("missing") << "missing" << StampError::NotFound;
 }
 
@@ -1214,6 +1216,12 @@ void TestFileTime::nothingTickedFailsLikeAWrite()
     SetRaw(path, 1'500'000'000, 1'600'000'000);
     if (entry == "read-only file system")
         QVERIFY2(image.Remount(true, &reason), qPrintable(reason));
+    const auto mutableAgain = qScopeGuard([&] {
+        if (entry == "immutable")
+            Run(Tool("chattr"), {"-i", QFile::decodeName(path)});
+    });
+    if (entry == "immutable" && !Run(Tool("chattr"), {"+i", QFile::decodeName(path)}, &reason))
+        QSKIP(qPrintable("can't make the file immutable: " + reason));
     if (entry == "missing")
         path += ".gone";
     const KernelStamps before = entry == "missing" ? KernelStamps() : Raw(path);
