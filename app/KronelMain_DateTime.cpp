@@ -281,7 +281,7 @@ void TfrmKronelMain::actAendernExecute()
 
 void TfrmKronelMain::updateCreationAvailability()
 {
-    const bool settable = Kronel::CanSetCreationTime(QFile::encodeName(CurrentFolder));
+    const bool settable = Kronel::CanSetCreationTime(CurrentFolder);
     if (settable == m_creationSettable)
         return;
     m_creationSettable = settable;

@@ -83,7 +83,7 @@ bool TfrmKronelMain::askWithoutUndo(const QString& reason)
 bool TfrmKronelMain::openChangeJournal(Kronel::JournalWriter& journal, const Kronel::ChangeRequest& request,
                                        int total)
 {
-    if (journal.Open(Kronel::HeaderForChange(request, QFile::encodeName(CurrentFolder), total)))
+    if (journal.Open(Kronel::HeaderForChange(request, CurrentFolder, total)))
         return true;
     return askWithoutUndo(journal.ErrorText());
 }
