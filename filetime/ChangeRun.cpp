@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <future>
 
 namespace Kronel {
 
@@ -89,12 +90,8 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
     int next = 0;
     // Without a journal each entry is planned right before it is written.
     int batchLimit = journal ? 64 : 1;
-    QList<ChangePlan> batch;
-    bool stopped = false;
     QElapsedTimer timer;
-    while (next < total && !stopped) {
-        if (journal)
-            timer.start();
+    auto planBatch = [&](QList<ChangePlan>& batch) {
         batch.clear();
         while (next < total && batch.size() < batchLimit) {
             ChangePlan& plan = batch.emplace_back();
@@ -102,9 +99,27 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
             if (journal && timer.nsecsElapsed() >= BatchNanoseconds)
                 break;
         }
-        if (journal && !journal->BeginBatch(batch)) {
-            outcome.stoppedByJournal = true;
-            break;
+    };
+
+    QList<ChangePlan> batch, following;
+    timer.start();
+    planBatch(batch);
+    bool stopped = false;
+    if (journal && !batch.isEmpty() && !journal->BeginBatch(batch)) {
+        outcome.stoppedByJournal = true;
+        stopped = true;
+    }
+    while (!batch.isEmpty() && !stopped) {
+        // The journal makes the next batch durable on a thread of its own while this batch is
+        // written: its flush waits for the disk, and that wait would otherwise add up to a
+        // quarter of the run. A batch is still written only once its own records are on disk.
+        std::future<bool> followingJournaled;
+        if (journal) {
+            timer.start();
+            planBatch(following);
+            if (!following.isEmpty())
+                followingJournaled = std::async(
+                    std::launch::async, [journal, &following] { return journal->BeginBatch(following); });
         }
         for (const ChangePlan& plan : std::as_const(batch)) {
             const StampError error = ApplyChange(plan);
@@ -125,9 +140,17 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
             const qint64 perEntry = std::max<qint64>(1, timer.nsecsElapsed() / qMax(1, int(batch.size())));
             batchLimit = int(std::clamp<qint64>(BatchNanoseconds / perEntry, 16, MaxBatch));
         }
+        if (followingJournaled.valid() && !followingJournaled.get() && !stopped) {
+            outcome.stoppedByJournal = true;
+            stopped = true;
+        }
+        batch.swap(following);
+        following.clear();
+        if (!journal)
+            planBatch(batch);
     }
     outcome.notReached = total - outcome.processed;
-    outcome.cancelled = stopped && outcome.processed < total;
+    outcome.cancelled = stopped && !outcome.stoppedByJournal && outcome.processed < total;
     if (journal)
         journal->EndRun(outcome);
     return outcome;
