@@ -97,6 +97,7 @@ class TestJournal : public QObject
     void undo_data();
     void undo();
     void undoNeedsItsJournal();
+    void diskFullStopsTheRun();
     void crash();
 
   private:
@@ -502,6 +503,44 @@ void TestJournal::undoNeedsItsJournal()
     QCOMPARE(writeOf(e.paths[0]), e.write[0]);
     QCOMPARE(accessOf(e.paths[1]), e.access[1]);
     QCOMPARE(ListRuns().size(), 1);
+}
+
+// A journal folder that fills up in the middle of a run: the run stops before the batch whose
+// records did not fit, and every entry it wrote can be undone.
+void TestJournal::diskFullStopsTheRun()
+{
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=48k"), QStringLiteral("kronel-full"), m_state.path()}) != 0)
+        QSKIP("no small tmpfs can be mounted here (needs root)");
+    auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {m_state.path()}); });
+    m_folder = HistoryFolder();
+
+    Entries e(3000);
+    JournalWriter writer;
+    QVERIFY2(writer.Open(HeaderForChange(ChristmasRequest(), e.base, int(e.paths.size()))),
+             qPrintable(writer.ErrorText()));
+    const ChangeOutcome outcome = RunChange(e.paths, ChristmasRequest(), {}, &writer);
+    QVERIFY(outcome.stoppedByJournal);
+    QVERIFY(!outcome.cancelled);
+    QVERIFY(writer.Failed());
+    QVERIFY(!writer.ErrorText().isEmpty());
+    QVERIFY(outcome.changed > 0);
+    QCOMPARE(outcome.notReached, int(e.paths.size()) - outcome.changed);
+    int written = 0;
+    for (const QByteArray& path : std::as_const(e.paths))
+        written += writeOf(path) == ChristmasEve;
+    QCOMPARE(written, outcome.changed);
+
+    // No room for the undo's own journal either: the caller has to say to go on without one.
+    QVERIFY(UndoRun(writer.RunId()).noUndoJournal);
+    const UndoOutcome undone = UndoRun(writer.RunId(), UndoJournal::Without);
+    QCOMPARE(undone.restored, outcome.changed);
+    QCOMPARE(undone.failed, 0);
+    for (int i = 0; i < e.paths.size(); ++i) {
+        QCOMPARE(writeOf(e.paths[i]), e.write[i]);
+        QCOMPARE(accessOf(e.paths[i]), e.access[i]);
+    }
 }
 
 // ---- the crash case ----
