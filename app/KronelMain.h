@@ -18,12 +18,14 @@ class TfrmKronelMain;
 }
 namespace Kronel {
 class FileListModel;
+class FolderTreeModel;
 class JournalWriter;
 struct ChangeOutcome;
 struct ChangeRequest;
 }
 class QAction;
-class QFileSystemModel;
+class QLineEdit;
+class QSpinBox;
 class QMenu;
 class TTaskDialog;
 class THTMLHelpDatabase;
@@ -108,6 +110,8 @@ class TfrmKronelMain : public QWidget
     bool mskZeitExit();
     void actAendernExecute();
     void updateCreationAvailability(); // after every fill
+    QList<QSpinBox*> shiftFields() const;
+    bool checkUncheckedExit();
 
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
@@ -157,7 +161,7 @@ class TfrmKronelMain : public QWidget
 
     Ui::TfrmKronelMain* ui;
     Kronel::FileListModel* m_files = nullptr;
-    QFileSystemModel* m_treeModel = nullptr;
+    Kronel::FolderTreeModel* m_treeModel = nullptr;
     QAction* editFilterMaskeButton = nullptr; // the filter edit's embedded button
     QStringList m_arguments;
     bool m_shown = false;
@@ -170,6 +174,7 @@ class TfrmKronelMain : public QWidget
     QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
     // KronelMain_DateTime.cpp
     QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
+    QPointer<QLineEdit> m_uncheckedExit;  // left, its check not run yet
     bool m_fieldCheckRunning = false;     // a field check shows its message or gives the focus back
     bool m_creationSettable = true;       // the listed folder's file system can set creation times
     bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable

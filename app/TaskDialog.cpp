@@ -1,7 +1,12 @@
 #include "TaskDialog.h"
 
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 TTaskDialog::ExecuteHook& hook()
@@ -21,6 +26,19 @@ void TTaskDialog::setExecuteHook(ExecuteHook h)
     hook() = std::move(h);
 }
 
+void TTaskDialog::ShowMessage(const QString& caption, const QString& title, TTaskDialogIcon icon,
+                              const QString& text, const QString& expandedText)
+{
+    Caption = caption;
+    Title = title;
+    MainIcon = icon;
+    Text = text;
+    ExpandedText = expandedText;
+    CommonButtons = tcbOk;
+    DefaultButton = tcbOk;
+    Execute();
+}
+
 int TTaskDialog::Execute()
 {
     if (hook())
@@ -30,11 +48,31 @@ int TTaskDialog::Execute()
     box.setWindowTitle(Caption);
     box.setText(Title);
     box.setInformativeText(Text);
+    if (!ExpandedText.isEmpty())
+        box.setDetailedText(ExpandedText);
+    // The box would wrap even a short sentence at its narrow default width; a line fits unless
+    // it is longer than half the screen.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        int widest = 0;
+        for (const QString& line : Text.split(QRegularExpression(QStringLiteral("\\r?\\n"))))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        const QScreen* screen = m_parent ? m_parent->screen() : QGuiApplication::primaryScreen();
+        const int cap = screen ? screen->availableGeometry().width() / 2 : 600;
+        label->setMinimumWidth(std::min(widest + 2, cap));
+    }
     switch (MainIcon) {
-    case tdiWarning: box.setIcon(QMessageBox::Warning); break;
-    case tdiError: box.setIcon(QMessageBox::Critical); break;
-    case tdiInformation: box.setIcon(QMessageBox::Information); break;
-    case tdiNone: box.setIcon(QMessageBox::NoIcon); break;
+    case tdiWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case tdiError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case tdiInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case tdiNone:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     // Common button bit and the box's button, in the order they stand.
     const std::pair<int, QMessageBox::StandardButton> kinds[] = {{tcbOk, QMessageBox::Ok},

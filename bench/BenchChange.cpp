@@ -40,12 +40,6 @@ QList<QByteArray> filesIn(const QByteArray& dir)
     return paths;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int benchChange(QStringList args)
@@ -116,9 +110,9 @@ int benchChange(QStringList args)
         touch.push_back(t.nsecsElapsed() / 1e6);
     }
 
-    const double changeMs = median(change);
-    const double bareMs = median(bare);
-    const double touchMs = median(touch);
+    const double changeMs = medianOf(change);
+    const double bareMs = medianOf(bare);
+    const double touchMs = medianOf(touch);
     std::printf("files %lld\n", qlonglong(files));
     std::printf("failed %d\n", failed);
     std::printf("change_ms %.1f\n", changeMs);
