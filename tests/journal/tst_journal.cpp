@@ -20,6 +20,8 @@ using namespace Kronel;
 
 namespace {
 
+ChangeRequest ChristmasRequest();
+
 StampTime T(qint64 s, qint32 ns = 0)
 {
     return {s, ns};
@@ -90,6 +92,8 @@ class TestJournal : public QObject
     void damaged_data();
     void damaged();
     void historyFolder();
+    void modeText_data();
+    void modeText();
     void states_data();
     void states();
     void retention();
@@ -201,6 +205,46 @@ void TestJournal::historyFolder()
     QCOMPARE(HistoryFolder(), QDir::homePath() + "/.local/state/Telvar/Kronel/Verlauf");
     qunsetenv("XDG_STATE_HOME");
     QCOMPARE(HistoryFolder(), QDir::homePath() + "/.local/state/Telvar/Kronel/Verlauf");
+}
+
+void TestJournal::modeText_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("shift");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("text");
+
+    const QList<int> none(7, 0);
+    QTest::newRow("Datum+Zeit") << int(ChangeRequest::Absolute) << none << 0
+                                << "Datum+Zeit 24.12.2023 18:30:00";
+    QTest::newRow("one hour") << int(ChangeRequest::Shift) << QList<int>{0, 0, 0, 0, 1, 0, 0} << 0
+                              << "Timeshift +1 Std.";
+    QTest::newRow("every amount") << int(ChangeRequest::Shift) << QList<int>{-1, 2, -3, 4, -5, 6, -7} << 0
+                                  << "Timeshift -1 J. +2 Mon. -3 Wo. +4 Tg. -5 Std. +6 Min. -7 Sek.";
+    QTest::newRow("shift by nothing") << int(ChangeRequest::Shift) << none << 0 << "Timeshift 0";
+    QTest::newRow("photo") << int(ChangeRequest::Take) << none << int(TakeSource::RecordingDate)
+                           << "Übernehmen Aufnahmedatum (Foto)";
+    QTest::newRow("reference file") << int(ChangeRequest::Take) << none << int(TakeSource::ReferenceFile)
+                                    << "Übernehmen Referenzdatei /tmp/vorlage.jpg";
+}
+
+// What the history shows of a run, from the request the journal was started with.
+void TestJournal::modeText()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<int>, shift);
+    QFETCH(int, source);
+    QFETCH(QString, text);
+
+    ChangeRequest request = ChristmasRequest();
+    request.mode = ChangeRequest::Mode(mode);
+    request.shift = {shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]};
+    request.source = TakeSource(source);
+    request.reference = "/tmp/vorlage.jpg";
+    const QByteArray bytes = EncodeJournalStart() + EncodeHeader(HeaderForChange(request, "/tmp/f/", 1));
+    const JournalContents j = DecodeJournal(bytes);
+    QVERIFY(j.hasHeader);
+    QCOMPARE(RunModeText(j.header), text);
 }
 
 void TestJournal::states_data()
