@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <future>
 
 namespace Kronel {
 
@@ -156,20 +157,32 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
     } else {
         int next = 0;
         int batchLimit = 64;
-        QList<ChangePlan> batch;
         QElapsedTimer timer;
-        while (next < total && !stopped) {
-            timer.start();
+        const auto planBatch = [&](QList<ChangePlan>& batch) {
             batch.clear();
             while (next < total && batch.size() < batchLimit) {
                 Plan(paths.at(next++), request, absolute, batch.emplace_back());
                 if (timer.nsecsElapsed() >= BatchNanoseconds)
                     break;
             }
-            if (!journal->BeginBatch(batch)) {
-                outcome.stoppedByJournal = true;
-                break;
-            }
+        };
+        QList<ChangePlan> batch, following;
+        timer.start();
+        planBatch(batch);
+        if (!batch.isEmpty() && !journal->BeginBatch(batch)) {
+            outcome.stoppedByJournal = true;
+            stopped = true;
+        }
+        while (!batch.isEmpty() && !stopped) {
+            // The journal makes the next batch durable on a thread of its own while this batch is
+            // written: its flush waits for the disk, and that wait would otherwise add up to a
+            // quarter of the run. A batch is still written only once its own records are on disk.
+            std::future<bool> followingJournaled;
+            timer.start();
+            planBatch(following);
+            if (!following.isEmpty())
+                followingJournaled = std::async(
+                    std::launch::async, [journal, &following] { return journal->BeginBatch(following); });
             for (const ChangePlan& plan : std::as_const(batch)) {
                 if (!apply(plan)) {
                     stopped = true;
@@ -179,10 +192,16 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
             // Sized so that one batch is about 100 ms of planning and writing on this folder.
             const qint64 perEntry = std::max<qint64>(1, timer.nsecsElapsed() / qMax(1, int(batch.size())));
             batchLimit = int(std::clamp<qint64>(BatchNanoseconds / perEntry, 16, MaxBatch));
+            if (followingJournaled.valid() && !followingJournaled.get() && !stopped) {
+                outcome.stoppedByJournal = true;
+                stopped = true;
+            }
+            batch.swap(following);
+            following.clear();
         }
     }
     outcome.notReached = total - outcome.processed;
-    outcome.cancelled = stopped && outcome.processed < total;
+    outcome.cancelled = stopped && !outcome.stoppedByJournal && outcome.processed < total;
     if (journal)
         journal->EndRun(outcome);
     return outcome;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 namespace Kronel {
 
@@ -18,6 +19,27 @@ QString NewRunId(int attempt)
     if (attempt > 0)
         id += u'-' + QString::number(attempt);
     return id;
+}
+
+// The source as the window names it.
+QString SourceName(const ChangeRequest& request)
+{
+    switch (request.source) {
+    case TakeSource::LastWrite:
+        return QStringLiteral("Änderungsdatum");
+    case TakeSource::Creation:
+        return QStringLiteral("Erstelldatum");
+    case TakeSource::LastAccess:
+        return QStringLiteral("Letzter Zugriff");
+    case TakeSource::RecordingDate:
+        return QStringLiteral("Aufnahmedatum (Foto)");
+    case TakeSource::NameDate:
+        return QStringLiteral("Datum im Dateinamen");
+    case TakeSource::ReferenceFile:
+        return QStringLiteral("Referenzdatei ") +
+               QDir::toNativeSeparators(QFile::decodeName(request.reference));
+    }
+    return {};
 }
 
 } // namespace
@@ -101,7 +123,18 @@ void JournalWriter::EndRun(const JournalClosing& closing)
 JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& folder, int total)
 {
     JournalHeader h;
-    h.mode = request.mode == ChangeRequest::Absolute ? JournalHeader::Absolute : JournalHeader::Shift;
+    switch (request.mode) {
+    case ChangeRequest::Absolute:
+        h.mode = JournalHeader::Absolute;
+        break;
+    case ChangeRequest::Shift:
+        h.mode = JournalHeader::Shift;
+        break;
+    case ChangeRequest::Take:
+        h.mode = JournalHeader::Source;
+        h.sourceName = SourceName(request);
+        break;
+    }
     h.startMs = QDateTime::currentMSecsSinceEpoch();
     h.value = request.value;
     h.shift = request.shift;
