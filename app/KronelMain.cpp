@@ -89,6 +89,7 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent)
 
     setupNavigation();
     setupDateTimeEntry();
+    setupSource();
     setupHelp();
 
     FormCreate();

@@ -5,6 +5,7 @@
 //   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
+//   KronelMain_Source.cpp     the take mode ("Übernehmen") and changes that include subfolders
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -17,8 +18,16 @@ class TfrmKronelMain;
 }
 namespace Kronel {
 class FileListModel;
-}
+struct ChangeFailure;
+struct ChangeRequest;
+enum class TakeSource;
+} // namespace Kronel
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
 class QFileSystemModel;
 class QMenu;
 class TTaskDialog;
@@ -104,6 +113,19 @@ class TfrmKronelMain : public QWidget
     void actAendernExecute();
     void updateCreationAvailability(); // after every fill
 
+    // --- KronelMain_Source.cpp: the take mode and subfolders ---
+    QAction* actUebernehmen = nullptr;
+    QAction* popHamMenuItemUebernehmen = nullptr;
+    void actUebernehmenExecute();
+    void btnReferenzdateiClick();
+    void updateSourcePreview(); // the value the current row would take, or why there is none
+    Kronel::TakeSource chosenSource() const;
+    Kronel::ChangeRequest takeRequest() const;
+    bool checkTakeRequest(); // false after telling the user what is missing
+    // With "Unterordner einbeziehen": the selected folders' whole content; false when cancelled.
+    bool includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures);
+    static void setWalkProgressMinimumDuration(int ms); // tests
+
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
     void actProgInfoExecute();
@@ -119,6 +141,7 @@ class TfrmKronelMain : public QWidget
     void setupNavigation();
     void setupDateTimeEntry();
     void setupHelp();
+    void setupSource();
 
     // KronelMain.cpp helpers
     void setupPanels();
@@ -155,6 +178,13 @@ class TfrmKronelMain : public QWidget
     bool m_creationSettable = true;       // the listed folder's file system can set creation times
     bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
+    // KronelMain_Source.cpp
+    QComboBox* m_cbQuelle = nullptr;
+    QLabel* m_lblReferenzdatei = nullptr;
+    QLineEdit* m_editReferenzdatei = nullptr;
+    QToolButton* m_btnReferenzdatei = nullptr;
+    QLabel* m_lblQuelleVorschau = nullptr;
+    QCheckBox* m_cbUnterordner = nullptr;
 
     friend class TfrmKronelMainTestAccess;
 };
