@@ -27,6 +27,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QToolButton;
 class QFileSystemModel;
 class QMenu;
@@ -124,7 +125,10 @@ class TfrmKronelMain : public QWidget
     bool checkTakeRequest(); // false after telling the user what is missing
     // With "Unterordner einbeziehen": the selected folders' whole content; false when cancelled.
     bool includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures);
-    static void setWalkProgressMinimumDuration(int ms); // tests
+    // Tests: how long the walk runs before its progress comes up, and a hook that sees the dialog.
+    static void setWalkProgressMinimumDuration(int ms);
+    using WalkProgressHook = std::function<void(QProgressDialog& dialog, int found)>;
+    static void setWalkProgressHook(WalkProgressHook hook);
 
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1

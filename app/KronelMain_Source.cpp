@@ -33,6 +33,11 @@ int& walkMinimumDuration()
     static int ms = 500;
     return ms;
 }
+TfrmKronelMain::WalkProgressHook& walkHook()
+{
+    static TfrmKronelMain::WalkProgressHook hook;
+    return hook;
+}
 
 // Counts the entries as they are found; "Abbrechen" ends the whole change before anything is written.
 class TWalkProgress
@@ -48,18 +53,20 @@ class TWalkProgress
         m_dialog.setAutoClose(false);
         m_dialog.setRange(0, 0);
         m_dialog.setMinimumDuration(walkMinimumDuration());
-        m_dialog.setValue(0);
-        m_clock.start();
+        m_dialog.setValue(0); // starts the dialog's clock
+        m_sinceUpdate.start();
     }
 
     bool found(int count)
     {
-        if (m_clock.elapsed() >= 40) {
-            m_clock.restart();
+        // Modal and shown, the dialog handles its events on each update: they come at a steady pace.
+        if (count == 1 || m_sinceUpdate.elapsed() >= 40) {
+            m_sinceUpdate.restart();
             m_dialog.setLabelText(labelText(count));
-            m_dialog.setValue(0); // shows the dialog once its minimum duration is over
-            QCoreApplication::processEvents();
+            m_dialog.setValue(0);
         }
+        if (walkHook())
+            walkHook()(m_dialog, count);
         return !m_dialog.wasCanceled();
     }
 
@@ -70,7 +77,7 @@ class TWalkProgress
 
   private:
     QProgressDialog m_dialog;
-    QElapsedTimer m_clock;
+    QElapsedTimer m_sinceUpdate;
 };
 
 struct SourceItem
@@ -180,6 +187,9 @@ void TfrmKronelMain::setupSource()
     connect(ui->XFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmKronelMain::updateSourcePreview);
     connect(ui->nbDatZeit, &QStackedWidget::currentChanged, this, &TfrmKronelMain::updateSourcePreview);
+    // After a fill, once it has settled.
+    connect(m_files, &QAbstractItemModel::modelReset, this, &TfrmKronelMain::updateSourcePreview,
+            Qt::QueuedConnection);
     updateSourcePreview();
 }
 
@@ -290,4 +300,9 @@ bool TfrmKronelMain::includeSubfolders(QList<QByteArray>& paths, QList<Kronel::C
 void TfrmKronelMain::setWalkProgressMinimumDuration(int ms)
 {
     walkMinimumDuration() = ms;
+}
+
+void TfrmKronelMain::setWalkProgressHook(WalkProgressHook hook)
+{
+    walkHook() = std::move(hook);
 }

@@ -436,8 +436,7 @@ static int runChild(const char* folder)
     const ChangeOutcome outcome = RunChange(walk.paths, request);
     std::printf("changed %d\nfailed %d\n", outcome.changed, outcome.failed + int(walk.failures.size()));
     for (const ChangeFailure& f : walk.failures + outcome.failures)
-        std::printf("%s: %s\n", RelativeToFolder(f.path, top).constData(),
-                    StampErrorText(f.reason).toUtf8().constData());
+        std::printf("%s\n", FailureLine(f, top).toUtf8().constData());
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The third mode, "Übernehmen", and "Unterordner einbeziehen", driven through the main window.
 #include "../StampFixture.h"
+#include "ChangeProgress.h"
 #include "KronelMain.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -113,6 +115,7 @@ class TestSource : public QObject
   private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void thirdModeInTheMenu();
     void switchButton_data();
@@ -127,6 +130,8 @@ class TestSource : public QObject
     void subfolders_data();
     void subfolders();
     void subfolderBoxIsStored();
+    void subfolderProgress_data();
+    void subfolderProgress();
 
   private:
     QTemporaryDir m_config;
@@ -146,6 +151,15 @@ void TestSource::initTestCase()
 void TestSource::init()
 {
     g_shown.clear();
+}
+
+void TestSource::cleanup()
+{
+    TfrmKronelMain::setWalkProgressHook(nullptr);
+    TfrmKronelMain::setWalkProgressMinimumDuration(500);
+    TChangeProgress::setStepHook(nullptr);
+    TChangeProgress::setMinimumDuration(500);
+    QTRY_VERIFY(!QApplication::overrideCursor());
 }
 
 void TestSource::thirdModeInTheMenu()
@@ -370,6 +384,58 @@ void TestSource::subfolderBoxIsStored()
     }
     Window win(f.base);
     QVERIFY(!win.get<QCheckBox>("cbUnterordner")->isChecked());
+}
+
+void TestSource::subfolderProgress_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("counted, then n von N") << false;
+    QTest::newRow("cancelled while counting") << true;
+}
+
+// The progress counts the entries as they are found, then the run's "n von N"; cancelled while
+// counting, nothing is written.
+void TestSource::subfolderProgress()
+{
+    QFETCH(bool, cancel);
+    Folder f;
+    Window win(f.base);
+    win.get<QLineEdit>("mskDatum")->setText(QStringLiteral("24.12.2023"));
+    win.get<QLineEdit>("mskZeit")->setText(QStringLiteral("18:30:00"));
+    win.tick(true, false);
+    win.get<QCheckBox>("cbUnterordner")->setChecked(true);
+    QVERIFY(win.select(QStringLiteral("sub")));
+
+    QStringList counted;
+    QString changing;
+    TfrmKronelMain::setWalkProgressMinimumDuration(0);
+    TfrmKronelMain::setWalkProgressHook([&](QProgressDialog& dialog, int found) {
+        counted << dialog.labelText();
+        if (cancel && found == 1) {
+            auto* button = dialog.findChild<QPushButton*>();
+            QVERIFY(button && button->text() == QStringLiteral("Abbrechen"));
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    TChangeProgress::setMinimumDuration(0);
+    TChangeProgress::setStepHook([&](QProgressDialog& dialog, int) { changing = dialog.labelText(); });
+    win.get<QAction>("actAendern")->trigger();
+    win.get<QCheckBox>("cbUnterordner")->setChecked(false);
+
+    QCOMPARE(counted.value(0), QStringLiteral("Einträge werden gesucht … (1 gefunden)"));
+    QCOMPARE(g_shown, QStringList());
+    if (cancel) {
+        // Ready for the next try, with the selection as it was.
+        QVERIFY(win.get<QAction>("actAendern")->isEnabled());
+        QCOMPARE(counted.size(), 1);
+        QVERIFY(changing.isEmpty());
+        QCOMPARE(writeOf(f.path("sub")), OriginalWrite);
+        QCOMPARE(writeOf(f.path("sub/innen.txt")), OriginalWrite);
+    } else {
+        QCOMPARE(counted.size(), 2);
+        QCOMPARE(changing, QStringLiteral("Zeitstempel werden geändert … (2 von 2)"));
+        QCOMPARE(writeOf(f.path("sub/innen.txt")), ChristmasEve);
+    }
 }
 
 QTEST_MAIN(TestSource)
