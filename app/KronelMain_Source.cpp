@@ -228,9 +228,7 @@ Kronel::ChangeRequest TfrmKronelMain::takeRequest() const
 
 bool TfrmKronelMain::checkTakeRequest()
 {
-    const bool reference = chosenSource() == Kronel::TakeSource::ReferenceFile;
-    m_lblReferenzdatei->setEnabled(reference);
-    if (!reference)
+    if (chosenSource() != Kronel::TakeSource::ReferenceFile)
         return true;
     QString message;
     const QString path = m_editReferenzdatei->text();
