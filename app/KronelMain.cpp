@@ -93,6 +93,7 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent)
 
     setupNavigation();
     setupDateTimeEntry();
+    setupSource();
     setupHelp();
     setupUndo();
 

@@ -6,6 +6,7 @@
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
 //   KronelMain_Undo.cpp       undo of change runs, the history window, the journal question
+//   KronelMain_Source.cpp     the take mode ("Übernehmen") and changes that include subfolders
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -21,12 +22,19 @@ namespace Kronel {
 class FileListModel;
 class FolderTreeModel;
 class JournalWriter;
+struct ChangeFailure;
 struct ChangeOutcome;
 struct ChangeRequest;
+enum class TakeSource;
 } // namespace Kronel
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QSpinBox;
+class QToolButton;
 class QMenu;
 class QModelIndex;
 class TTaskDialog;
@@ -119,6 +127,22 @@ class TfrmKronelMain : public QWidget
     QList<QSpinBox*> shiftFields() const;
     bool checkUncheckedExit();
 
+    // --- KronelMain_Source.cpp: the take mode and subfolders ---
+    QAction* actUebernehmen = nullptr;
+    QAction* popHamMenuItemUebernehmen = nullptr;
+    void actUebernehmenExecute();
+    void btnReferenzdateiClick();
+    void updateSourcePreview(); // the value the current row would take, or why there is none
+    Kronel::TakeSource chosenSource() const;
+    Kronel::ChangeRequest takeRequest() const;
+    bool checkTakeRequest(); // false after telling the user what is missing
+    // With "Unterordner einbeziehen": the selected folders' whole content; false when cancelled.
+    bool includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures);
+    // Tests: how long the walk runs before its progress comes up, and a hook that sees the dialog.
+    static void setWalkProgressMinimumDuration(int ms);
+    using WalkProgressHook = std::function<void(QProgressDialog& dialog, int found)>;
+    static void setWalkProgressHook(WalkProgressHook hook);
+
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
     void actProgInfoExecute();
@@ -147,6 +171,7 @@ class TfrmKronelMain : public QWidget
     void setupHelp();
     void setupUndo();
     bool askWithoutUndo(const QString& reason);
+    void setupSource();
 
     // KronelMain.cpp helpers
     void setupPanels();
@@ -201,6 +226,13 @@ class TfrmKronelMain : public QWidget
     bool m_creationSettable = true;       // the listed folder's file system can set creation times
     bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
+    // KronelMain_Source.cpp
+    QComboBox* m_cbQuelle = nullptr;
+    QLabel* m_lblReferenzdatei = nullptr;
+    QLineEdit* m_editReferenzdatei = nullptr;
+    QToolButton* m_btnReferenzdatei = nullptr;
+    QLabel* m_lblQuelleVorschau = nullptr;
+    QCheckBox* m_cbUnterordner = nullptr;
 
     friend class TfrmKronelMainTestAccess;
 };

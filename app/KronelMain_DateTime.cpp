@@ -223,13 +223,17 @@ void TfrmKronelMain::actAendernExecute()
         fields.wSecond = quint16(t.second);
         request.mode = Kronel::ChangeRequest::Absolute;
         request.value = Kronel::FieldsToDateTime(fields);
-    } else {
+    } else if (ui->nbDatZeit->currentIndex() == 1) {
         for (QSpinBox* spin : shiftFields())
             settleShiftField(spin);
         request.mode = Kronel::ChangeRequest::Shift;
         request.shift = {ui->seJahre->value(),   ui->seMonate->value(),  ui->seWochen->value(),
                          ui->seTage->value(),    ui->seStunden->value(), ui->seMinuten->value(),
                          ui->seSekunden->value()};
+    } else {
+        if (!checkTakeRequest())
+            return;
+        request = takeRequest();
     }
     request.creation = m_creationSettable && ui->cbErstellt->isChecked();
     request.lastAccess = ui->cbLetzter->isChecked();
@@ -254,9 +258,12 @@ void TfrmKronelMain::actAendernExecute()
     });
 
     Kronel::ChangeOutcome outcome;
+    QList<Kronel::ChangeFailure> unlisted; // folders whose content could not be read
     {
         TBusyCursor busy;
         m_changing = true;
+        if (!includeSubfolders(paths, unlisted))
+            return;
         TChangeProgress progress(this, int(paths.size()));
         outcome = Kronel::RunChange(
             paths, request, [&progress](int done, int) { return progress.step(done); },
@@ -264,6 +271,8 @@ void TfrmKronelMain::actAendernExecute()
     }
     m_changing = false;
     reportJournalStop(journal, outcome);
+    outcome.failed += int(unlisted.size());
+    outcome.failures = unlisted + outcome.failures;
 
     if (outcome.failed > 0) {
         TaskDialog->ShowMessage(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TTaskDialog::tdiWarning,
