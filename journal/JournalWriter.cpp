@@ -1,5 +1,6 @@
 #include "journal/JournalWriter.h"
 
+#include "filetime/TakeSource.h"
 #include "journal/History.h"
 
 #include <QCoreApplication>
@@ -101,10 +102,17 @@ void JournalWriter::EndRun(const JournalClosing& closing)
 JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& folder, int total)
 {
     JournalHeader h;
-    h.mode = request.mode == ChangeRequest::Absolute ? JournalHeader::Absolute : JournalHeader::Shift;
+    h.mode = request.mode == ChangeRequest::Absolute ? JournalHeader::Absolute
+             : request.mode == ChangeRequest::Shift  ? JournalHeader::Shift
+                                                     : JournalHeader::Source;
     h.startMs = QDateTime::currentMSecsSinceEpoch();
     h.value = request.value;
     h.shift = request.shift;
+    if (request.mode == ChangeRequest::Take) {
+        h.sourceName = TakeSourceName(request.source);
+        if (request.source == TakeSource::ReferenceFile)
+            h.sourceName += u' ' + QString::fromUtf8(request.reference);
+    }
     h.chosen = {request.creation, request.lastAccess, request.lastWrite};
     h.folder = folder;
     h.programVersion = QStringLiteral(KRONEL_PROGRAM_VERSION);
