@@ -1,5 +1,6 @@
 #include "journal/JournalWriter.h"
 
+#include "filetime/TakeSource.h"
 #include "journal/History.h"
 
 #include <QCoreApplication>
@@ -19,27 +20,6 @@ QString NewRunId(int attempt)
     if (attempt > 0)
         id += u'-' + QString::number(attempt);
     return id;
-}
-
-// The source as the window names it.
-QString SourceName(const ChangeRequest& request)
-{
-    switch (request.source) {
-    case TakeSource::LastWrite:
-        return QStringLiteral("Änderungsdatum");
-    case TakeSource::Creation:
-        return QStringLiteral("Erstelldatum");
-    case TakeSource::LastAccess:
-        return QStringLiteral("Letzter Zugriff");
-    case TakeSource::RecordingDate:
-        return QStringLiteral("Aufnahmedatum (Foto)");
-    case TakeSource::NameDate:
-        return QStringLiteral("Datum im Dateinamen");
-    case TakeSource::ReferenceFile:
-        return QStringLiteral("Referenzdatei ") +
-               QDir::toNativeSeparators(QFile::decodeName(request.reference));
-    }
-    return {};
 }
 
 } // namespace
@@ -132,7 +112,10 @@ JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& fo
         break;
     case ChangeRequest::Take:
         h.mode = JournalHeader::Source;
-        h.sourceName = SourceName(request);
+        h.sourceName = TakeSourceName(request.source);
+        // The reference file is named as the user's file manager shows it.
+        if (request.source == TakeSource::ReferenceFile)
+            h.sourceName += u' ' + QDir::toNativeSeparators(QFile::decodeName(request.reference));
         break;
     }
     h.startMs = QDateTime::currentMSecsSinceEpoch();
