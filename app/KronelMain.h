@@ -1,12 +1,16 @@
 #pragma once
 // The main window. Its handlers are spread over several files by concern:
-//   KronelMain.cpp            start, lifecycle, layout, menus, list fill, sorting, folder tree
+//   KronelMain.cpp            start, lifecycle, layout, menus
+//   KronelMain_FileList.cpp   list fill, sorting, status counts, folder tree
 //   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
+//   KronelMain_Undo.cpp       undo of change runs, the history window, the journal question
+//   KronelMain_Source.cpp     the take mode ("Übernehmen") and changes that include subfolders
 
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -16,25 +20,39 @@ class TfrmKronelMain;
 }
 namespace Kronel {
 class FileListModel;
-}
+class FolderTreeModel;
+class JournalWriter;
+struct ChangeFailure;
+struct ChangeOutcome;
+struct ChangeRequest;
+enum class TakeSource;
+} // namespace Kronel
 class QAction;
-class QFileSystemModel;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressDialog;
+class QSpinBox;
+class QToolButton;
 class QMenu;
+class QModelIndex;
 class TTaskDialog;
 class THTMLHelpDatabase;
 class THTMLBrowserHelpViewer;
 class TfrmInfo;
+class THistoryWindow;
 
 class TfrmKronelMain : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     // arguments: the command-line paths, without the program name.
     explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr);
     ~TfrmKronelMain() override;
 
     // Program-wide state.
-    QString CurrentFolder; // always ends in '/' after a fill
+    QByteArray CurrentFolder; // native bytes; always ends in '/' after a fill
     bool ShowFolders = true;
     int SortColumn = 0;
     bool SortAscending = true;
@@ -67,13 +85,17 @@ public:
     void sbMenuClick();
     void popXFilesPopup();
     static int menuItemHeight(int logicalDpi); // 26 px at 96 dpi, rounded half away from zero
+    static QString withTrailingSlash(const QString& path);
+    static QByteArray withTrailingSlash(const QByteArray& path);
+    static bool isExistingDirectory(const QByteArray& path); // links followed
 
-    // --- KronelMain.cpp: file list population and sorting ---
+    // --- KronelMain_FileList.cpp: file list population, sorting and the folder tree ---
     void FillFileList(const QString& mask, bool showFolders);
     void SortFileList(int column, bool ascending);
     void XFilesColumnClick(int column);
     void XTreeChange();
     QString treePath() const;
+    bool setTreePath(const QByteArray& path);
     bool setTreePath(const QString& path);
     void updateStatusCounts();
     QByteArray rowPath(int row) const; // CurrentFolder + the row's native name bytes
@@ -90,6 +112,7 @@ public:
     void XFilesSelectItem();
     void XFilesDblClick();
     void XFilesEnter();
+    void goToParentFolder();
     void actEigenschaftenExecute();
     void sbPfadClick();
 
@@ -101,27 +124,57 @@ public:
     bool mskZeitExit();
     void actAendernExecute();
     void updateCreationAvailability(); // after every fill
+    QList<QSpinBox*> shiftFields() const;
+    bool checkUncheckedExit();
+
+    // --- KronelMain_Source.cpp: the take mode and subfolders ---
+    QAction* actUebernehmen = nullptr;
+    QAction* popHamMenuItemUebernehmen = nullptr;
+    void actUebernehmenExecute();
+    void btnReferenzdateiClick();
+    void updateSourcePreview(); // the value the current row would take, or why there is none
+    Kronel::TakeSource chosenSource() const;
+    Kronel::ChangeRequest takeRequest() const;
+    bool checkTakeRequest(); // false after telling the user what is missing
+    // With "Unterordner einbeziehen": the selected folders' whole content; false when cancelled.
+    bool includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures);
+    // Tests: how long the walk runs before its progress comes up, and a hook that sees the dialog.
+    static void setWalkProgressMinimumDuration(int ms);
+    using WalkProgressHook = std::function<void(QProgressDialog& dialog, int found)>;
+    static void setWalkProgressHook(WalkProgressHook hook);
 
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
     void actProgInfoExecute();
     void actHilfeExecute();
 
-protected:
+    // --- KronelMain_Undo.cpp: undo, history, the journal of a change run ---
+    QAction* actRueckgaengig = nullptr;
+    QAction* actVerlauf = nullptr;
+    void actRueckgaengigExecute();
+    void actVerlaufExecute();
+    void undoRun(const QString& runId);
+    // Starts the change run's journal; false when it can't and the user would rather not change.
+    bool openChangeJournal(Kronel::JournalWriter& journal, const Kronel::ChangeRequest& request, int total);
+    // Tells when the run stopped because its journal could not be written on.
+    void reportJournalStop(const Kronel::JournalWriter& journal, const Kronel::ChangeOutcome& outcome);
+
+  protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile);
     void setupNavigation();
     void setupDateTimeEntry();
     void setupHelp();
+    void setupUndo();
+    bool askWithoutUndo(const QString& reason);
+    void setupSource();
 
     // KronelMain.cpp helpers
     void setupPanels();
-    void setupTree();
-    void setupFileList();
     void setupActions();
     void setupMenus();
     QAction* addMenuItem(QMenu* menu, const char* name, QAction* action);
@@ -132,11 +185,16 @@ private:
     void saveWindowGeometry(const QRect& normal);
     void saveListState();
     void applyStartupSelection();
+    // KronelMain_FileList.cpp helpers
+    void setupTree();
+    void setupFileList();
     void fillOnce(const QString& mask, bool showFolders);
+    void keepListView();
+    void restoreListView();
 
     Ui::TfrmKronelMain* ui;
     Kronel::FileListModel* m_files = nullptr;
-    QFileSystemModel* m_treeModel = nullptr;
+    Kronel::FolderTreeModel* m_treeModel = nullptr;
     QAction* editFilterMaskeButton = nullptr; // the filter edit's embedded button
     QStringList m_arguments;
     bool m_shown = false;
@@ -146,12 +204,35 @@ private:
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
     bool m_changing = false;
+    bool m_activated = false;  // the start-up selection waits for the first activation's fill
+    bool m_folderGone = false; // the listed folder was missing at the last fill
+    QByteArray m_listedFolder; // the folder the rows came from
+    struct ListView
+    {
+        bool valid = false;
+        QByteArray folder;
+        QSet<QByteArray> selected;
+        bool hasCurrent = false;
+        QByteArray current;
+        int vertical = 0;
+        int horizontal = 0;
+    };
+    ListView m_keptView;
+    QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
     // KronelMain_DateTime.cpp
-    QPointer<QWidget> m_refusedField; // holds the focus after its text was refused
-    bool m_fieldCheckRunning = false; // a field check shows its message or gives the focus back
-    bool m_creationSettable = true;   // the listed folder's file system can set creation times
-    bool m_creationWanted = true;     // the user's tick of cbErstellt while it is unavailable
+    QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
+    QPointer<QLineEdit> m_uncheckedExit;  // left, its check not run yet
+    bool m_fieldCheckRunning = false;     // a field check shows its message or gives the focus back
+    bool m_creationSettable = true;       // the listed folder's file system can set creation times
+    bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
+    // KronelMain_Source.cpp
+    QComboBox* m_cbQuelle = nullptr;
+    QLabel* m_lblReferenzdatei = nullptr;
+    QLineEdit* m_editReferenzdatei = nullptr;
+    QToolButton* m_btnReferenzdatei = nullptr;
+    QLabel* m_lblQuelleVorschau = nullptr;
+    QCheckBox* m_cbUnterordner = nullptr;
 
     friend class TfrmKronelMainTestAccess;
 };

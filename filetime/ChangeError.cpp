@@ -25,6 +25,16 @@ QString StampErrorText(StampError error)
         return QStringLiteral("Ergebnis hat keine Dateizeit (vor 1601 oder nach 9999)");
     case StampError::ChangedSince:
         return QStringLiteral("seit dem Lauf geändert");
+    case StampError::NoRecordingDate:
+        return QStringLiteral("kein Aufnahmedatum");
+    case StampError::NoNameDate:
+        return QStringLiteral("kein Datum im Dateinamen");
+    case StampError::ReferenceNotFound:
+        return QStringLiteral("Referenzdatei nicht vorhanden");
+    case StampError::FolderUnreadable:
+        return QStringLiteral("Ordnerinhalt nicht lesbar");
+    case StampError::SourceNotOffered:
+        return QStringLiteral("Quelle wird von diesem Programm nicht unterstützt");
     case StampError::Other:
         break;
     }

@@ -1,9 +1,11 @@
 #include "filetime/ChangeRun.h"
 
+#include "filetime/TakeSource.h"
 #include "filetime/TimestampWriter.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <future>
 
 namespace Kronel {
 
@@ -48,6 +50,15 @@ StampError Plan(const QByteArray& path, const ChangeRequest& request,
     if (const StampError error = ReadRawStamps(path, plan.before); error != StampError::None)
         return fail(error);
     plan.after = plan.before;
+    if (request.mode == ChangeRequest::Take) {
+        // A stamp that is its own source keeps its value: nothing to write, nothing to refuse.
+        if (request.source == TakeSource::Creation)
+            plan.chosen.creation = false;
+        else if (request.source == TakeSource::LastAccess)
+            plan.chosen.lastAccess = false;
+        else if (request.source == TakeSource::LastWrite)
+            plan.chosen.lastWrite = false;
+    }
     const StampChoice& chosen = plan.chosen;
     if (!chosen.any())
         return fail(CheckStampsWritable(path));
@@ -63,6 +74,24 @@ StampError Plan(const QByteArray& path, const ChangeRequest& request,
             plan.after.creation = absolute;
         if (chosen.lastAccess)
             plan.after.lastAccess = absolute;
+        return StampError::None;
+    }
+    if (request.mode == ChangeRequest::Take) {
+        const StampError error = TakeValues(request, plan);
+        if (error != StampError::None) {
+            plan.after = plan.before;
+            return fail(error);
+        }
+        if (request.source == TakeSource::RecordingDate && !chosen.lastAccess) {
+            // Reading the photo may have moved its access time (relatime); the user did not choose
+            // that stamp, so it goes back to what it was, and the plan starts from the disk as it is now.
+            RawStamps now;
+            if (ReadRawStamps(path, now) == StampError::None && now.lastAccess != plan.before.lastAccess) {
+                plan.after.lastAccess = plan.before.lastAccess;
+                plan.before.lastAccess = now.lastAccess;
+                plan.chosen.lastAccess = true;
+            }
+        }
         return StampError::None;
     }
     // Every chosen stamp is computed before anything is written: one without a result fails the
@@ -128,20 +157,32 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
     } else {
         int next = 0;
         int batchLimit = 64;
-        QList<ChangePlan> batch;
         QElapsedTimer timer;
-        while (next < total && !stopped) {
-            timer.start();
+        const auto planBatch = [&](QList<ChangePlan>& batch) {
             batch.clear();
             while (next < total && batch.size() < batchLimit) {
                 Plan(paths.at(next++), request, absolute, batch.emplace_back());
                 if (timer.nsecsElapsed() >= BatchNanoseconds)
                     break;
             }
-            if (!journal->BeginBatch(batch)) {
-                outcome.stoppedByJournal = true;
-                break;
-            }
+        };
+        QList<ChangePlan> batch, following;
+        timer.start();
+        planBatch(batch);
+        if (!batch.isEmpty() && !journal->BeginBatch(batch)) {
+            outcome.stoppedByJournal = true;
+            stopped = true;
+        }
+        while (!batch.isEmpty() && !stopped) {
+            // The journal makes the next batch durable on a thread of its own while this batch is
+            // written: its flush waits for the disk, and that wait would otherwise add up to a
+            // quarter of the run. A batch is still written only once its own records are on disk.
+            std::future<bool> followingJournaled;
+            timer.start();
+            planBatch(following);
+            if (!following.isEmpty())
+                followingJournaled = std::async(
+                    std::launch::async, [journal, &following] { return journal->BeginBatch(following); });
             for (const ChangePlan& plan : std::as_const(batch)) {
                 if (!apply(plan)) {
                     stopped = true;
@@ -151,10 +192,16 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
             // Sized so that one batch is about 100 ms of planning and writing on this folder.
             const qint64 perEntry = std::max<qint64>(1, timer.nsecsElapsed() / qMax(1, int(batch.size())));
             batchLimit = int(std::clamp<qint64>(BatchNanoseconds / perEntry, 16, MaxBatch));
+            if (followingJournaled.valid() && !followingJournaled.get() && !stopped) {
+                outcome.stoppedByJournal = true;
+                stopped = true;
+            }
+            batch.swap(following);
+            following.clear();
         }
     }
     outcome.notReached = total - outcome.processed;
-    outcome.cancelled = stopped && outcome.processed < total;
+    outcome.cancelled = stopped && !outcome.stoppedByJournal && outcome.processed < total;
     if (journal)
         journal->EndRun(outcome);
     return outcome;

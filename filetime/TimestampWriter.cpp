@@ -4,6 +4,8 @@
 #include "filetime/FileStamps.h"
 #include "filetime/LocalTime.h"
 
+#include <limits>
+
 namespace Kronel {
 
 namespace {
@@ -93,6 +95,48 @@ StampError ShiftFileTime(FILETIME& stamp, const ShiftAmounts& s)
     return StampError::None;
 }
 
+bool FitShiftAmounts(const WideShiftAmounts& w, ShiftAmounts& out)
+{
+    constexpr qint64 intMin = std::numeric_limits<int>::min();
+    constexpr qint64 intMax = std::numeric_limits<int>::max();
+    const auto fits = [](qint64 v) { return v >= intMin && v <= intMax; };
+    // Beyond this no sum below can overflow, and no single amount could still be held.
+    constexpr qint64 sane = 1'000'000'000'000'000;
+    for (qint64 v : {w.years, w.months, w.weeks, w.days, w.hours, w.minutes, w.seconds}) {
+        if (v > sane || v < -sane)
+            return false;
+    }
+    if (!fits(w.years) || !fits(w.months))
+        return false;
+    ShiftAmounts s;
+    s.years = int(w.years);
+    s.months = int(w.months);
+    if (fits(w.weeks) && fits(w.days)) {
+        s.weeks = int(w.weeks);
+        s.days = int(w.days);
+    } else {
+        const qint64 days = w.weeks * 7 + w.days;
+        if (!fits(days))
+            return false;
+        s.days = int(days);
+    }
+    if (fits(w.hours) && fits(w.minutes) && fits(w.seconds)) {
+        s.hours = int(w.hours);
+        s.minutes = int(w.minutes);
+        s.seconds = int(w.seconds);
+    } else {
+        // Truncating division keeps the sign of the total in every part.
+        const qint64 total = w.hours * 3600 + w.minutes * 60 + w.seconds;
+        if (!fits(total / 3600))
+            return false;
+        s.hours = int(total / 3600);
+        s.minutes = int(total % 3600 / 60);
+        s.seconds = int(total % 60);
+    }
+    out = s;
+    return true;
+}
+
 bool AddYears(TDateTime& t, int n)
 {
     int y, mo, d, h, mi, s, ms;
@@ -176,6 +220,20 @@ bool ShiftFileTimes(const QByteArray& path, int years, int months, int weeks, in
     ChangeRequest request;
     request.mode = ChangeRequest::Shift;
     request.shift = ShiftAmounts{years, months, weeks, days, hours, minutes, seconds};
+    request.creation = creation;
+    request.lastAccess = lastAccess;
+    request.lastWrite = lastWrite;
+    ChangePlan plan;
+    return PlanChange(path, request, plan) == StampError::None && ApplyChange(plan) == StampError::None;
+}
+
+bool TakeFileTimes(const QByteArray& path, TakeSource source, const QByteArray& reference, bool creation,
+                   bool lastAccess, bool lastWrite)
+{
+    ChangeRequest request;
+    request.mode = ChangeRequest::Take;
+    request.source = source;
+    request.reference = reference;
     request.creation = creation;
     request.lastAccess = lastAccess;
     request.lastWrite = lastWrite;
