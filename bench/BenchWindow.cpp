@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -103,14 +104,17 @@ int subfolderCount(const QString& dir)
     return int(QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// Runs the event loop until done, without spinning: the loop sleeps until the next event.
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
+    QTimer tick; // wakes the loop now and then, so that the timeout is seen
+    tick.start(20);
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -166,10 +170,9 @@ int benchWindow(QStringList args)
     const int rows = window.fileModel()->rowCount();
 
     // Whatever the window still does after its first paint, such as reading the tree.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop settle;
+    QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+    settle.exec();
     const double settledCpu = cpuMs() - cpuBefore;
 
     std::vector<double> refills;
