@@ -12,6 +12,10 @@ int benchMkfixture(QStringList args);
 int benchFill(QStringList args);
 // change DIR: figures of the change command.
 int benchChange(QStringList args);
+// take DIR: the take mode (last access := last write) on every file in DIR, against touch -d.
+int benchTake(QStringList args);
+// take-photo DIR [N]: the recording-date source on N small JPEGs made in DIR.
+int benchTakePhoto(QStringList args);
 // window DIR: start and refill figures of the real main window, offscreen, against `ls -l DIR`.
 int benchWindow(QStringList args);
 

@@ -33,6 +33,11 @@ int main(int argc, char** argv)
         return benchChange(args);
     if (command == u"window")
         return benchWindow(args);
-    std::fprintf(stderr, "usage: kronel-bench mkfixture DIR N | fill DIR | change DIR | window DIR\n");
+    if (command == u"take")
+        return benchTake(args);
+    if (command == u"take-photo")
+        return benchTakePhoto(args);
+    std::fprintf(stderr, "usage: kronel-bench mkfixture DIR N | fill DIR | change DIR | window DIR | take DIR | "
+                         "take-photo DIR [N]\n");
     return 2;
 }

@@ -25,10 +25,28 @@ QString StampErrorText(StampError error)
         return QStringLiteral("Ergebnis hat keine Dateizeit (vor 1601 oder nach 9999)");
     case StampError::ChangedSince:
         return QStringLiteral("seit dem Lauf geändert");
+    case StampError::NoRecordingDate:
+        return QStringLiteral("kein Aufnahmedatum");
+    case StampError::NoNameDate:
+        return QStringLiteral("kein Datum im Dateinamen");
+    case StampError::ReferenceNotFound:
+        return QStringLiteral("Referenzdatei nicht vorhanden");
+    case StampError::FolderUnreadable:
+        return QStringLiteral("Ordnerinhalt nicht lesbar");
+    case StampError::SourceNotOffered:
+        return QStringLiteral("Quelle wird von diesem Programm nicht unterstützt");
     case StampError::Other:
         break;
     }
     return QStringLiteral("Fehler");
+}
+
+QString StampErrorText(StampError error, const QString& fileSystemRange)
+{
+    QString text = StampErrorText(error);
+    if (error == StampError::OutOfFileSystemRange && !fileSystemRange.isEmpty())
+        text += QStringLiteral(" (") + fileSystemRange + u')';
+    return text;
 }
 
 StampError StampErrorFromErrno(int error)

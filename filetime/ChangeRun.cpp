@@ -1,5 +1,6 @@
 #include "filetime/ChangeRun.h"
 
+#include "filetime/TakeSource.h"
 #include "filetime/TimestampWriter.h"
 
 #include <QElapsedTimer>
@@ -39,6 +40,15 @@ StampError PlanChange(const QByteArray& path, const ChangeRequest& request, Chan
     if (const StampError error = ReadRawStamps(path, plan.before); error != StampError::None)
         return fail(error);
     plan.after = plan.before;
+    if (request.mode == ChangeRequest::Take) {
+        // A stamp that is its own source keeps its value: nothing to write, nothing to refuse.
+        if (request.source == TakeSource::Creation)
+            plan.chosen.creation = false;
+        else if (request.source == TakeSource::LastAccess)
+            plan.chosen.lastAccess = false;
+        else if (request.source == TakeSource::LastWrite)
+            plan.chosen.lastWrite = false;
+    }
     const StampChoice& chosen = plan.chosen;
     if (!chosen.any())
         return fail(CheckStampsWritable(path));
@@ -56,6 +66,24 @@ StampError PlanChange(const QByteArray& path, const ChangeRequest& request, Chan
             plan.after.creation = value;
         if (chosen.lastAccess)
             plan.after.lastAccess = value;
+        return StampError::None;
+    }
+    if (request.mode == ChangeRequest::Take) {
+        const StampError error = TakeValues(request, plan);
+        if (error != StampError::None) {
+            plan.after = plan.before;
+            return fail(error);
+        }
+        if (request.source == TakeSource::RecordingDate && !chosen.lastAccess) {
+            // Reading the photo may have moved its access time (relatime); the user did not choose
+            // that stamp, so it goes back to what it was, and the plan starts from the disk as it is now.
+            RawStamps now;
+            if (ReadRawStamps(path, now) == StampError::None && now.lastAccess != plan.before.lastAccess) {
+                plan.after.lastAccess = plan.before.lastAccess;
+                plan.before.lastAccess = now.lastAccess;
+                plan.chosen.lastAccess = true;
+            }
+        }
         return StampError::None;
     }
     // Every chosen stamp is computed before anything is written: one without a result fails the

@@ -22,16 +22,30 @@ struct ShiftAmounts
     int seconds = 0;
 };
 
+// Where the take mode gets its value from, in the order the window offers them.
+enum class TakeSource
+{
+    LastWrite, // another stamp of the same entry
+    Creation,
+    LastAccess,
+    RecordingDate, // EXIF of a photo
+    NameDate,      // a date in the entry's name
+    ReferenceFile  // each chosen stamp from the same stamp of one other file
+};
+
 struct ChangeRequest
 {
     enum Mode
     {
         Absolute,
-        Shift
+        Shift,
+        Take
     };
     Mode mode = Absolute;
-    TDateTime value = 0; // Absolute: local date and time
-    ShiftAmounts shift;  // Shift
+    TDateTime value = 0;                       // Absolute: local date and time
+    ShiftAmounts shift;                        // Shift
+    TakeSource source = TakeSource::LastWrite; // Take
+    QByteArray reference;                      // Take from ReferenceFile: its path
     bool creation = true;
     bool lastAccess = true;
     bool lastWrite = true;
@@ -51,6 +65,7 @@ struct ChangePlan
 
 // Reads the entry and computes its new stamps. A chosen stamp without a result fails the whole
 // entry. With no stamp chosen, an entry the user may not change fails as a write would.
+// Taking from a stamp of the entry itself leaves that stamp out of the chosen ones: it would not change.
 StampError PlanChange(const QByteArray& path, const ChangeRequest& request, ChangePlan& plan);
 // Writes the chosen stamps of plan.after only, checks them, and puts plan.before back exactly
 // where the write did not take. Returns plan.error without touching the entry when it is set.

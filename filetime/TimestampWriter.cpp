@@ -178,4 +178,18 @@ bool ShiftFileTimes(const QByteArray& path, int years, int months, int weeks, in
     return PlanChange(path, request, plan) == StampError::None && ApplyChange(plan) == StampError::None;
 }
 
+bool TakeFileTimes(const QByteArray& path, TakeSource source, const QByteArray& reference, bool creation,
+                   bool lastAccess, bool lastWrite)
+{
+    ChangeRequest request;
+    request.mode = ChangeRequest::Take;
+    request.source = source;
+    request.reference = reference;
+    request.creation = creation;
+    request.lastAccess = lastAccess;
+    request.lastWrite = lastWrite;
+    ChangePlan plan;
+    return PlanChange(path, request, plan) == StampError::None && ApplyChange(plan) == StampError::None;
+}
+
 } // namespace Kronel

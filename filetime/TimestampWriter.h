@@ -15,6 +15,9 @@ bool SetFileTimesAbsolute(const QByteArray& path, TDateTime value, bool creation
                           bool lastWrite);
 bool ShiftFileTimes(const QByteArray& path, int years, int months, int weeks, int days, int hours,
                     int minutes, int seconds, bool creation, bool lastAccess, bool lastWrite);
+// The chosen stamps from a source; `reference` is the reference file's path for that source.
+bool TakeFileTimes(const QByteArray& path, TakeSource source, const QByteArray& reference, bool creation,
+                   bool lastAccess, bool lastWrite);
 
 // One stamp moved by the amounts, cut to the millisecond first: years, months, weeks and days,
 // in that order, on the local date with the wall-clock time kept; the local result resolved to an
