@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace Ui {
 class TfrmKronelMain;
@@ -31,6 +32,8 @@ class TTaskDialog;
 class THTMLHelpDatabase;
 class THTMLBrowserHelpViewer;
 class TfrmInfo;
+class TListScan;
+class TListScanner;
 class THistoryWindow;
 
 class TfrmKronelMain : public QWidget
@@ -38,7 +41,9 @@ class TfrmKronelMain : public QWidget
     Q_OBJECT
   public:
     // arguments: the command-line paths, without the program name.
-    explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr);
+    // scanner: what reads a folder for the list, on a worker thread; by default the file system.
+    explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr,
+                            std::shared_ptr<const TListScanner> scanner = {});
     ~TfrmKronelMain() override;
 
     // Program-wide state.
@@ -158,6 +163,7 @@ class TfrmKronelMain : public QWidget
     void setupTree();
     void setupFileList();
     void fillOnce(const QString& mask, bool showFolders);
+    bool scanIntoList(const QByteArray& folder, const QString& mask, bool showFolders);
 
     Ui::TfrmKronelMain* ui;
     Kronel::FileListModel* m_files = nullptr;
@@ -171,6 +177,7 @@ class TfrmKronelMain : public QWidget
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
     bool m_changing = false;
+    std::unique_ptr<TListScan> m_listScan; // the fill's scan while it runs
     QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
     // KronelMain_DateTime.cpp
     QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused

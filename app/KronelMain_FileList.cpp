@@ -1,6 +1,7 @@
 // The main window's file list: the fill, sorting, the status counts, and the folder tree beside it.
 #include "BusyCursor.h"
 #include "KronelMain.h"
+#include "ListScan.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
 #include "ui_KronelMain.h"
@@ -86,6 +87,9 @@ void TfrmKronelMain::FillFileList(const QString& mask, bool showFolders)
     m_fillPending = true;
     if (m_filling) {
         m_files->clear();
+        // A scan that reads something else is of no use any more; one of the same is the answer.
+        if (!m_listScan->isRunning(QFile::encodeName(withTrailingSlash(CurrentFolder)), mask, showFolders))
+            m_listScan->cancel();
         return;
     }
     // The change run refills when it ends; nothing may replace its rows under it.
@@ -109,11 +113,30 @@ void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
     QCoreApplication::processEvents();
     if (m_fillPending)
         return;
-    m_files->populate(QFile::encodeName(CurrentFolder), mask, showFolders);
+    if (!scanIntoList(QFile::encodeName(CurrentFolder), mask, showFolders))
+        return;
     SortFileList(SortColumn, SortAscending);
     updateStatusCounts();
     ui->lblPfad->setText(CurrentFolder);
     QCoreApplication::processEvents();
+}
+
+// The scan runs on a worker thread; the window paints and takes keys and clicks meanwhile. The rows
+// come in only once the scan is complete. False when the scan was dropped, or when a fill asked for
+// meanwhile wants another folder, filter or folder display.
+bool TfrmKronelMain::scanIntoList(const QByteArray& folder, const QString& mask, bool showFolders)
+{
+    std::optional<Kronel::FileListRows> rows = m_listScan->run(folder, mask, showFolders);
+    if (!rows)
+        return false;
+    if (m_fillPending) {
+        if (QFile::encodeName(withTrailingSlash(CurrentFolder)) != folder || m_pendingMask != mask ||
+            m_pendingShowFolders != showFolders)
+            return false;
+        m_fillPending = false;
+    }
+    m_files->adopt(std::move(*rows));
+    return true;
 }
 
 void TfrmKronelMain::updateStatusCounts()
