@@ -130,7 +130,8 @@ bool TfrmKronelMain::scanIntoList(const QByteArray& folder, const QString& mask,
     if (!rows)
         return false;
     if (m_fillPending) {
-        if (QFile::encodeName(withTrailingSlash(CurrentFolder)) != folder || m_pendingMask != mask ||
+        if (QFile::encodeName(withTrailingSlash(CurrentFolder)) != folder ||
+            Kronel::MakeSearchPattern(m_pendingMask) != Kronel::MakeSearchPattern(mask) ||
             m_pendingShowFolders != showFolders)
             return false;
         m_fillPending = false;

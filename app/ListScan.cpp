@@ -76,6 +76,7 @@ void TListScan::cancel()
 
 bool TListScan::isRunning(const QByteArray& folder, const QString& mask, bool showFolders) const
 {
-    return m_job && !m_job->cancelled.load() && m_job->folder == folder && m_job->mask == mask &&
+    return m_job && !m_job->cancelled.load() && m_job->folder == folder &&
+           Kronel::MakeSearchPattern(m_job->mask) == Kronel::MakeSearchPattern(mask) &&
            m_job->showFolders == showFolders;
 }

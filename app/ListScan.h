@@ -36,7 +36,7 @@ class TListScan
     std::optional<Kronel::FileListRows> run(const QByteArray& folder, const QString& mask, bool showFolders);
     // Drops the running scan: run() returns at once. Without a running scan it does nothing.
     void cancel();
-    // Whether a scan with exactly these arguments is running.
+    // Whether a scan that lists the same is running.
     bool isRunning(const QByteArray& folder, const QString& mask, bool showFolders) const;
 
   private:
