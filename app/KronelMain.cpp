@@ -450,6 +450,8 @@ void TfrmKronelMain::FormActivate()
     m_refusedField = nullptr;
     const QModelIndex node = ui->XTree->currentIndex();
     if (node.isValid()) {
+        // Nothing watches the folders: folders made or removed meanwhile show up now.
+        m_treeModel->refresh(node);
         ui->XTree->expand(node);
         ui->XTree->scrollTo(node);
     }

@@ -54,6 +54,8 @@ void TfrmKronelMain::setupFileList()
 {
     QTableView* list = ui->XFiles;
     list->setModel(m_files);
+    // One fixed height: no row of 100,000 is ever measured.
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
     list->setSortingEnabled(false);
     QHeaderView* header = list->horizontalHeader();

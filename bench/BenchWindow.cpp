@@ -3,6 +3,7 @@
 #include "KronelMain.h"
 #include "bench/Bench.h"
 #include "filelist/FileListModel.h"
+#include "filelist/FolderTreeModel.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -121,6 +122,32 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
 
 } // namespace
 
+// Reading one level of the tree: the time and the stats it needed.
+struct TreeLevel
+{
+    double ms = 0;
+    int statCalls = 0;
+    int folders = 0;
+};
+
+TreeLevel readTreeLevel(const QString& dir)
+{
+    std::vector<double> times;
+    TreeLevel level;
+    for (int i = 0; i < 5; ++i) {
+        Kronel::FolderTreeModel model({QFile::encodeName(dir) + '/'});
+        const QModelIndex root = model.index(0, 0);
+        QElapsedTimer t;
+        t.start();
+        model.fetchMore(root);
+        times.push_back(msSince(t));
+        level.statCalls = model.statCalls();
+        level.folders = model.rowCount(root);
+    }
+    level.ms = medianOf(times);
+    return level;
+}
+
 int benchWindow(QStringList args)
 {
     if (args.size() != 1) {
@@ -137,6 +164,13 @@ int benchWindow(QStringList args)
     const double ls = medianOf(lists);
 
     const int folders = subfolderCount(dir);
+
+    // The same folders without a single file beside them, for the tree's cost per folder level.
+    QTemporaryDir foldersOnly;
+    for (const QString& name : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(foldersOnly.path()).mkdir(name);
+    const TreeLevel treeLevel = readTreeLevel(dir);
+    const TreeLevel treeLevelFoldersOnly = readTreeLevel(foldersOnly.path());
 
     const double cpuBefore = cpuMs();
     QElapsedTimer t;
@@ -198,6 +232,10 @@ int benchWindow(QStringList args)
     std::printf("ls_ms %.1f\n", ls);
     std::printf("window_start_vs_ls %.2f\n", startMs / ls);
     std::printf("refill_vs_ls %.2f\n", medianOf(refills) / ls);
+    std::printf("tree_level_ms %.1f (%d folders, %d stats)\n", treeLevel.ms, treeLevel.folders,
+                treeLevel.statCalls);
+    std::printf("tree_level_folders_only_ms %.1f (%d folders, %d stats)\n", treeLevelFoldersOnly.ms,
+                treeLevelFoldersOnly.folders, treeLevelFoldersOnly.statCalls);
     std::printf("peak_rss_kb %lld\n", statusKb("VmHWM:"));
     window.close();
     return 0;
