@@ -15,12 +15,36 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 QString countText(int count, const QString& one, const QString& many)
 {
     return count == 1 ? one : QString::number(count) + many;
+}
+
+// Rows selected in full. The list selects whole rows, so every range spans all columns and the
+// ranges alone give the count; selectedRows() would visit each of 100,000 rows after Ctrl+A.
+int selectedRowCount(const QItemSelectionModel* selection, int columns)
+{
+    std::vector<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& range : selection->selection()) {
+        if (range.left() != 0 || range.right() != columns - 1)
+            return int(selection->selectedRows().size());
+        spans.emplace_back(range.top(), range.bottom());
+    }
+    // Ranges may overlap.
+    std::sort(spans.begin(), spans.end());
+    int count = 0;
+    int end = -1;
+    for (const auto& [top, bottom] : spans) {
+        const int from = std::max(top, end + 1);
+        if (bottom >= from)
+            count += bottom - from + 1;
+        end = std::max(end, bottom);
+    }
+    return count;
 }
 
 } // namespace
@@ -145,7 +169,7 @@ bool TfrmKronelMain::scanIntoList(const QByteArray& folder, const QString& mask,
 void TfrmKronelMain::updateStatusCounts()
 {
     const int rows = m_files->rowCount();
-    const int selected = static_cast<int>(ui->XFiles->selectionModel()->selectedRows().size());
+    const int selected = selectedRowCount(ui->XFiles->selectionModel(), m_files->columnCount());
     ui->lblStatusElemente->setText(countText(rows, QStringLiteral("1 Element"), QStringLiteral(" Elemente")));
     ui->lblStatusElementeAusgewaehlt->setText(
         countText(selected, QStringLiteral("1 Element ausgewählt"), QStringLiteral(" Elemente ausgewählt")));

@@ -222,6 +222,17 @@ int benchWindow(QStringList args)
         QCoreApplication::processEvents();
     }
 
+    // Ctrl+A on every row: the selection, its status count and the repaint.
+    std::vector<double> selectAlls;
+    for (int i = 0; i < Runs; ++i) {
+        list->clearSelection();
+        QCoreApplication::processEvents();
+        t.start();
+        window.actAlleAuswaehlenExecute();
+        list->viewport()->repaint();
+        selectAlls.push_back(msSince(t));
+    }
+
     std::printf("rows %d\n", rows);
     std::printf("window_start_ms %.1f\n", startMs);
     std::printf("list_painted_ms %.1f\n", listPaintedMs);
@@ -229,6 +240,7 @@ int benchWindow(QStringList args)
     std::printf("window_start_cpu_ms %.1f\n", startCpu);
     std::printf("settled_cpu_ms %.1f\n", settledCpu);
     std::printf("refill_ms %.1f\n", medianOf(refills));
+    std::printf("select_all_ms %.1f\n", medianOf(selectAlls));
     std::printf("ls_ms %.1f\n", ls);
     std::printf("window_start_vs_ls %.2f\n", startMs / ls);
     std::printf("refill_vs_ls %.2f\n", medianOf(refills) / ls);
