@@ -161,7 +161,6 @@ int benchWindow(QStringList args)
     std::vector<double> lists;
     for (int i = 0; i < Runs; ++i)
         lists.push_back(timeLs(dir));
-    const double ls = medianOf(lists);
 
     const int folders = subfolderCount(dir);
 
@@ -232,6 +231,11 @@ int benchWindow(QStringList args)
         list->viewport()->repaint();
         selectAlls.push_back(msSince(t));
     }
+
+    // ls once more after the window, so that a machine busy with other work weighs on both alike.
+    for (int i = 0; i < Runs; ++i)
+        lists.push_back(timeLs(dir));
+    const double ls = medianOf(lists);
 
     std::printf("rows %d\n", rows);
     std::printf("window_start_ms %.1f\n", startMs);
