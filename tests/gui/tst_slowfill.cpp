@@ -163,7 +163,7 @@ void TstSlowFill::whileTheScanRuns()
                             Qt::ControlModifier);
         }
     });
-    w->CurrentFolder = slow;
+    w->CurrentFolder = QFile::encodeName(slow);
     w->FillFileList(QStringLiteral("*"), true);
     QTRY_VERIFY(acted);
     QTest::qWait(50); // the tree's queued change, if any
@@ -176,7 +176,7 @@ void TstSlowFill::whileTheScanRuns()
         QCOMPARE(w->fileModel()->rowCount(), 0);
     } else if (action == u"tree") {
         QVERIFY(scanner->entriesOfSlow < SlowEntries);
-        QCOMPARE(w->CurrentFolder, other);
+        QCOMPARE(w->CurrentFolder, QFile::encodeName(other));
         QCOMPARE(names(*w), QStringList{"c.txt"});
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblPfad"))->text(), other);
     } else {
