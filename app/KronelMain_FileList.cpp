@@ -192,8 +192,11 @@ void TfrmKronelMain::keepListView()
         return;
     ListView view;
     view.folder = m_listedFolder;
-    for (const QModelIndex& index : ui->XFiles->selectionModel()->selectedRows())
-        view.selected.insert(m_files->nativeName(index.row()));
+    // From the ranges: selectedRows() would visit every row once more for each range.
+    for (const QItemSelectionRange& range : ui->XFiles->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            view.selected.insert(m_files->nativeName(row));
+    }
     const QModelIndex current = ui->XFiles->currentIndex();
     view.hasCurrent = current.isValid();
     if (view.hasCurrent)
@@ -216,15 +219,15 @@ void TfrmKronelMain::restoreListView()
     int first = -1;
     const int rows = m_files->rowCount();
     for (int row = 0; row <= rows; ++row) {
-        const bool selected =
-            row < rows && !view.selected.isEmpty() && view.selected.contains(m_files->nativeName(row));
+        const QByteArray name = row < rows ? m_files->nativeName(row) : QByteArray();
+        const bool selected = row < rows && !view.selected.isEmpty() && view.selected.contains(name);
         if (selected && first < 0)
             first = row;
         if (!selected && first >= 0) {
             selection.select(m_files->index(first, 0), m_files->index(row - 1, lastColumn));
             first = -1;
         }
-        if (row < rows && view.hasCurrent && m_files->nativeName(row) == view.current)
+        if (row < rows && view.hasCurrent && name == view.current)
             list->selectionModel()->setCurrentIndex(m_files->index(row, 0), QItemSelectionModel::NoUpdate);
     }
     if (!selection.isEmpty())

@@ -232,6 +232,22 @@ int benchWindow(QStringList args)
         selectAlls.push_back(msSince(t));
     }
 
+    // A refill with every row selected: the selection is kept by name.
+    std::vector<double> refillsSelected;
+    for (int i = 0; i < Runs; ++i) {
+        window.actAlleAuswaehlenExecute();
+        watch.arm();
+        t.start();
+        window.FormActivate();
+        if (!waitFor([&] { return watch.painted(); }, 600'000)) {
+            std::fprintf(stderr, "a refill never showed the filled list\n");
+            return 1;
+        }
+        refillsSelected.push_back(msSince(t));
+    }
+    const bool allStillSelected =
+        list->selectionModel()->selection().size() == 1 && list->selectionModel()->isRowSelected(rows - 1);
+
     // ls once more after the window, so that a machine busy with other work weighs on both alike.
     for (int i = 0; i < Runs; ++i)
         lists.push_back(timeLs(dir));
@@ -245,6 +261,8 @@ int benchWindow(QStringList args)
     std::printf("settled_cpu_ms %.1f\n", settledCpu);
     std::printf("refill_ms %.1f\n", medianOf(refills));
     std::printf("select_all_ms %.1f\n", medianOf(selectAlls));
+    std::printf("refill_all_selected_ms %.1f%s\n", medianOf(refillsSelected),
+                allStillSelected ? "" : " (selection lost)");
     std::printf("ls_ms %.1f\n", ls);
     std::printf("window_start_vs_ls %.2f\n", startMs / ls);
     std::printf("refill_vs_ls %.2f\n", medianOf(refills) / ls);
