@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace Ui {
 class TfrmKronelMain;
@@ -41,6 +42,8 @@ class TTaskDialog;
 class THTMLHelpDatabase;
 class THTMLBrowserHelpViewer;
 class TfrmInfo;
+class TListScan;
+class TListScanner;
 class THistoryWindow;
 
 class TfrmKronelMain : public QWidget
@@ -48,7 +51,9 @@ class TfrmKronelMain : public QWidget
     Q_OBJECT
   public:
     // arguments: the command-line paths, without the program name.
-    explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr);
+    // scanner: what reads a folder for the list, on a worker thread; by default the file system.
+    explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr,
+                            std::shared_ptr<const TListScanner> scanner = {});
     ~TfrmKronelMain() override;
 
     // Program-wide state.
@@ -189,6 +194,7 @@ class TfrmKronelMain : public QWidget
     void setupTree();
     void setupFileList();
     void fillOnce(const QString& mask, bool showFolders);
+    bool scanIntoList(const QByteArray& folder, const QString& mask, bool showFolders);
     void keepListView();
     void restoreListView();
 
@@ -204,6 +210,7 @@ class TfrmKronelMain : public QWidget
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
     bool m_changing = false;
+    std::unique_ptr<TListScan> m_listScan; // the fill's scan while it runs
     bool m_activated = false;  // the start-up selection waits for the first activation's fill
     bool m_folderGone = false; // the listed folder was missing at the last fill
     QByteArray m_listedFolder; // the folder the rows came from

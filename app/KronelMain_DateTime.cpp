@@ -199,7 +199,8 @@ bool TfrmKronelMain::mskZeitExit()
 
 void TfrmKronelMain::actAendernExecute()
 {
-    if (m_changing)
+    // Never under a fill: the rows it would work on are not the folder's yet.
+    if (m_changing || m_filling)
         return;
 
     // The run checks both fields itself; the exit check of the field just left need not come too.

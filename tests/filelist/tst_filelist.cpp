@@ -122,6 +122,7 @@ class TestFileList : public QObject
     void unreadableFolder();
     void refillReplacesRows();
     void scanOnAnotherThread();
+    void refillSortsWhatChanged();
     void typeNames_data();
     void typeNames();
     void invalidUtf8Name_data();
@@ -440,6 +441,43 @@ void TestFileList::scanOnAnotherThread()
         for (int column = 0; column < FileListModel::ColumnCount; ++column)
             QCOMPARE(scanned.data(scanned.index(row, column)), populated.data(populated.index(row, column)));
     }
+}
+
+// A refill of an unchanged folder keeps its name order; what changed in between is sorted anew.
+void TestFileList::refillSortsWhatChanged()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    makeFile(dir.filePath("b.txt"), 3000);
+    makeFile(dir.filePath("a.txt"), 1);
+    makeFile(dir.filePath("c.pdf"), 2000);
+    const QByteArray folder = native(dir.path() + '/');
+
+    FileListModel model;
+    model.populate(folder, "*", true);
+    model.sortRows(FileListModel::ColName, true);
+    model.sortRows(FileListModel::ColType, true);
+    QCOMPARE(captionsOf(model), QStringList({"a.txt", "b.txt", "c.pdf"}));
+
+    // Same names, new sizes; the window empties the list before it refills.
+    makeFile(dir.filePath("a.txt"), 5000);
+    model.clear();
+    model.populate(folder, "*", true);
+    model.sortRows(FileListModel::ColSize, true);
+    QCOMPARE(captionsOf(model), QStringList({"c.pdf", "b.txt", "a.txt"}));
+    model.sortRows(FileListModel::ColName, false);
+    QCOMPARE(captionsOf(model), QStringList({"c.pdf", "b.txt", "a.txt"}));
+
+    // A name of the same length in the place of another, and a file that became a folder.
+    QVERIFY(QFile::rename(dir.filePath("a.txt"), dir.filePath("d.txt")));
+    QVERIFY(QFile::remove(dir.filePath("c.pdf")));
+    makeDir(dir.filePath("c.pdf"));
+    model.clear();
+    model.populate(folder, "*", true);
+    model.sortRows(FileListModel::ColName, true);
+    QCOMPARE(captionsOf(model), QStringList({"c.pdf", "b.txt", "d.txt"}));
+    model.sortRows(FileListModel::ColType, false);
+    QCOMPARE(captionsOf(model), QStringList({"c.pdf", "d.txt", "b.txt"}));
 }
 
 void TestFileList::typeNames_data()

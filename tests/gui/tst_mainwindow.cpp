@@ -101,6 +101,7 @@ class TstMainWindow : public QObject
     void menuItemsFollowTheirActions();
 
     void treeShowsVisibleFoldersSorted();
+    void treeFollowsFoldersOnActivation();
     void treeChange_data();
     void treeChange();
     void fillAskedForDuringAFill_data();
@@ -647,6 +648,32 @@ void TstMainWindow::treeShowsVisibleFoldersSorted()
         return out;
     };
     QTRY_COMPARE(children(), QStringList({"Alpha", "beta", "gamma"}));
+}
+
+// Nothing watches the folders; an activation reads the listed folder's level again.
+void TstMainWindow::treeFollowsFoldersOnActivation()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath();
+    makeFolder(root + QStringLiteral("/bleibt"));
+    makeFolder(root + QStringLiteral("/geht"));
+    auto w = start({root + QLatin1Char('/')});
+    auto* tree = child<QTreeView>(*w, "XTree");
+    const QAbstractItemModel* model = tree->model();
+    auto children = [&] {
+        const QModelIndex node = tree->currentIndex();
+        QStringList out;
+        for (int row = 0; row < model->rowCount(node); ++row)
+            out << model->data(model->index(row, 0, node)).toString();
+        return out;
+    };
+    QTRY_COMPARE(children(), QStringList({"bleibt", "geht"}));
+
+    makeFolder(root + QStringLiteral("/neu"));
+    QVERIFY(QDir(root + QStringLiteral("/geht")).removeRecursively());
+    w->FormActivate();
+    QCOMPARE(w->treePath(), root);
+    QCOMPARE(children(), QStringList({"bleibt", "neu"}));
 }
 
 void TstMainWindow::treeChange_data()
