@@ -6,6 +6,7 @@
 #include "MenuStyle.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
+#include "filelist/FolderTreeModel.h"
 #include "settings/Registry.h"
 #include "settings/VersionInfo.h"
 #include "ui_KronelMain.h"
@@ -20,12 +21,15 @@
 #include <QHash>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTime>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -91,6 +95,7 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent)
     setupDateTimeEntry();
     setupSource();
     setupHelp();
+    setupUndo();
 
     FormCreate();
 }
@@ -131,6 +136,73 @@ void TfrmKronelMain::setupPanels()
     connect(ui->editFilterMaske, &QLineEdit::textChanged, this, &TfrmKronelMain::ActionListUpdate);
 }
 
+namespace {
+
+// The window's shortcuts act wherever the focus is: a field must not keep Ctrl+A or Esc for itself.
+class TWindowShortcutFilter : public QObject
+{
+  public:
+    explicit TWindowShortcutFilter(QWidget* window) : QObject(window), m_window(window) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() != m_window)
+            return false;
+        const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        if (!isWindowShortcut(pressed))
+            return false;
+        e->ignore();
+        return true;
+    }
+
+  private:
+    bool isWindowShortcut(const QKeySequence& pressed) const
+    {
+        const auto actions = m_window->actions();
+        if (std::any_of(actions.begin(), actions.end(), [&](const QAction* a) {
+                return a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed;
+            }))
+            return true;
+        const auto shortcuts = m_window->findChildren<QShortcut*>();
+        return std::any_of(shortcuts.begin(), shortcuts.end(), [&](const QShortcut* s) {
+            return s->isEnabled() && s->parent() == m_window && s->key() == pressed;
+        });
+    }
+
+    QWidget* m_window;
+};
+
+// A big command button: it takes the focus on a click, so that a field's check runs first, acts
+// on Space and Enter, and shows no tooltip when its action has no hint of its own.
+class TCommandButtonFilter : public QObject
+{
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        auto* button = static_cast<QToolButton*>(watched);
+        if (e->type() == QEvent::ToolTip)
+            return true;
+        if (e->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !(key->modifiers() & ~Qt::KeypadModifier)) {
+                button->click();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void TfrmKronelMain::setupActions()
 {
     addActions({ui->actDatumUndZeit, ui->actTimeshift, ui->actProgInfo, ui->actBeenden, ui->actEigenschaften,
@@ -139,6 +211,12 @@ void TfrmKronelMain::setupActions()
     ui->sbAlleAuswaehlen->setDefaultAction(ui->actAlleAuswaehlen);
     ui->bbAendern->setDefaultAction(ui->actAendern);
     ui->bbBeenden->setDefaultAction(ui->actBeenden);
+    auto* buttonFilter = new TCommandButtonFilter(this);
+    for (QToolButton* button : {ui->bbAendern, ui->bbBeenden}) {
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->installEventFilter(buttonFilter);
+    }
+    qApp->installEventFilter(new TWindowShortcutFilter(this));
 
     connect(ui->actBeenden, &QAction::triggered, this, &TfrmKronelMain::actBeendenExecute);
     connect(ui->sbMenu, &QToolButton::clicked, this, &TfrmKronelMain::sbMenuClick);
@@ -246,6 +324,8 @@ void TfrmKronelMain::FormCreate()
 
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("Adwaita"));
+    m_treeModel->setFolderIcon(
+        QIcon::fromTheme(QStringLiteral("folder"), QIcon(QStringLiteral(":/icons/folder.svg"))));
     auto cache = std::make_shared<QHash<QString, QIcon>>();
     m_files->setIconProvider([cache](const QString& iconName, bool isFolder) -> QVariant {
         const QString key = iconName + (isFolder ? QStringLiteral("|d") : QStringLiteral("|f"));
@@ -443,6 +523,8 @@ void TfrmKronelMain::ActionListUpdate()
 
 void TfrmKronelMain::actBeendenExecute()
 {
+    if (!checkUncheckedExit())
+        return;
     close();
 }
 

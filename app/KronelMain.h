@@ -5,6 +5,7 @@
 //   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
+//   KronelMain_Undo.cpp       undo of change runs, the history window, the journal question
 //   KronelMain_Source.cpp     the take mode ("Übernehmen") and changes that include subfolders
 
 #include <QDeadlineTimer>
@@ -18,7 +19,10 @@ class TfrmKronelMain;
 }
 namespace Kronel {
 class FileListModel;
+class FolderTreeModel;
+class JournalWriter;
 struct ChangeFailure;
+struct ChangeOutcome;
 struct ChangeRequest;
 enum class TakeSource;
 } // namespace Kronel
@@ -28,13 +32,14 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressDialog;
+class QSpinBox;
 class QToolButton;
-class QFileSystemModel;
 class QMenu;
 class TTaskDialog;
 class THTMLHelpDatabase;
 class THTMLBrowserHelpViewer;
 class TfrmInfo;
+class THistoryWindow;
 
 class TfrmKronelMain : public QWidget
 {
@@ -113,6 +118,8 @@ class TfrmKronelMain : public QWidget
     bool mskZeitExit();
     void actAendernExecute();
     void updateCreationAvailability(); // after every fill
+    QList<QSpinBox*> shiftFields() const;
+    bool checkUncheckedExit();
 
     // --- KronelMain_Source.cpp: the take mode and subfolders ---
     QAction* actUebernehmen = nullptr;
@@ -135,6 +142,17 @@ class TfrmKronelMain : public QWidget
     void actProgInfoExecute();
     void actHilfeExecute();
 
+    // --- KronelMain_Undo.cpp: undo, history, the journal of a change run ---
+    QAction* actRueckgaengig = nullptr;
+    QAction* actVerlauf = nullptr;
+    void actRueckgaengigExecute();
+    void actVerlaufExecute();
+    void undoRun(const QString& runId);
+    // Starts the change run's journal; false when it can't and the user would rather not change.
+    bool openChangeJournal(Kronel::JournalWriter& journal, const Kronel::ChangeRequest& request, int total);
+    // Tells when the run stopped because its journal could not be written on.
+    void reportJournalStop(const Kronel::JournalWriter& journal, const Kronel::ChangeOutcome& outcome);
+
   protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -145,6 +163,8 @@ class TfrmKronelMain : public QWidget
     void setupNavigation();
     void setupDateTimeEntry();
     void setupHelp();
+    void setupUndo();
+    bool askWithoutUndo(const QString& reason);
     void setupSource();
 
     // KronelMain.cpp helpers
@@ -166,7 +186,7 @@ class TfrmKronelMain : public QWidget
 
     Ui::TfrmKronelMain* ui;
     Kronel::FileListModel* m_files = nullptr;
-    QFileSystemModel* m_treeModel = nullptr;
+    Kronel::FolderTreeModel* m_treeModel = nullptr;
     QAction* editFilterMaskeButton = nullptr; // the filter edit's embedded button
     QStringList m_arguments;
     bool m_shown = false;
@@ -176,8 +196,10 @@ class TfrmKronelMain : public QWidget
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
     bool m_changing = false;
+    QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
     // KronelMain_DateTime.cpp
     QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
+    QPointer<QLineEdit> m_uncheckedExit;  // left, its check not run yet
     bool m_fieldCheckRunning = false;     // a field check shows its message or gives the focus back
     bool m_creationSettable = true;       // the listed folder's file system can set creation times
     bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable

@@ -2,14 +2,13 @@
 #include "BusyCursor.h"
 #include "KronelMain.h"
 #include "filelist/FileListModel.h"
+#include "filelist/FolderTreeModel.h"
 #include "ui_KronelMain.h"
 
-#include <QAbstractFileIconProvider>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -17,23 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-// Folder icon and type without touching the folder's contents.
-class TFolderIconProvider : public QAbstractFileIconProvider
-{
-  public:
-    QIcon icon(IconType) const override { return folderIcon(); }
-    QIcon icon(const QFileInfo&) const override { return folderIcon(); }
-    QString type(const QFileInfo&) const override { return QStringLiteral("Ordner"); }
-
-  private:
-    static QIcon folderIcon()
-    {
-        static const QIcon icon =
-            QIcon::fromTheme(QStringLiteral("folder"), QIcon(QStringLiteral(":/icons/folder.svg")));
-        return icon;
-    }
-};
 
 QString countText(int count, const QString& one, const QString& many)
 {
@@ -53,24 +35,18 @@ QString TfrmKronelMain::withTrailingSlash(const QString& path)
 
 void TfrmKronelMain::setupTree()
 {
-    m_treeModel = new QFileSystemModel(this);
-    // The default provider sniffs the contents of files without a known extension, which sets
-    // their last access time; the tree shows folders only and never needs to read a file.
-    static TFolderIconProvider folderIcons;
-    m_treeModel->setIconProvider(&folderIcons);
-    // Watching would make the tree re-read a folder for every stamp a change run writes there.
-    m_treeModel->setOption(QFileSystemModel::DontWatchForChanges);
-    m_treeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_treeModel->setReadOnly(true);
-    m_treeModel->setRootPath(QStringLiteral("/"));
+    // Folders only, read a level at a time; nothing watches them, so a change run's stamps
+    // never make the tree read a folder again.
+    m_treeModel = new Kronel::FolderTreeModel(this);
     ui->XTree->setModel(m_treeModel);
-    for (int column = 1; column < m_treeModel->columnCount(); ++column)
-        ui->XTree->hideColumn(column);
-    ui->XTree->sortByColumn(0, Qt::AscendingOrder);
-    ui->XTree->setSortingEnabled(true);
-    // The tree reports a move only after the code that moved it has finished.
     connect(ui->XTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { QMetaObject::invokeMethod(this, &TfrmKronelMain::XTreeChange, Qt::QueuedConnection); });
+            [this](const QModelIndex& current) {
+                // A chosen folder's level is read, so that its expander tells the truth.
+                if (m_treeModel->canFetchMore(current))
+                    m_treeModel->fetchMore(current);
+                // The tree reports a move only after the code that moved it has finished.
+                QMetaObject::invokeMethod(this, &TfrmKronelMain::XTreeChange, Qt::QueuedConnection);
+            });
 }
 
 void TfrmKronelMain::setupFileList()
@@ -194,7 +170,7 @@ int TfrmKronelMain::selectedRow() const
 QString TfrmKronelMain::treePath() const
 {
     const QModelIndex node = ui->XTree->currentIndex();
-    return node.isValid() ? m_treeModel->filePath(node) : QString();
+    return node.isValid() ? QFile::decodeName(m_treeModel->filePath(node)) : QString();
 }
 
 bool TfrmKronelMain::setTreePath(const QString& path)
@@ -202,7 +178,7 @@ bool TfrmKronelMain::setTreePath(const QString& path)
     QString clean = QDir::cleanPath(path);
     if (clean.isEmpty() || !QFileInfo(clean).isDir())
         return false;
-    const QModelIndex node = m_treeModel->index(clean);
+    const QModelIndex node = m_treeModel->index(QFile::encodeName(clean));
     if (!node.isValid())
         return false;
     ui->XTree->setCurrentIndex(node);

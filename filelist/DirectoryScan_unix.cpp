@@ -1,4 +1,5 @@
 #include "filelist/DirectoryScan.h"
+#include "filetime/FileSystemTypes_unix.h"
 
 #include <QtEndian>
 #include <cerrno>
@@ -11,28 +12,16 @@ namespace Kronel {
 
 namespace {
 
-constexpr quint32 FuseMagic = 0x65735546; // ntfs-3g among others
-constexpr quint32 Ntfs3Magic = 0x7366746e;
-constexpr quint32 CifsMagic = 0xFF534D42;
-constexpr quint32 Smb2Magic = 0xFE534D42;
-
 constexpr quint32 DosHidden = 0x2;
 constexpr quint32 DosSystem = 0x4;
 
-// The attribute that holds an entry's DOS attributes (4 bytes, little-endian) where the volume
-// keeps its own hidden and system marks.
+// The attribute that holds an entry's DOS attributes where the volume keeps its own hidden and
+// system marks; null elsewhere.
 const char* DosAttributeFor(quint32 fsType)
 {
-    switch (fsType) {
-    case FuseMagic:
-    case Ntfs3Magic:
-        return "system.ntfs_attrib";
-    case CifsMagic:
-    case Smb2Magic:
-        return "user.cifs.dosattrib";
-    default:
-        return nullptr;
-    }
+    if (IsNtfs(fsType))
+        return NtfsAttributesName;
+    return IsSmb(fsType) ? CifsAttributesName : nullptr;
 }
 
 } // namespace

@@ -41,6 +41,14 @@ QString StampErrorText(StampError error)
     return QStringLiteral("Fehler");
 }
 
+QString StampErrorText(StampError error, const QString& fileSystemRange)
+{
+    QString text = StampErrorText(error);
+    if (error == StampError::OutOfFileSystemRange && !fileSystemRange.isEmpty())
+        text += QStringLiteral(" (") + fileSystemRange + u')';
+    return text;
+}
+
 StampError StampErrorFromErrno(int error)
 {
     switch (error) {

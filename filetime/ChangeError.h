@@ -27,6 +27,9 @@ enum class StampError
 
 // Short German reason, without a trailing full stop.
 QString StampErrorText(StampError error);
+// The same; where the file system's range is known (ext4: "13.12.1901–10.05.2446") it follows an
+// out-of-range reason in brackets.
+QString StampErrorText(StampError error, const QString& fileSystemRange);
 
 // The error a failed file call left in errno.
 StampError StampErrorFromErrno(int error);

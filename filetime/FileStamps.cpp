@@ -30,4 +30,13 @@ FileStamps ToFileStamps(const RawStamps& raw)
     return out;
 }
 
+bool ReadFileStamps(const QByteArray& path, FileStamps& out)
+{
+    RawStamps raw;
+    if (ReadRawStamps(path, raw) != StampError::None)
+        return false;
+    out = ToFileStamps(raw);
+    return true;
+}
+
 } // namespace Kronel

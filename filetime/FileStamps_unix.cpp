@@ -1,4 +1,5 @@
 #include "filetime/FileStamps.h"
+#include "filetime/FileSystemTypes_unix.h"
 #include "filetime/TimestampWriter.h"
 
 #include <QtEndian>
@@ -19,17 +20,6 @@
 namespace Kronel {
 
 namespace {
-
-constexpr quint32 FuseMagic = 0x65735546; // ntfs-3g among others
-constexpr quint32 Ntfs3Magic = 0x7366746e;
-constexpr quint32 CifsMagic = 0xFF534D42;
-constexpr quint32 Smb2Magic = 0xFE534D42;
-constexpr quint32 MsdosMagic = 0x4d44;
-constexpr quint32 ExfatMagic = 0x2011BAB0;
-
-// Both hold the creation time as 8 bytes, a little-endian file time.
-const char NtfsCreationName[] = "system.ntfs_crtime";
-const char CifsCreationName[] = "user.cifs.creationtime";
 
 constexpr unsigned StatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
 
@@ -57,16 +47,9 @@ bool FsType(const char* path, quint32& type)
 
 const char* CreationAttributeFor(quint32 fsType)
 {
-    switch (fsType) {
-    case FuseMagic:
-    case Ntfs3Magic:
+    if (IsNtfs(fsType))
         return NtfsCreationName;
-    case CifsMagic:
-    case Smb2Magic:
-        return CifsCreationName;
-    default:
-        return nullptr;
-    }
+    return IsSmb(fsType) ? CifsCreationName : nullptr;
 }
 
 bool ReadCreationAttribute(const char* path, const char* name, FILETIME& ft)
@@ -229,15 +212,6 @@ StampError ReadRawStamps(const QByteArray& path, RawStamps& out)
         return StampErrorFromErrno(errno);
     out = FillStamps(sx, path.constData());
     return StampError::None;
-}
-
-bool ReadFileStamps(const QByteArray& path, FileStamps& out)
-{
-    RawStamps raw;
-    if (ReadRawStamps(path, raw) != StampError::None)
-        return false;
-    out = ToFileStamps(raw);
-    return true;
 }
 
 StampError ReadRawStampsAt(int dirfd, const char* name, RawStamps& out)

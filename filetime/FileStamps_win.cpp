@@ -95,15 +95,6 @@ StampError ReadRawStamps(const QByteArray& path, RawStamps& out)
     return error;
 }
 
-bool ReadFileStamps(const QByteArray& path, FileStamps& out)
-{
-    RawStamps raw;
-    if (ReadRawStamps(path, raw) != StampError::None)
-        return false;
-    out = ToFileStamps(raw);
-    return true;
-}
-
 StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
                           StampChoice chosen)
 {

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Kronel;
@@ -120,6 +121,7 @@ class TestFileList : public QObject
     void rowCells();
     void unreadableFolder();
     void refillReplacesRows();
+    void scanOnAnotherThread();
     void typeNames_data();
     void typeNames();
     void invalidUtf8Name_data();
@@ -404,6 +406,40 @@ void TestFileList::refillReplacesRows()
 
     model.clear();
     QCOMPARE(model.rowCount(), 0);
+}
+
+// A scan made on a worker thread is what populate() lists; one told to stop hands over what it has.
+void TestFileList::scanOnAnotherThread()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"a.txt", "b.pdf", "c", "d.txt"})
+        makeFile(dir.filePath(name), 1);
+    makeDir(dir.filePath("ordner"));
+    const QByteArray folder = native(dir.path() + '/');
+
+    FileListRows whole;
+    FileListRows stopped;
+    std::thread worker([&] {
+        whole = ScanFileList(folder, "*", true);
+        int asked = 0;
+        stopped = ScanFileList(folder, "*", true, [&] { return ++asked <= 2; });
+    });
+    worker.join();
+    QCOMPARE(whole.size(), 5);
+    QCOMPARE(stopped.size(), 2);
+
+    FileListModel scanned;
+    scanned.adopt(std::move(whole));
+    scanned.sortRows(0, true);
+    FileListModel populated;
+    populated.populate(folder, "*", true);
+    populated.sortRows(0, true);
+    QCOMPARE(captionsOf(scanned), captionsOf(populated));
+    for (int row = 0; row < scanned.rowCount(); ++row) {
+        for (int column = 0; column < FileListModel::ColumnCount; ++column)
+            QCOMPARE(scanned.data(scanned.index(row, column)), populated.data(populated.index(row, column)));
+    }
 }
 
 void TestFileList::typeNames_data()

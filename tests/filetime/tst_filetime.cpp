@@ -937,31 +937,47 @@ void TestFileTime::badStampIsReadAlone()
 // A tmpfs file with last write 1500-01-01 and a valid last access time.
 void TestFileTime::writeBesideBadStamp_data()
 {
+    QTest::addColumn<QString>("fs");   // "tmpfs" or "ntfs" (ntfs-3g keeps times before 1601 as well)
     QTest::addColumn<QString>("call"); // "set", "shift" by one day, "none"
     QTest::addColumn<bool>("lastAccess");
     QTest::addColumn<bool>("lastWrite");
     QTest::addColumn<StampError>("error");
 
-    QTest::newRow("repair the bad stamp") << "set" << false << true << StampError::None;
-    QTest::newRow("set the good stamp alone") << "set" << true << false << StampError::None;
-    QTest::newRow("set both") << "set" << true << true << StampError::None;
-    QTest::newRow("shift the good stamp alone") << "shift" << true << false << StampError::None;
-    QTest::newRow("shift the bad stamp") << "shift" << false << true << StampError::SourceUnknown;
-    QTest::newRow("shift both: nothing written") << "shift" << true << true << StampError::SourceUnknown;
-    QTest::newRow("none ticked") << "none" << false << false << StampError::None;
+    QTest::newRow("repair the bad stamp") << "tmpfs"
+                                          << "set" << false << true << StampError::None;
+    QTest::newRow("set the good stamp alone") << "tmpfs"
+                                              << "set" << true << false << StampError::None;
+    QTest::newRow("set both") << "tmpfs"
+                              << "set" << true << true << StampError::None;
+    QTest::newRow("shift the good stamp alone") << "tmpfs"
+                                                << "shift" << true << false << StampError::None;
+    QTest::newRow("shift the bad stamp") << "tmpfs"
+                                         << "shift" << false << true << StampError::SourceUnknown;
+    QTest::newRow("shift both: nothing written") << "tmpfs"
+                                                 << "shift" << true << true << StampError::SourceUnknown;
+    QTest::newRow("none ticked") << "tmpfs"
+                                 << "none" << false << false << StampError::None;
+    QTest::newRow("ntfs: repair the bad stamp") << "ntfs"
+                                                << "set" << false << true << StampError::None;
+    QTest::newRow("ntfs: shift the good stamp alone") << "ntfs"
+                                                      << "shift" << true << false << StampError::None;
+    QTest::newRow("ntfs: shift both: nothing written")
+        << "ntfs"
+        << "shift" << true << true << StampError::SourceUnknown;
 }
 
 void TestFileTime::writeBesideBadStamp()
 {
+    QFETCH(QString, fs);
     QFETCH(QString, call);
     QFETCH(bool, lastAccess);
     QFETCH(bool, lastWrite);
     QFETCH(StampError, error);
     MountedImage image;
-    QString folder = m_tmpfs, reason;
+    QString folder = fs == "tmpfs" ? m_tmpfs : QString(), reason;
     if (folder.isEmpty()) {
-        if (!image.Mount("tmpfs", reason))
-            QSKIP(qPrintable("no tmpfs: " + reason));
+        if (!image.Mount(fs, reason))
+            QSKIP(qPrintable("no " + fs + ": " + reason));
         folder = image.Path();
     }
     const QByteArray path = MakeFile(folder, "repair.txt");
@@ -979,6 +995,11 @@ void TestFileTime::writeBesideBadStamp()
     const StampError planned = PlanChange(path, request, plan);
     QCOMPARE(planned == StampError::None ? ApplyChange(plan) : planned, error);
 
+    // ntfs-3g keeps 100 ns.
+    const auto Same = [&fs](const statx_timestamp& a, const statx_timestamp& b) {
+        return fs == "ntfs" ? AsFileTime(a).ticks == AsFileTime(b).ticks
+                            : a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
     const KernelStamps after = Raw(path);
     const bool written = error == StampError::None;
     if (written && lastWrite)
