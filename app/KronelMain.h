@@ -10,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -35,6 +36,7 @@ class QProgressDialog;
 class QSpinBox;
 class QToolButton;
 class QMenu;
+class QModelIndex;
 class TTaskDialog;
 class THTMLHelpDatabase;
 class THTMLBrowserHelpViewer;
@@ -50,7 +52,7 @@ class TfrmKronelMain : public QWidget
     ~TfrmKronelMain() override;
 
     // Program-wide state.
-    QString CurrentFolder; // always ends in '/' after a fill
+    QByteArray CurrentFolder; // native bytes; always ends in '/' after a fill
     bool ShowFolders = true;
     int SortColumn = 0;
     bool SortAscending = true;
@@ -84,6 +86,8 @@ class TfrmKronelMain : public QWidget
     void popXFilesPopup();
     static int menuItemHeight(int logicalDpi); // 26 px at 96 dpi, rounded half away from zero
     static QString withTrailingSlash(const QString& path);
+    static QByteArray withTrailingSlash(const QByteArray& path);
+    static bool isExistingDirectory(const QByteArray& path); // links followed
 
     // --- KronelMain_FileList.cpp: file list population, sorting and the folder tree ---
     void FillFileList(const QString& mask, bool showFolders);
@@ -91,6 +95,7 @@ class TfrmKronelMain : public QWidget
     void XFilesColumnClick(int column);
     void XTreeChange();
     QString treePath() const;
+    bool setTreePath(const QByteArray& path);
     bool setTreePath(const QString& path);
     void updateStatusCounts();
     QByteArray rowPath(int row) const; // CurrentFolder + the row's native name bytes
@@ -107,6 +112,7 @@ class TfrmKronelMain : public QWidget
     void XFilesSelectItem();
     void XFilesDblClick();
     void XFilesEnter();
+    void goToParentFolder();
     void actEigenschaftenExecute();
     void sbPfadClick();
 
@@ -183,6 +189,8 @@ class TfrmKronelMain : public QWidget
     void setupTree();
     void setupFileList();
     void fillOnce(const QString& mask, bool showFolders);
+    void keepListView();
+    void restoreListView();
 
     Ui::TfrmKronelMain* ui;
     Kronel::FileListModel* m_files = nullptr;
@@ -196,6 +204,20 @@ class TfrmKronelMain : public QWidget
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
     bool m_changing = false;
+    bool m_activated = false;  // the start-up selection waits for the first activation's fill
+    bool m_folderGone = false; // the listed folder was missing at the last fill
+    QByteArray m_listedFolder; // the folder the rows came from
+    struct ListView
+    {
+        bool valid = false;
+        QByteArray folder;
+        QSet<QByteArray> selected;
+        bool hasCurrent = false;
+        QByteArray current;
+        int vertical = 0;
+        int horizontal = 0;
+    };
+    ListView m_keptView;
     QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
     // KronelMain_DateTime.cpp
     QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused

@@ -214,15 +214,8 @@ void TfrmKronelMain::actAendernExecute()
         Kronel::TimeFields t;
         Kronel::ParseDateText(ui->mskDatum->displayText(), d);
         Kronel::ParseTimeText(ui->mskZeit->displayText(), t);
-        Kronel::SYSTEMTIME fields;
-        fields.wYear = quint16(d.year);
-        fields.wMonth = quint16(d.month);
-        fields.wDay = quint16(d.day);
-        fields.wHour = quint16(t.hour);
-        fields.wMinute = quint16(t.minute);
-        fields.wSecond = quint16(t.second);
         request.mode = Kronel::ChangeRequest::Absolute;
-        request.value = Kronel::FieldsToDateTime(fields);
+        request.value = Kronel::DateTimeFromFields(d, t);
     } else if (ui->nbDatZeit->currentIndex() == 1) {
         for (QSpinBox* spin : shiftFields())
             settleShiftField(spin);
@@ -298,7 +291,7 @@ void TfrmKronelMain::actAendernExecute()
 
 void TfrmKronelMain::updateCreationAvailability()
 {
-    const bool settable = Kronel::CanSetCreationTime(QFile::encodeName(CurrentFolder));
+    const bool settable = Kronel::CanSetCreationTime(CurrentFolder);
     if (settable == m_creationSettable)
         return;
     m_creationSettable = settable;

@@ -114,9 +114,9 @@ QString TakeSourceName(TakeSource source)
     case TakeSource::NameDate:
         return QStringLiteral("Datum im Dateinamen");
     case TakeSource::ReferenceFile:
-        break;
+        return QStringLiteral("Referenzdatei");
     }
-    return QStringLiteral("Referenzdatei");
+    return {};
 }
 
 bool IsValidWallClock(const WallClock& w)

@@ -23,6 +23,9 @@ struct WallClock
     int millisecond = 0;
 };
 
+// The source as the window's list and the history name it: "Änderungsdatum", ..., "Referenzdatei".
+QString TakeSourceName(TakeSource source);
+
 // A real date and time of 1601..9999 (no 31.04., no 25:00).
 bool IsValidWallClock(const WallClock& w);
 

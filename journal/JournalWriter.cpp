@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 namespace Kronel {
 
@@ -102,13 +103,20 @@ void JournalWriter::EndRun(const JournalClosing& closing)
 JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& folder, int total)
 {
     JournalHeader h;
-    h.mode = request.mode == ChangeRequest::Absolute ? JournalHeader::Absolute
-             : request.mode == ChangeRequest::Shift  ? JournalHeader::Shift
-                                                     : JournalHeader::Source;
-    if (request.mode == ChangeRequest::Take) {
+    switch (request.mode) {
+    case ChangeRequest::Absolute:
+        h.mode = JournalHeader::Absolute;
+        break;
+    case ChangeRequest::Shift:
+        h.mode = JournalHeader::Shift;
+        break;
+    case ChangeRequest::Take:
+        h.mode = JournalHeader::Source;
         h.sourceName = TakeSourceName(request.source);
+        // The reference file is named as the user's file manager shows it.
         if (request.source == TakeSource::ReferenceFile)
-            h.sourceName += QStringLiteral(" ") + QString::fromUtf8(request.reference);
+            h.sourceName += u' ' + QDir::toNativeSeparators(QFile::decodeName(request.reference));
+        break;
     }
     h.startMs = QDateTime::currentMSecsSinceEpoch();
     h.value = request.value;
