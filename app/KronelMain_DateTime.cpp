@@ -239,6 +239,17 @@ void TfrmKronelMain::actAendernExecute()
     for (int row : selectedRows())
         paths.append(rowPath(row));
 
+    // With "Unterordner einbeziehen" the folders' content joins them, before the journal learns the count.
+    QList<Kronel::ChangeFailure> unlisted; // folders whose content could not be read
+    {
+        TBusyCursor busy;
+        m_changing = true;
+        const bool walked = includeSubfolders(paths, unlisted);
+        m_changing = false;
+        if (!walked)
+            return;
+    }
+
     // Written ahead of every batch, so that the run can be undone, also after a crash.
     Kronel::JournalWriter journal;
     if (!openChangeJournal(journal, request, int(paths.size())))
@@ -252,12 +263,9 @@ void TfrmKronelMain::actAendernExecute()
     });
 
     Kronel::ChangeOutcome outcome;
-    QList<Kronel::ChangeFailure> unlisted; // folders whose content could not be read
     {
         TBusyCursor busy;
         m_changing = true;
-        if (!includeSubfolders(paths, unlisted))
-            return;
         TChangeProgress progress(this, int(paths.size()));
         outcome = Kronel::RunChange(
             paths, request, [&progress](int done, int) { return progress.step(done); },

@@ -80,20 +80,9 @@ class TWalkProgress
     QElapsedTimer m_sinceUpdate;
 };
 
-struct SourceItem
-{
-    const char* text;
-    Kronel::TakeSource source;
-};
-
-const SourceItem SourceItems[] = {
-    {"Änderungsdatum", Kronel::TakeSource::LastWrite},
-    {"Erstelldatum", Kronel::TakeSource::Creation},
-    {"Letzter Zugriff", Kronel::TakeSource::LastAccess},
-    {"Aufnahmedatum (Foto)", Kronel::TakeSource::RecordingDate},
-    {"Datum im Dateinamen", Kronel::TakeSource::NameDate},
-    {"Referenzdatei", Kronel::TakeSource::ReferenceFile},
-};
+const Kronel::TakeSource Sources[] = {Kronel::TakeSource::LastWrite,  Kronel::TakeSource::Creation,
+                                      Kronel::TakeSource::LastAccess, Kronel::TakeSource::RecordingDate,
+                                      Kronel::TakeSource::NameDate,   Kronel::TakeSource::ReferenceFile};
 
 } // namespace
 
@@ -112,10 +101,10 @@ void TfrmKronelMain::setupSource()
     lblQuelle->setObjectName(QStringLiteral("lblQuelle"));
     m_cbQuelle = new QComboBox(page);
     m_cbQuelle->setObjectName(QStringLiteral("cbQuelle"));
-    for (const SourceItem& item : SourceItems) {
-        if (item.source == Kronel::TakeSource::RecordingDate && !Kronel::RecordingDateAvailable())
+    for (Kronel::TakeSource source : Sources) {
+        if (source == Kronel::TakeSource::RecordingDate && !Kronel::RecordingDateAvailable())
             continue; // built without exiv2
-        m_cbQuelle->addItem(QString::fromUtf8(item.text), int(item.source));
+        m_cbQuelle->addItem(Kronel::TakeSourceName(source), int(source));
     }
     lblQuelle->setBuddy(m_cbQuelle);
 

@@ -83,14 +83,11 @@ StampError Plan(const QByteArray& path, const ChangeRequest& request,
             return fail(error);
         }
         if (request.source == TakeSource::RecordingDate && !chosen.lastAccess) {
-            // Reading the photo may have moved its access time (relatime); the user did not choose
-            // that stamp, so it goes back to what it was, and the plan starts from the disk as it is now.
+            // Reading the photo may have moved its access time (relatime). The user did not choose
+            // that stamp: it is written back as it was before, and undo and restore see the original.
             RawStamps now;
-            if (ReadRawStamps(path, now) == StampError::None && now.lastAccess != plan.before.lastAccess) {
-                plan.after.lastAccess = plan.before.lastAccess;
-                plan.before.lastAccess = now.lastAccess;
-                plan.chosen.lastAccess = true;
-            }
+            if (ReadRawStamps(path, now) == StampError::None && now.lastAccess != plan.before.lastAccess)
+                plan.chosen.lastAccess = true; // plan.after keeps plan.before's access time
         }
         return StampError::None;
     }

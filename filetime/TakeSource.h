@@ -8,6 +8,9 @@
 
 namespace Kronel {
 
+// The source's name as the window offers it ("Aufnahmedatum (Foto)").
+QString TakeSourceName(TakeSource source);
+
 // Calendar fields of a local date and time, as names and EXIF write them.
 struct WallClock
 {

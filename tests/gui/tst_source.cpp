@@ -5,6 +5,7 @@
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filetime/RecordingDate.h"
+#include "journal/History.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,15 +133,19 @@ class TestSource : public QObject
     void subfolderBoxIsStored();
     void subfolderProgress_data();
     void subfolderProgress();
+    void takeRunCanBeUndone();
 
   private:
     QTemporaryDir m_config;
+    QTemporaryDir m_state;
 };
 
 void TestSource::initTestCase()
 {
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    QVERIFY(m_state.isValid());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
         g_shown.append(d.Text);
@@ -436,6 +441,28 @@ void TestSource::subfolderProgress()
         QCOMPARE(changing, QStringLiteral("Zeitstempel werden geändert … (2 von 2)"));
         QCOMPARE(writeOf(f.path("sub/innen.txt")), ChristmasEve);
     }
+}
+
+// A take run goes into the history like the other modes, under its source, and undoes exactly.
+void TestSource::takeRunCanBeUndone()
+{
+    Folder f;
+    Window win(f.base);
+    win.chooseSource(QStringLiteral("Referenzdatei"));
+    win.get<QLineEdit>("editReferenzdatei")->setText(QFile::decodeName(f.path("vorlage.txt")));
+    win.tick(true, true);
+    QVERIFY(win.select(QStringLiteral("a.txt")));
+    win.get<QAction>("actAendern")->trigger();
+    QCOMPARE(writeOf(f.path("a.txt")), ChristmasEve);
+
+    const QList<Kronel::RunSummary> runs = Kronel::ListRuns();
+    QVERIFY(!runs.isEmpty());
+    QCOMPARE(Kronel::RunModeText(runs.first().journal.header),
+             QStringLiteral("Übernehmen Referenzdatei ") + QFile::decodeName(f.path("vorlage.txt")));
+
+    win.get<QAction>("actRueckgaengig")->trigger();
+    QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
+    QCOMPARE(accessOf(f.path("a.txt")), OriginalAccess);
 }
 
 QTEST_MAIN(TestSource)
