@@ -164,37 +164,46 @@ void AppendJsonPath(QByteArray& out, const QByteArray& path)
 
 void AppendJsonStamps(QByteArray& out, const RawStamps& stamps)
 {
-    const std::pair<const char*, const std::optional<StampTime>*> fields[] = {
-        {"modified", &stamps.lastWrite}, {"created", &stamps.creation}, {"accessed", &stamps.lastAccess}};
-    bool first = true;
-    for (const auto& [name, stamp] : fields) {
-        if (!first)
-            out.append(',');
-        first = false;
-        out.append('"');
-        out.append(name);
-        out.append("\":");
-        if (!*stamp) {
-            out.append("null,\"");
-            out.append(name);
-            out.append("_ns\":null");
+    // Keys with their punctuation as whole pieces: a listing writes six of them per entry.
+    struct Field
+    {
+        QByteArrayView open;   // "modified":
+        QByteArrayView middle; // ,"modified_ns":
+        const std::optional<StampTime>* stamp;
+    };
+    const Field fields[] = {
+        {"\"modified\":", ",\"modified_ns\":", &stamps.lastWrite},
+        {",\"created\":", ",\"created_ns\":", &stamps.creation},
+        {",\"accessed\":", ",\"accessed_ns\":", &stamps.lastAccess},
+    };
+    for (const Field& f : fields) {
+        out.append(f.open);
+        if (!*f.stamp) {
+            out.append("null");
+            out.append(f.middle);
+            out.append("null");
             continue;
         }
         out.append('"');
-        AppendStampIso(out, **stamp);
-        out.append("\",\"");
-        out.append(name);
-        out.append("_ns\":");
-        AppendStampNanoseconds(out, **stamp);
+        AppendStampIso(out, **f.stamp, &ProgramOffsets());
+        out.append('"');
+        out.append(f.middle);
+        AppendStampNanoseconds(out, **f.stamp);
     }
 }
 
 void AppendStampOrDash(QByteArray& out, const std::optional<StampTime>& stamp)
 {
     if (stamp)
-        AppendStampText(out, *stamp);
+        AppendStampText(out, *stamp, &ProgramOffsets());
     else
         out.append("–");
+}
+
+OffsetCache& ProgramOffsets()
+{
+    static OffsetCache cache;
+    return cache;
 }
 
 void Output::Flush()

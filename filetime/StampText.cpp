@@ -4,37 +4,10 @@
 #include "filetime/LocalTime.h"
 
 #include <cstdlib>
-#include <limits>
 
 namespace Kronel {
 
 namespace {
-
-// The zone's offset changes a few times a year at most, and a listing asks for the same few hours
-// over and over (the three stamps of a file lie in different ones). An hour that starts and ends
-// on one offset has no transition inside: transitions lie months apart. So a small cache of such
-// hours saves most zone lookups; a few of them per entry are a large part of a listing.
-bool OffsetAt(qint64 utcSeconds, int& offset)
-{
-    struct Slot
-    {
-        qint64 hour = std::numeric_limits<qint64>::min();
-        int offset = 0;
-    };
-    static thread_local Slot cache[64];
-    const qint64 hour = FloorDiv(utcSeconds, 3600);
-    Slot& slot = cache[FloorMod(hour, 64)];
-    if (slot.hour == hour) {
-        offset = slot.offset;
-        return true;
-    }
-    int start = 0, end = 0;
-    if (!LocalOffsetAt(hour * 3600, start) || !LocalOffsetAt(hour * 3600 + 3599, end) || start != end)
-        return LocalOffsetAt(utcSeconds, offset);
-    slot = Slot{hour, start};
-    offset = start;
-    return true;
-}
 
 // Writes value with at least `width` digits at p and returns the end; formatting into a buffer
 // and appending it once keeps a listing of many stamps cheap.
@@ -65,10 +38,27 @@ char* Put2(char* p, int value)
 
 } // namespace
 
-bool ToLocalStamp(const StampTime& stamp, LocalStamp& out)
+// An hour that starts and ends on one offset has no transition inside: transitions lie months apart.
+bool OffsetCache::OffsetAt(qint64 utcSeconds, int& offset)
+{
+    const qint64 hour = FloorDiv(utcSeconds, 3600);
+    Slot& slot = m_slots[FloorMod(hour, 64)];
+    if (slot.hour == hour) {
+        offset = slot.offset;
+        return true;
+    }
+    int start = 0, end = 0;
+    if (!LocalOffsetAt(hour * 3600, start) || !LocalOffsetAt(hour * 3600 + 3599, end) || start != end)
+        return LocalOffsetAt(utcSeconds, offset);
+    slot = Slot{hour, start};
+    offset = start;
+    return true;
+}
+
+bool ToLocalStamp(const StampTime& stamp, LocalStamp& out, OffsetCache* cache)
 {
     int offset = 0;
-    if (!OffsetAt(stamp.seconds, offset))
+    if (!(cache ? cache->OffsetAt(stamp.seconds, offset) : LocalOffsetAt(stamp.seconds, offset)))
         return false;
     const qint64 local = stamp.seconds + offset;
     const qint64 secondOfDay = FloorMod(local, 86'400);
@@ -81,10 +71,10 @@ bool ToLocalStamp(const StampTime& stamp, LocalStamp& out)
     return true;
 }
 
-void AppendStampText(QByteArray& out, const StampTime& stamp)
+void AppendStampText(QByteArray& out, const StampTime& stamp, OffsetCache* cache)
 {
     LocalStamp l;
-    if (!ToLocalStamp(stamp, l))
+    if (!ToLocalStamp(stamp, l, cache))
         return;
     char buffer[64];
     char* p = Put2(buffer, l.day);
@@ -112,10 +102,10 @@ QString StampLocalText(const StampTime& stamp)
     return QString::fromLatin1(text);
 }
 
-void AppendStampIso(QByteArray& out, const StampTime& stamp)
+void AppendStampIso(QByteArray& out, const StampTime& stamp, OffsetCache* cache)
 {
     LocalStamp l;
-    if (!ToLocalStamp(stamp, l))
+    if (!ToLocalStamp(stamp, l, cache))
         return;
     char buffer[80];
     char* p = PutDigits(buffer, l.year, 4);
