@@ -56,9 +56,9 @@ const ColumnSetting Columns[] = {
 };
 
 // The start folder: on Linux the user's home takes the place of the program's drive root.
-QString homeFolder()
+QByteArray homeFolder()
 {
-    return TfrmKronelMain::withTrailingSlash(QDir::homePath());
+    return TfrmKronelMain::withTrailingSlash(QFile::encodeName(QDir::homePath()));
 }
 
 // The icon of a list row: the theme's icon for the mime type, its generic family, then our own.
@@ -93,6 +93,7 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent)
 
     setupNavigation();
     setupDateTimeEntry();
+    setupSource();
     setupHelp();
     setupUndo();
 
@@ -366,8 +367,9 @@ void TfrmKronelMain::readCommandLine()
     const QString first = m_arguments.first();
     const QString absolute =
         QDir::isAbsolutePath(first) ? first : QDir::currentPath() + QLatin1Char('/') + first;
-    const QString folder = withTrailingSlash(absolute.left(absolute.lastIndexOf(QLatin1Char('/')) + 1));
-    if (QFileInfo(folder).isDir())
+    const QByteArray folder = withTrailingSlash(
+        QFile::encodeName(QDir::cleanPath(absolute.left(absolute.lastIndexOf(QLatin1Char('/')) + 1))));
+    if (isExistingDirectory(folder))
         CurrentFolder = folder;
 }
 
@@ -436,6 +438,17 @@ void TfrmKronelMain::FormActivate()
     // list of every entry; the filter applies again from the next one on.
     const bool listAll = !m_listAllOnActivation.hasExpired();
     m_listAllOnActivation = QDeadlineTimer();
+    m_activated = true;
+    // The folder was found gone at the last fill and still is: its nearest parent takes its place.
+    if (m_folderGone && !isExistingDirectory(CurrentFolder)) {
+        QByteArray parent = CurrentFolder;
+        while (parent.size() > 1 && !isExistingDirectory(parent)) {
+            parent.chop(1);
+            parent = parent.left(parent.lastIndexOf('/') + 1);
+        }
+        CurrentFolder = parent.isEmpty() ? homeFolder() : parent;
+        setTreePath(CurrentFolder);
+    }
     FillFileList(listAll ? QStringLiteral("*") : ui->editFilterMaske->text(), ShowFolders);
     if (ui->nbDatZeit->currentIndex() == 0) {
         // Closing a field's refusal message re-activates the window; the refused field keeps the focus.
@@ -448,9 +461,6 @@ void TfrmKronelMain::FormActivate()
         ui->XTree->expand(node);
         ui->XTree->scrollTo(node);
     }
-    // Inside a running fill the list is not filled yet; the outer activation selects.
-    if (!m_filling)
-        applyStartupSelection();
 }
 
 // Names compare by their exact bytes, so case counts and odd encodings still match.

@@ -6,9 +6,11 @@
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
 //   KronelMain_Undo.cpp       undo of change runs, the history window, the journal question
+//   KronelMain_Source.cpp     the take mode ("Übernehmen") and changes that include subfolders
 
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -20,13 +22,21 @@ namespace Kronel {
 class FileListModel;
 class FolderTreeModel;
 class JournalWriter;
+struct ChangeFailure;
 struct ChangeOutcome;
 struct ChangeRequest;
-}
+enum class TakeSource;
+} // namespace Kronel
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QSpinBox;
+class QToolButton;
 class QMenu;
+class QModelIndex;
 class TTaskDialog;
 class THTMLHelpDatabase;
 class THTMLBrowserHelpViewer;
@@ -42,7 +52,7 @@ class TfrmKronelMain : public QWidget
     ~TfrmKronelMain() override;
 
     // Program-wide state.
-    QString CurrentFolder; // always ends in '/' after a fill
+    QByteArray CurrentFolder; // native bytes; always ends in '/' after a fill
     bool ShowFolders = true;
     int SortColumn = 0;
     bool SortAscending = true;
@@ -76,6 +86,8 @@ class TfrmKronelMain : public QWidget
     void popXFilesPopup();
     static int menuItemHeight(int logicalDpi); // 26 px at 96 dpi, rounded half away from zero
     static QString withTrailingSlash(const QString& path);
+    static QByteArray withTrailingSlash(const QByteArray& path);
+    static bool isExistingDirectory(const QByteArray& path); // links followed
 
     // --- KronelMain_FileList.cpp: file list population, sorting and the folder tree ---
     void FillFileList(const QString& mask, bool showFolders);
@@ -83,6 +95,7 @@ class TfrmKronelMain : public QWidget
     void XFilesColumnClick(int column);
     void XTreeChange();
     QString treePath() const;
+    bool setTreePath(const QByteArray& path);
     bool setTreePath(const QString& path);
     void updateStatusCounts();
     QByteArray rowPath(int row) const; // CurrentFolder + the row's native name bytes
@@ -99,6 +112,7 @@ class TfrmKronelMain : public QWidget
     void XFilesSelectItem();
     void XFilesDblClick();
     void XFilesEnter();
+    void goToParentFolder();
     void actEigenschaftenExecute();
     void sbPfadClick();
 
@@ -112,6 +126,22 @@ class TfrmKronelMain : public QWidget
     void updateCreationAvailability(); // after every fill
     QList<QSpinBox*> shiftFields() const;
     bool checkUncheckedExit();
+
+    // --- KronelMain_Source.cpp: the take mode and subfolders ---
+    QAction* actUebernehmen = nullptr;
+    QAction* popHamMenuItemUebernehmen = nullptr;
+    void actUebernehmenExecute();
+    void btnReferenzdateiClick();
+    void updateSourcePreview(); // the value the current row would take, or why there is none
+    Kronel::TakeSource chosenSource() const;
+    Kronel::ChangeRequest takeRequest() const;
+    bool checkTakeRequest(); // false after telling the user what is missing
+    // With "Unterordner einbeziehen": the selected folders' whole content; false when cancelled.
+    bool includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures);
+    // Tests: how long the walk runs before its progress comes up, and a hook that sees the dialog.
+    static void setWalkProgressMinimumDuration(int ms);
+    using WalkProgressHook = std::function<void(QProgressDialog& dialog, int found)>;
+    static void setWalkProgressHook(WalkProgressHook hook);
 
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
@@ -141,6 +171,7 @@ class TfrmKronelMain : public QWidget
     void setupHelp();
     void setupUndo();
     bool askWithoutUndo(const QString& reason);
+    void setupSource();
 
     // KronelMain.cpp helpers
     void setupPanels();
@@ -158,6 +189,8 @@ class TfrmKronelMain : public QWidget
     void setupTree();
     void setupFileList();
     void fillOnce(const QString& mask, bool showFolders);
+    void keepListView();
+    void restoreListView();
 
     Ui::TfrmKronelMain* ui;
     Kronel::FileListModel* m_files = nullptr;
@@ -171,6 +204,20 @@ class TfrmKronelMain : public QWidget
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
     bool m_changing = false;
+    bool m_activated = false;  // the start-up selection waits for the first activation's fill
+    bool m_folderGone = false; // the listed folder was missing at the last fill
+    QByteArray m_listedFolder; // the folder the rows came from
+    struct ListView
+    {
+        bool valid = false;
+        QByteArray folder;
+        QSet<QByteArray> selected;
+        bool hasCurrent = false;
+        QByteArray current;
+        int vertical = 0;
+        int horizontal = 0;
+    };
+    ListView m_keptView;
     QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
     // KronelMain_DateTime.cpp
     QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
@@ -179,6 +226,13 @@ class TfrmKronelMain : public QWidget
     bool m_creationSettable = true;       // the listed folder's file system can set creation times
     bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
+    // KronelMain_Source.cpp
+    QComboBox* m_cbQuelle = nullptr;
+    QLabel* m_lblReferenzdatei = nullptr;
+    QLineEdit* m_editReferenzdatei = nullptr;
+    QToolButton* m_btnReferenzdatei = nullptr;
+    QLabel* m_lblQuelleVorschau = nullptr;
+    QCheckBox* m_cbUnterordner = nullptr;
 
     friend class TfrmKronelMainTestAccess;
 };

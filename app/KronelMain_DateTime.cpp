@@ -216,13 +216,17 @@ void TfrmKronelMain::actAendernExecute()
         Kronel::ParseTimeText(ui->mskZeit->displayText(), t);
         request.mode = Kronel::ChangeRequest::Absolute;
         request.value = Kronel::DateTimeFromFields(d, t);
-    } else {
+    } else if (ui->nbDatZeit->currentIndex() == 1) {
         for (QSpinBox* spin : shiftFields())
             settleShiftField(spin);
         request.mode = Kronel::ChangeRequest::Shift;
         request.shift = {ui->seJahre->value(),   ui->seMonate->value(),  ui->seWochen->value(),
                          ui->seTage->value(),    ui->seStunden->value(), ui->seMinuten->value(),
                          ui->seSekunden->value()};
+    } else {
+        if (!checkTakeRequest())
+            return;
+        request = takeRequest();
     }
     request.creation = m_creationSettable && ui->cbErstellt->isChecked();
     request.lastAccess = ui->cbLetzter->isChecked();
@@ -247,9 +251,12 @@ void TfrmKronelMain::actAendernExecute()
     });
 
     Kronel::ChangeOutcome outcome;
+    QList<Kronel::ChangeFailure> unlisted; // folders whose content could not be read
     {
         TBusyCursor busy;
         m_changing = true;
+        if (!includeSubfolders(paths, unlisted))
+            return;
         TChangeProgress progress(this, int(paths.size()));
         outcome = Kronel::RunChange(
             paths, request, [&progress](int done, int) { return progress.step(done); },
@@ -257,6 +264,8 @@ void TfrmKronelMain::actAendernExecute()
     }
     m_changing = false;
     reportJournalStop(journal, outcome);
+    outcome.failed += int(unlisted.size());
+    outcome.failures = unlisted + outcome.failures;
 
     if (outcome.failed > 0) {
         TaskDialog->ShowMessage(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TTaskDialog::tdiWarning,
@@ -274,7 +283,7 @@ void TfrmKronelMain::actAendernExecute()
 
 void TfrmKronelMain::updateCreationAvailability()
 {
-    const bool settable = Kronel::CanSetCreationTime(QFile::encodeName(CurrentFolder));
+    const bool settable = Kronel::CanSetCreationTime(CurrentFolder);
     if (settable == m_creationSettable)
         return;
     m_creationSettable = settable;

@@ -13,7 +13,10 @@
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -29,6 +32,13 @@ QString TfrmKronelMain::withTrailingSlash(const QString& path)
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
         return path;
     return path + QLatin1Char('/');
+}
+
+QByteArray TfrmKronelMain::withTrailingSlash(const QByteArray& path)
+{
+    if (path.isEmpty() || path.endsWith('/'))
+        return path;
+    return path + '/';
 }
 
 // --- set-up -------------------------------------------------------------------------------------
@@ -85,20 +95,25 @@ void TfrmKronelMain::FillFileList(const QString& mask, bool showFolders)
     m_pendingShowFolders = showFolders;
     m_fillPending = true;
     if (m_filling) {
+        keepListView();
         m_files->clear();
         return;
     }
     // The change run refills when it ends; nothing may replace its rows under it.
     if (m_changing)
         return;
+    keepListView();
     m_filling = true;
     while (m_fillPending) {
         m_fillPending = false;
         fillOnce(m_pendingMask, m_pendingShowFolders);
     }
     m_filling = false;
+    m_keptView = {};
     updateCreationAvailability();
     ActionListUpdate();
+    if (m_activated)
+        applyStartupSelection();
 }
 
 void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
@@ -109,15 +124,74 @@ void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
     QCoreApplication::processEvents();
     if (m_fillPending)
         return;
-    m_files->populate(QFile::encodeName(CurrentFolder), mask, showFolders);
+    m_folderGone = !isExistingDirectory(CurrentFolder);
+    if (!m_folderGone)
+        m_files->populate(CurrentFolder, mask, showFolders);
     SortFileList(SortColumn, SortAscending);
+    m_listedFolder = CurrentFolder;
+    restoreListView();
     updateStatusCounts();
-    ui->lblPfad->setText(CurrentFolder);
+    ui->lblPfad->setText(QFile::decodeName(CurrentFolder));
     QCoreApplication::processEvents();
+}
+
+// Selection, current row and scroll position of the listed folder, for the refill to restore.
+// An emptied list has nothing to give; what was taken from the rows before stays.
+void TfrmKronelMain::keepListView()
+{
+    if (m_files->rowCount() == 0 || m_listedFolder.isEmpty())
+        return;
+    ListView view;
+    view.folder = m_listedFolder;
+    for (const QModelIndex& index : ui->XFiles->selectionModel()->selectedRows())
+        view.selected.insert(m_files->nativeName(index.row()));
+    const QModelIndex current = ui->XFiles->currentIndex();
+    view.hasCurrent = current.isValid();
+    if (view.hasCurrent)
+        view.current = m_files->nativeName(current.row());
+    view.vertical = ui->XFiles->verticalScrollBar()->value();
+    view.horizontal = ui->XFiles->horizontalScrollBar()->value();
+    view.valid = true;
+    m_keptView = view;
+}
+
+void TfrmKronelMain::restoreListView()
+{
+    const ListView view = std::exchange(m_keptView, {});
+    if (!view.valid || view.folder != CurrentFolder)
+        return;
+    QTableView* list = ui->XFiles;
+    const int lastColumn = m_files->columnCount() - 1;
+    // Runs of neighbouring rows make one range each: a fully selected list is a single range.
+    QItemSelection selection;
+    int first = -1;
+    const int rows = m_files->rowCount();
+    for (int row = 0; row <= rows; ++row) {
+        const bool selected =
+            row < rows && !view.selected.isEmpty() && view.selected.contains(m_files->nativeName(row));
+        if (selected && first < 0)
+            first = row;
+        if (!selected && first >= 0) {
+            selection.select(m_files->index(first, 0), m_files->index(row - 1, lastColumn));
+            first = -1;
+        }
+        if (row < rows && view.hasCurrent && m_files->nativeName(row) == view.current)
+            list->selectionModel()->setCurrentIndex(m_files->index(row, 0), QItemSelectionModel::NoUpdate);
+    }
+    if (!selection.isEmpty())
+        list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    list->doItemsLayout();
+    list->verticalScrollBar()->setValue(view.vertical);
+    list->horizontalScrollBar()->setValue(view.horizontal);
 }
 
 void TfrmKronelMain::updateStatusCounts()
 {
+    if (m_folderGone) {
+        ui->lblStatusElemente->setText(QStringLiteral("Ordner nicht mehr vorhanden"));
+        ui->lblStatusElementeAusgewaehlt->clear();
+        return;
+    }
     const int rows = m_files->rowCount();
     const int selected = static_cast<int>(ui->XFiles->selectionModel()->selectedRows().size());
     ui->lblStatusElemente->setText(countText(rows, QStringLiteral("1 Element"), QStringLiteral(" Elemente")));
@@ -143,7 +217,7 @@ void TfrmKronelMain::XFilesColumnClick(int column)
 
 QByteArray TfrmKronelMain::rowPath(int row) const
 {
-    return QFile::encodeName(CurrentFolder) + m_files->nativeName(row);
+    return CurrentFolder + m_files->nativeName(row);
 }
 
 QList<int> TfrmKronelMain::selectedRows() const
@@ -173,12 +247,18 @@ QString TfrmKronelMain::treePath() const
     return node.isValid() ? QFile::decodeName(m_treeModel->filePath(node)) : QString();
 }
 
-bool TfrmKronelMain::setTreePath(const QString& path)
+bool TfrmKronelMain::setTreePath(const QByteArray& path)
 {
-    QString clean = QDir::cleanPath(path);
-    if (clean.isEmpty() || !QFileInfo(clean).isDir())
+    QByteArray clean = path;
+    // Only a name that survives the round trip through text may be cleaned as text.
+    const QString text = QFile::decodeName(path);
+    if (QFile::encodeName(text) == path)
+        clean = QFile::encodeName(QDir::cleanPath(text));
+    while (clean.size() > 1 && clean.endsWith('/'))
+        clean.chop(1);
+    if (clean.isEmpty() || !isExistingDirectory(clean))
         return false;
-    const QModelIndex node = m_treeModel->index(QFile::encodeName(clean));
+    const QModelIndex node = m_treeModel->index(clean);
     if (!node.isValid())
         return false;
     ui->XTree->setCurrentIndex(node);
@@ -186,18 +266,24 @@ bool TfrmKronelMain::setTreePath(const QString& path)
     return true;
 }
 
+bool TfrmKronelMain::setTreePath(const QString& path)
+{
+    return setTreePath(QFile::encodeName(path));
+}
+
 void TfrmKronelMain::XTreeChange()
 {
-    const QString path = withTrailingSlash(treePath());
-    if (!path.isEmpty() && QFileInfo(path).isDir() && path != CurrentFolder) {
+    const QModelIndex node = ui->XTree->currentIndex();
+    const QByteArray path = node.isValid() ? withTrailingSlash(m_treeModel->filePath(node)) : QByteArray();
+    if (!path.isEmpty() && isExistingDirectory(path) && path != CurrentFolder) {
         CurrentFolder = path;
         FillFileList(QStringLiteral("*"), ShowFolders);
         ui->editFilterMaske->clear();
         return;
     }
     setTreePath(CurrentFolder);
-    const QModelIndex node = ui->XTree->currentIndex();
-    if (node.isValid())
-        ui->XTree->collapse(node);
+    const QModelIndex current = ui->XTree->currentIndex();
+    if (current.isValid())
+        ui->XTree->collapse(current);
     ui->XFiles->setFocus();
 }

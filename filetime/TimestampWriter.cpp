@@ -39,6 +39,12 @@ FILETIME CutToMillisecond(FILETIME ft)
 // millisecond sums stay far inside 64 bits.
 constexpr qint64 YearBound = 1'000'000;
 
+// The calendar repeats every 400 years, so any year maps onto one the int rules know.
+int MonthLengthOf(qint64 year, int month)
+{
+    return MonthLength(int(FloorMod(year, 400)) + 400, month);
+}
+
 } // namespace
 
 StampError ShiftFileTime(FILETIME& stamp, const ShiftAmounts& s)
@@ -62,14 +68,13 @@ StampError ShiftFileTime(FILETIME& stamp, const ShiftAmounts& s)
         CivilFromDays(FloorDiv(localMs, MsPerDay) - DayNumberOf1970, year, month, day);
         // Intermediate dates may lie outside 1..9999; only the final value counts.
         year += s.years;
-        if (month == 2 && day == 29 && !IsLeapYear(int(FloorMod(year, 400))))
-            day = 28;
+        day = qMin(day, MonthLengthOf(year, month)); // 29 February in a common year
         const qint64 monthIndex = year * 12 + (month - 1) + s.months;
         year = FloorDiv(monthIndex, 12);
         month = int(FloorMod(monthIndex, 12)) + 1;
         if (year < -YearBound || year > YearBound)
             return StampError::NoFileTime;
-        day = qMin(day, MonthLength(int(FloorMod(year, 400)) + 400, month));
+        day = qMin(day, MonthLengthOf(year, month));
         const qint64 days = DaysFromCivil(year, month, day) + qint64(s.weeks) * 7 + s.days;
         const qint64 wallMs = days * MsPerDay + msOfDay; // local, since 1970-01-01 00:00
         qint64 utcSeconds = 0;

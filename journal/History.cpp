@@ -157,7 +157,7 @@ QString RunModeText(const JournalHeader& h)
         return QStringLiteral("Timeshift ") + (parts.isEmpty() ? QStringLiteral("0") : parts.join(u' '));
     }
     case JournalHeader::Source:
-        return QStringLiteral("Quelle %1").arg(h.sourceName);
+        return QStringLiteral("Übernehmen ") + h.sourceName;
     case JournalHeader::Undo: {
         QDateTime utc = QDateTime::fromString(h.undoOf.left(19), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         utc.setTimeZone(QTimeZone::utc());

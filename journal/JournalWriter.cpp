@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 namespace Kronel {
 
@@ -102,17 +103,24 @@ void JournalWriter::EndRun(const JournalClosing& closing)
 JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& folder, int total)
 {
     JournalHeader h;
-    h.mode = request.mode == ChangeRequest::Absolute ? JournalHeader::Absolute
-             : request.mode == ChangeRequest::Shift  ? JournalHeader::Shift
-                                                     : JournalHeader::Source;
+    switch (request.mode) {
+    case ChangeRequest::Absolute:
+        h.mode = JournalHeader::Absolute;
+        break;
+    case ChangeRequest::Shift:
+        h.mode = JournalHeader::Shift;
+        break;
+    case ChangeRequest::Take:
+        h.mode = JournalHeader::Source;
+        h.sourceName = TakeSourceName(request.source);
+        // The reference file is named as the user's file manager shows it.
+        if (request.source == TakeSource::ReferenceFile)
+            h.sourceName += u' ' + QDir::toNativeSeparators(QFile::decodeName(request.reference));
+        break;
+    }
     h.startMs = QDateTime::currentMSecsSinceEpoch();
     h.value = request.value;
     h.shift = request.shift;
-    if (request.mode == ChangeRequest::Take) {
-        h.sourceName = TakeSourceName(request.source);
-        if (request.source == TakeSource::ReferenceFile)
-            h.sourceName += u' ' + QString::fromUtf8(request.reference);
-    }
     h.chosen = {request.creation, request.lastAccess, request.lastWrite};
     h.folder = folder;
     h.programVersion = QStringLiteral(KRONEL_PROGRAM_VERSION);

@@ -1,11 +1,11 @@
 // Date and time entry, the two modes and the change command, driven through the main window.
+#include "../StampFixture.h"
 #include "ChangeProgress.h"
 #include "KronelMain.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filetime/FileStamps.h"
 #include "filetime/TimestampWriter.h"
-#include "../StampFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -406,8 +406,10 @@ void TestDateTime::refusedFieldKeepsTheFocusAfterTheMessage_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
-    QTest::newRow("date") << "mskDatum" << "31.04.2024";
-    QTest::newRow("time") << "mskZeit" << "24:00:00";
+    QTest::newRow("date") << "mskDatum"
+                          << "31.04.2024";
+    QTest::newRow("time") << "mskZeit"
+                          << "24:00:00";
 }
 
 // A real message box takes the activation; closing it activates the main window again, and that
@@ -648,9 +650,16 @@ void TestDateTime::change()
         QCOMPARE(accessOf(f.path(name)), chosen ? access : OriginalAccess);
         QCOMPARE(writeOf(f.path(name)), chosen ? write : OriginalWrite);
     }
-    // Refilled: the new times show, nothing is selected, and so the command is off again.
-    QVERIFY(!win.list()->selectionModel()->hasSelection());
-    QVERIFY(!win.aendern()->isEnabled());
+    // Refilled: the new times show, and the rows still listed stay selected for a second run.
+    QStringList stillSelected = selected;
+    stillSelected.removeAll(removed);
+    stillSelected.sort();
+    QStringList nowSelected;
+    for (const QModelIndex& index : win.list()->selectionModel()->selectedRows())
+        nowSelected << win.w.fileModel()->caption(index.row());
+    nowSelected.sort();
+    QCOMPARE(nowSelected, stillSelected);
+    QCOMPARE(win.aendern()->isEnabled(), !stillSelected.isEmpty());
     if (!removed.isEmpty())
         QCOMPARE(win.rowOf(removed), -1);
     if (write == ChristmasEve)
@@ -746,9 +755,8 @@ void TestDateTime::filterStaysWhileTheListShowsAll()
         g_whileShown = takeActivation;
     } else if (window == "progress") {
         TChangeProgress::setMinimumDuration(0);
-        TChangeProgress::setStepHook([&](QProgressDialog& dialog, int) {
-            QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        });
+        TChangeProgress::setStepHook(
+            [&](QProgressDialog& dialog, int) { QVERIFY(QTest::qWaitForWindowActive(&dialog)); });
     }
 
     win.aendern()->trigger();
@@ -807,7 +815,7 @@ void TestDateTime::cancelInTheProgressDialog()
     QCOMPARE(writeOf(f.path("b.txt")), OriginalWrite);
     QCOMPARE(writeOf(f.path("c.txt")), OriginalWrite);
     QVERIFY(g_shown.isEmpty()); // stopping is no failure
-    QVERIFY(!win.list()->selectionModel()->hasSelection());
+    QCOMPARE(win.list()->selectionModel()->selectedRows().size(), 3);
     QVERIFY(!QApplication::overrideCursor());
     const auto dialogs = win.w.findChildren<QProgressDialog*>();
     QVERIFY(dialogs.isEmpty());
@@ -841,7 +849,7 @@ void TestDateTime::creationBoxFollowsTheFolder()
     if (!Kronel::CanSetCreationTime(there.base))
         QSKIP("creation times cannot be set on the mounted NTFS image");
     auto show = [&win](const QByteArray& folder) {
-        win.w.CurrentFolder = QFile::decodeName(folder);
+        win.w.CurrentFolder = folder;
         win.w.FillFileList(QStringLiteral("*"), win.w.ShowFolders);
     };
     show(there.base);
@@ -866,7 +874,7 @@ void TestDateTime::creationBoxFollowsTheFolder()
     show(there.base);
     QVERIFY(box->isEnabled());
     QVERIFY(!box->isChecked());
-    win.w.CurrentFolder = QFile::decodeName(plain.base); // leave the mount before it goes
+    win.w.CurrentFolder = plain.base; // leave the mount before it goes
     win.w.FillFileList(QStringLiteral("*"), true);
 }
 

@@ -205,7 +205,7 @@ void TstMainWindow::firstStartWithoutSettings()
     QVERIFY(!list->horizontalHeader()->isSortIndicatorShown());
 
     // The home folder is listed, folders first, by name.
-    QCOMPARE(w->CurrentFolder, m_home);
+    QCOMPARE(QFile::decodeName(w->CurrentFolder), m_home);
     QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), m_home);
     QCOMPARE(names(*w), QStringList({"Bilder", "b.txt", "notiz.txt"}));
     QCOMPARE(child<QLabel>(*w, "lblStatusElemente")->text(), QStringLiteral("3 Elemente"));
@@ -405,7 +405,7 @@ void TstMainWindow::commandLine()
     QDir::setCurrent(root + QLatin1Char('/') + workingFolder);
 
     auto w = start(args);
-    QCOMPARE(w->CurrentFolder, folder);
+    QCOMPARE(QFile::decodeName(w->CurrentFolder), folder);
     QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), folder);
     QCOMPARE(selectedNames(*w), selected);
     QVERIFY(w->StartupSelection.isEmpty());
@@ -419,6 +419,8 @@ void TstMainWindow::secondActivationRefillsButSelectsNothing()
     auto w = start({root + QStringLiteral("eins.txt")});
     QCOMPARE(selectedNames(*w), QStringList{"eins.txt"});
 
+    // The refill keeps what the user selected; the start-up selection does not come back.
+    child<QTableView>(*w, "XFiles")->clearSelection();
     makeFile(root + QStringLiteral("zwei.txt"));
     QWidget other;
     other.show();
@@ -477,7 +479,7 @@ void TstMainWindow::enablingRules()
     QCOMPARE(changeRuns.count(), 0);
 
     // Entries, nothing selected.
-    w->CurrentFolder = root + QStringLiteral("voll");
+    w->CurrentFolder = QFile::encodeName(root + QStringLiteral("voll"));
     w->FillFileList(QStringLiteral("*"), true);
     QVERIFY(alle->isEnabled());
     QVERIFY(child<QAction>(*w, "popHamMenuAlleAuswaehlen")->isEnabled());
@@ -679,7 +681,7 @@ void TstMainWindow::treeChange()
     filter->setText(QStringLiteral("y"));
     w->ShowFolders = false;
     if (listedFirst) {
-        w->CurrentFolder = root + target;
+        w->CurrentFolder = QFile::encodeName(root + target);
         w->FillFileList(QStringLiteral("*"), w->ShowFolders);
     }
     // Files that only a later fill would show tell whether the list was read again.
@@ -693,7 +695,7 @@ void TstMainWindow::treeChange()
         QVERIFY(QDir(root + target).removeRecursively());
     QTest::qWait(50);
 
-    QCOMPARE(w->CurrentFolder, root + listed);
+    QCOMPARE(QFile::decodeName(w->CurrentFolder), root + listed);
     QCOMPARE(names(*w), rows);
     QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), root + listed);
     QCOMPARE(w->treePath() + QLatin1Char('/'), root + listed);
@@ -729,7 +731,7 @@ void TstMainWindow::fillAskedForDuringAFill()
     QStringList rowsRightAfterRequest;
     auto askTwice = [&] {
         ++requests;
-        w->CurrentFolder = root + QStringLiteral("b/");
+        w->CurrentFolder = QFile::encodeName(root + QStringLiteral("b/"));
         w->FillFileList(QStringLiteral("x"), true);
         w->FillFileList(QStringLiteral("y"), true);
         rowsRightAfterRequest = names(*w);
@@ -743,7 +745,7 @@ void TstMainWindow::fillAskedForDuringAFill()
     } else {
         QMetaObject::invokeMethod(this, askTwice, Qt::QueuedConnection);
     }
-    w->CurrentFolder = root + QStringLiteral("a/");
+    w->CurrentFolder = QFile::encodeName(root + QStringLiteral("a/"));
     w->FillFileList(QStringLiteral("*"), true);
     disconnect(hook);
 

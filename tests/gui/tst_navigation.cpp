@@ -259,7 +259,7 @@ std::unique_ptr<TfrmKronelMain> TstNavigation::openWindow(const QString& folder)
     w->activateWindow();
     if (!QTest::qWaitForWindowActive(w.get()))
         return {};
-    w->CurrentFolder = folder;
+    w->CurrentFolder = QFile::encodeName(folder);
     w->setTreePath(folder);
     w->FillFileList(QStringLiteral("*"), w->ShowFolders);
     QCoreApplication::processEvents();
@@ -747,7 +747,7 @@ void TstNavigation::enterOrProperties()
 
     if (!enters.isEmpty()) {
         const QString folder = m_fixture + QLatin1Char('/') + enters;
-        QCOMPARE(w->CurrentFolder, folder + QLatin1Char('/'));
+        QCOMPARE(QFile::decodeName(w->CurrentFolder), folder + QLatin1Char('/'));
         QVERIFY(filterEdit(*w)->text().isEmpty());
         QCOMPARE(listed(*w), (QStringList{"a.txt", "b.txt", "c.txt"}));
         QTRY_COMPARE(w->treePath(), folder);
@@ -757,7 +757,7 @@ void TstNavigation::enterOrProperties()
         return;
     }
 
-    QCOMPARE(w->CurrentFolder, m_fixture + QLatin1Char('/'));
+    QCOMPARE(QFile::decodeName(w->CurrentFolder), m_fixture + QLatin1Char('/'));
     if (fileManager == QLatin1String("answers")) {
         QTRY_COMPARE(m_standIn.requests.size(), 1);
         QCOMPARE(m_standIn.requests.constFirst(), QStringList{QUrl::fromLocalFile(path).toString()});
@@ -786,7 +786,7 @@ void TstNavigation::enterWithNothingSelected()
     QTest::keyClick(list(*w), Qt::Key_Return);
     w->actEigenschaftenExecute();
     QTest::qWait(50);
-    QCOMPARE(w->CurrentFolder, m_fixture + QLatin1Char('/'));
+    QCOMPARE(QFile::decodeName(w->CurrentFolder), m_fixture + QLatin1Char('/'));
     QCOMPARE(listed(*w), before);
     QVERIFY(m_standIn.requests.isEmpty());
     QVERIFY(propertiesWindows().isEmpty());

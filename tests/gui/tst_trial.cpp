@@ -155,6 +155,13 @@ class TestTrial : public QObject
     void commandButtonsOnSpaceAndEnter_data();
     void commandButtonsOnSpaceAndEnter();
     void commandButtonsHaveNoTooltip();
+    void refillKeepsSelectionAndScroll_data();
+    void refillKeepsSelectionAndScroll();
+    void startupSelectionWhenTheFirstActivationComesDuringAFill();
+    void folderNameNotValidUtf8();
+    void parentFolderByKey_data();
+    void parentFolderByKey();
+    void vanishedFolder();
 
   private:
     QTemporaryDir m_config;
@@ -384,6 +391,196 @@ void TestTrial::commandButtonsHaveNoTooltip()
     QApplication::sendEvent(all, &help);
     QCOMPARE(QToolTip::text(), QStringLiteral("Alle Elemente auswählen"));
     QToolTip::hideText();
+}
+
+// --- refills --------------------------------------------------------------------------------------
+
+void TestTrial::refillKeepsSelectionAndScroll_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("activation") << "activation";
+    QTest::newRow("change run") << "change";
+    QTest::newRow("folders hidden and shown") << "folders";
+}
+
+void TestTrial::refillKeepsSelectionAndScroll()
+{
+    QFETCH(QString, how);
+    QList<QByteArray> names;
+    for (int i = 0; i < 300; ++i)
+        names << QByteArray("f") + QByteArray::number(i).rightJustified(3, '0') + ".txt";
+    Folder f(names);
+    Window win(f.base);
+    QTableView* list = win.list();
+    win.clickRows({"f200.txt", "f205.txt", "f150.txt"});
+    const QStringList selected{"f150.txt", "f200.txt", "f205.txt"};
+    QCOMPARE(win.selectedNames(), selected);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const int scroll = list->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+
+    if (how == QLatin1String("activation")) {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        win.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    } else if (how == QLatin1String("change")) {
+        win.get<QAction>("actTimeshift")->trigger();
+        win.focus(list);
+        QTest::keyClick(list, Qt::Key_S, Qt::ControlModifier);
+    } else {
+        win.focus(list);
+        QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier);
+    }
+    QTRY_COMPARE(win.w.fileModel()->rowCount(), 301);
+    QCOMPARE(win.selectedNames(), selected);
+    QCOMPARE(win.w.fileModel()->caption(list->currentIndex().row()), QStringLiteral("f150.txt"));
+    QCOMPARE(list->verticalScrollBar()->value(), scroll);
+    QCOMPARE(win.get<QLabel>("lblStatusElementeAusgewaehlt")->text(),
+             QStringLiteral("3 Elemente ausgewählt"));
+    // A second shift goes to the same files straight away.
+    QVERIFY(win.get<QAction>("actAendern")->isEnabled());
+}
+
+// The first activation comes while a fill that no activation asked for is running: the rows named
+// on the command line are selected when that fill ends.
+void TestTrial::startupSelectionWhenTheFirstActivationComesDuringAFill()
+{
+    Folder f;
+    TfrmKronelMain w({QFile::decodeName(f.path("b.txt")), QFile::decodeName(f.path("c.txt"))});
+    w.show();
+    QTest::qWait(20);
+    bool asked = false;
+    const auto hook = connect(w.fileModel(), &QAbstractItemModel::layoutChanged, this, [&] {
+        if (asked)
+            return;
+        asked = true;
+        // Delivered from the fill's own event pass.
+        QMetaObject::invokeMethod(
+            &w,
+            [&w] {
+                w.activateWindow();
+                QEvent activation(QEvent::ActivationChange);
+                if (w.isActiveWindow())
+                    QApplication::sendEvent(&w, &activation);
+            },
+            Qt::QueuedConnection);
+    });
+    w.FillFileList(QStringLiteral("*"), true);
+    disconnect(hook);
+    QVERIFY(asked);
+    QTRY_VERIFY(w.isActiveWindow());
+    QStringList selected;
+    const auto* list = w.findChild<QTableView*>(QStringLiteral("XFiles"));
+    for (const QModelIndex& index : list->selectionModel()->selectedRows())
+        selected << w.fileModel()->caption(index.row());
+    selected.sort();
+    QCOMPARE(selected, QStringList({"b.txt", "c.txt"}));
+}
+
+// --- folders ----------------------------------------------------------------------------------------
+
+void TestTrial::folderNameNotValidUtf8()
+{
+    Folder f;
+    const QByteArray odd = "Gr\xf6\xdf"
+                           "e"; // "Größe" in Latin-1
+    QVERIFY(::mkdir(f.path(odd), 0755) == 0);
+    const QByteArray inner = f.path(odd) + "/drin.txt";
+    ::close(::open(inner.constData(), O_CREAT | O_WRONLY, 0644));
+    setStamps(inner, OriginalAccess, OriginalWrite);
+    Window win(f.base);
+
+    int row = -1;
+    for (int r = 0; r < win.w.fileModel()->rowCount(); ++r)
+        if (win.w.fileModel()->nativeName(r) == odd)
+            row = r;
+    QVERIFY(row >= 0);
+    const QRect cell = win.list()->visualRect(win.w.fileModel()->index(row, 0));
+    QTest::mouseClick(win.list()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(win.list()->viewport(), Qt::LeftButton, {}, cell.center());
+
+    QTRY_COMPARE(win.w.CurrentFolder, f.path(odd) + '/');
+    QTRY_COMPARE(win.w.fileModel()->rowCount(), 1);
+    QCOMPARE(win.w.fileModel()->caption(0), QStringLiteral("drin.txt"));
+    QCOMPARE(win.get<QLabel>("lblPfad")->text(), QFile::decodeName(f.path(odd) + '/'));
+    auto* tree = win.get<QTreeView>("XTree");
+    QCOMPARE(win.w.treePath(), QFile::decodeName(f.path(odd)));
+    QCOMPARE(tree->currentIndex().parent().data().toString(),
+             QFile::decodeName(f.base.chopped(1)).section('/', -1));
+
+    // A change run reaches the file inside.
+    win.focus(win.list());
+    QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
+    win.get<QAction>("actTimeshift")->trigger();
+    auto* hours = win.get<QSpinBox>("seStunden");
+    win.focus(hours);
+    typeOver(hours, QStringLiteral("1"));
+    QTest::keyClick(hours, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(g_shown.size(), 0);
+    QCOMPARE(writeOf(inner).sec, OriginalWrite.sec + 3600);
+}
+
+void TestTrial::parentFolderByKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+    QTest::newRow("Alt+Up") << int(Qt::Key_Up) << int(Qt::AltModifier);
+}
+
+void TestTrial::parentFolderByKey()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Folder f;
+    ::close(::open(f.path("sub/inner.txt").constData(), O_CREAT | O_WRONLY, 0644));
+    Window win(f.path("sub/"));
+    win.get<QLineEdit>("editFilterMaske")->setText(QStringLiteral("inner"));
+    win.focus(win.list());
+    QTest::keyClick(win.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QTRY_COMPARE(win.w.CurrentFolder, f.base);
+    QCOMPARE(win.rowOf("a.txt") >= 0, true);
+    QCOMPARE(win.selectedNames(), QStringList{"sub"});
+    QCOMPARE(win.w.fileModel()->caption(win.list()->currentIndex().row()), QStringLiteral("sub"));
+    QCOMPARE(win.w.treePath() + '/', QFile::decodeName(f.base));
+    QVERIFY(win.get<QLineEdit>("editFilterMaske")->text().isEmpty());
+    // At the top there is nowhere to go.
+    win.w.CurrentFolder = "/";
+    win.w.FillFileList(QStringLiteral("*"), true);
+    QTest::keyClick(win.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(win.w.CurrentFolder, QByteArray("/"));
+}
+
+void TestTrial::vanishedFolder()
+{
+    Folder f;
+    QVERIFY(QDir().mkpath(QFile::decodeName(f.path("sub/tief/unten"))));
+    f.touch("sub/tief/unten/x.txt");
+    Window win(f.path("sub/tief/unten/"), {});
+    QVERIFY(QDir(QFile::decodeName(f.path("sub"))).removeRecursively());
+
+    QWidget other;
+    auto activateAgain = [&] {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        win.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    };
+    activateAgain();
+    QCOMPARE(win.get<QLabel>("lblStatusElemente")->text(), QStringLiteral("Ordner nicht mehr vorhanden"));
+    QCOMPARE(win.w.fileModel()->rowCount(), 0);
+
+    activateAgain();
+    QCOMPARE(win.w.CurrentFolder, f.base);
+    QVERIFY(win.rowOf("a.txt") >= 0);
+    QCOMPARE(win.get<QLabel>("lblStatusElemente")->text(), QStringLiteral("4 Elemente"));
+    QCOMPARE(win.w.treePath() + '/', QFile::decodeName(f.base));
 }
 
 QTEST_MAIN(TestTrial)
