@@ -428,7 +428,7 @@ class TestCli : public QObject
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first().value(QStringLiteral("number")).toInt(), 1);
         QCOMPARE(lines.first().value(QStringLiteral("change")).toString(),
-                 QStringLiteral("Quelle Änderungsdatum"));
+                 QStringLiteral("Übernehmen Änderungsdatum"));
         QCOMPARE(lines.first().value(QStringLiteral("changed")).toInt(), 1);
         QCOMPARE(lines.first().value(QStringLiteral("state")).toString(), QStringLiteral("abgeschlossen"));
     }
