@@ -17,12 +17,12 @@ StampError StampReader::Read(const QByteArray& path, RawStamps& out)
     // A name of its own is needed; "x/" or "x/.." are read by path like anything odd.
     if (slash <= 0 || slash + 1 >= path.size() || path.endsWith("/..") || path.endsWith("/."))
         return ReadRawStamps(path, out);
-    const QByteArray folder = path.left(slash);
+    const QByteArrayView folder = QByteArrayView(path).first(slash);
     if (folder != m_folder || m_fd < 0) {
         if (m_fd >= 0)
             ::close(m_fd);
-        m_folder = folder;
-        m_fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        m_folder = folder.toByteArray();
+        m_fd = ::open(m_folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0)
             return ReadRawStamps(path, out);
     }
