@@ -5,6 +5,7 @@
 #include "filetime/TimestampWriter.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 namespace Kronel::Cli {
 

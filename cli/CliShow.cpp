@@ -2,6 +2,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliText.h"
 #include "cli/Progress.h"
+#include "cli/StampReader.h"
 #include "filetime/FolderWalk.h"
 
 namespace Kronel::Cli {
@@ -18,9 +19,10 @@ int RunShowCommand(const CliOptions& options)
         failed = !walk.failures.isEmpty();
     }
     Output out(stdout);
+    StampReader reader;
     for (const QByteArray& path : std::as_const(paths)) {
         RawStamps stamps;
-        if (const StampError error = ReadRawStamps(path, stamps); error != StampError::None) {
+        if (const StampError error = reader.Read(path, stamps); error != StampError::None) {
             out.Flush();
             PrintLine(ShownPath(path) + ": " + StampErrorText(error).toUtf8());
             failed = true;

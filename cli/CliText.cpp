@@ -162,39 +162,90 @@ void AppendJsonPath(QByteArray& out, const QByteArray& path)
     out.append('"');
 }
 
+namespace {
+
+// The ISO text of one stamp. Neighbouring entries of a listing often share the second of a stamp
+// (copied or unpacked together), so the text of the last second seen per field is kept and only
+// the fraction is written anew.
+class IsoMemo
+{
+  public:
+    void Append(QByteArray& out, const StampTime& stamp)
+    {
+        if (!m_valid || stamp.seconds != m_seconds) {
+            m_text.resize(0);
+            AppendStampIso(m_text, StampTime{stamp.seconds, 0}, &ProgramOffsets());
+            m_seconds = stamp.seconds;
+            m_valid = true;
+            // The offset is the last '+' or '-': the time part has neither.
+            m_offsetAt = qMax(m_text.lastIndexOf('+'), m_text.lastIndexOf('-'));
+        }
+        if (stamp.nanoseconds == 0 || m_offsetAt < 0) {
+            out.append(m_text);
+            return;
+        }
+        char fraction[10] = {'.'};
+        qint32 n = stamp.nanoseconds;
+        for (int i = 9; i >= 1; --i, n /= 10)
+            fraction[i] = char('0' + n % 10);
+        out.append(QByteArrayView(m_text).first(m_offsetAt));
+        out.append(fraction, 10);
+        out.append(QByteArrayView(m_text).sliced(m_offsetAt));
+    }
+
+  private:
+    bool m_valid = false;
+    qint64 m_seconds = 0;
+    QByteArray m_text;
+    qsizetype m_offsetAt = -1;
+};
+
+} // namespace
+
 void AppendJsonStamps(QByteArray& out, const RawStamps& stamps)
 {
-    const std::pair<const char*, const std::optional<StampTime>*> fields[] = {
-        {"modified", &stamps.lastWrite}, {"created", &stamps.creation}, {"accessed", &stamps.lastAccess}};
-    bool first = true;
-    for (const auto& [name, stamp] : fields) {
-        if (!first)
-            out.append(',');
-        first = false;
-        out.append('"');
-        out.append(name);
-        out.append("\":");
-        if (!*stamp) {
-            out.append("null,\"");
-            out.append(name);
-            out.append("_ns\":null");
+    // Keys with their punctuation as whole pieces: a listing writes six of them per entry.
+    struct Field
+    {
+        QByteArrayView open;   // "modified":
+        QByteArrayView middle; // ,"modified_ns":
+        const std::optional<StampTime>* stamp;
+    };
+    const Field fields[] = {
+        {"\"modified\":", ",\"modified_ns\":", &stamps.lastWrite},
+        {",\"created\":", ",\"created_ns\":", &stamps.creation},
+        {",\"accessed\":", ",\"accessed_ns\":", &stamps.lastAccess},
+    };
+    static IsoMemo memos[3];
+    for (int k = 0; k < 3; ++k) {
+        const Field& f = fields[k];
+        out.append(f.open);
+        if (!*f.stamp) {
+            out.append("null");
+            out.append(f.middle);
+            out.append("null");
             continue;
         }
         out.append('"');
-        AppendStampIso(out, **stamp);
-        out.append("\",\"");
-        out.append(name);
-        out.append("_ns\":");
-        AppendStampNanoseconds(out, **stamp);
+        memos[k].Append(out, **f.stamp);
+        out.append('"');
+        out.append(f.middle);
+        AppendStampNanoseconds(out, **f.stamp);
     }
 }
 
 void AppendStampOrDash(QByteArray& out, const std::optional<StampTime>& stamp)
 {
     if (stamp)
-        AppendStampText(out, *stamp);
+        AppendStampText(out, *stamp, &ProgramOffsets());
     else
         out.append("–");
+}
+
+OffsetCache& ProgramOffsets()
+{
+    static OffsetCache cache;
+    return cache;
 }
 
 void Output::Flush()

@@ -3,6 +3,7 @@
 // stamps in the German form or as JSON.
 
 #include "filetime/FileStamps.h"
+#include "filetime/StampText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,11 +32,14 @@ void AppendJsonStamps(QByteArray& out, const RawStamps& stamps);
 // A stamp in the German form, "–" where it is unknown.
 void AppendStampOrDash(QByteArray& out, const std::optional<StampTime>& stamp);
 
+// The zone offsets of this one run of the program (which never changes its zone).
+OffsetCache& ProgramOffsets();
+
 // Buffered writes of bytes to a stream.
 class Output
 {
   public:
-    explicit Output(std::FILE* stream) : m_stream(stream) {}
+    explicit Output(std::FILE* stream) : m_stream(stream) { m_buffer.reserve(1 << 17); }
     ~Output() { Flush(); }
     QByteArray& Buffer() { return m_buffer; }
     // Writes the buffer out once it is large.

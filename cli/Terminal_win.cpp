@@ -6,6 +6,8 @@
 #include <io.h>
 #include <string>
 #include <windows.h>
+// Needs windows.h before it.
+#include <shellapi.h>
 
 namespace Kronel::Cli {
 

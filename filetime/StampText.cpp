@@ -4,58 +4,61 @@
 #include "filetime/LocalTime.h"
 
 #include <cstdlib>
-#include <limits>
 
 namespace Kronel {
 
 namespace {
 
-// The zone's offset changes a few times a year at most: listing a tree asks for the same hour
-// over and over, and a cache of one hour with the same offset at both ends saves the zone lookup.
-// Transitions lie hours apart, so an hour that starts and ends on one offset has none inside.
-bool OffsetAt(qint64 utcSeconds, int& offset)
+// Writes value with at least `width` digits at p and returns the end; formatting into a buffer
+// and appending it once keeps a listing of many stamps cheap.
+char* PutDigits(char* p, qint64 value, int width)
 {
-    static thread_local qint64 cachedHour = std::numeric_limits<qint64>::min();
-    static thread_local int cachedOffset = 0;
-    const qint64 hour = FloorDiv(utcSeconds, 3600);
-    if (hour == cachedHour) {
-        offset = cachedOffset;
-        return true;
-    }
-    int start = 0, end = 0;
-    if (!LocalOffsetAt(hour * 3600, start) || !LocalOffsetAt(hour * 3600 + 3599, end))
-        return LocalOffsetAt(utcSeconds, offset);
-    if (start != end)
-        return LocalOffsetAt(utcSeconds, offset);
-    cachedHour = hour;
-    cachedOffset = start;
-    offset = start;
-    return true;
-}
-
-void AppendDigits(QByteArray& out, qint64 value, int width)
-{
-    char buffer[24];
+    char digits[24];
     int n = 0;
     quint64 v = value < 0 ? quint64(0) - quint64(value) : quint64(value);
     do {
-        buffer[n++] = char('0' + v % 10);
+        digits[n++] = char('0' + v % 10);
         v /= 10;
     } while (v != 0);
     while (n < width)
-        buffer[n++] = '0';
+        digits[n++] = '0';
     if (value < 0)
-        out.append('-');
+        *p++ = '-';
     while (n > 0)
-        out.append(buffer[--n]);
+        *p++ = digits[--n];
+    return p;
+}
+
+char* Put2(char* p, int value)
+{
+    p[0] = char('0' + value / 10);
+    p[1] = char('0' + value % 10);
+    return p + 2;
 }
 
 } // namespace
 
-bool ToLocalStamp(const StampTime& stamp, LocalStamp& out)
+// An hour that starts and ends on one offset has no transition inside: transitions lie months apart.
+bool OffsetCache::OffsetAt(qint64 utcSeconds, int& offset)
+{
+    const qint64 hour = FloorDiv(utcSeconds, 3600);
+    Slot& slot = m_slots[FloorMod(hour, 64)];
+    if (slot.hour == hour) {
+        offset = slot.offset;
+        return true;
+    }
+    int start = 0, end = 0;
+    if (!LocalOffsetAt(hour * 3600, start) || !LocalOffsetAt(hour * 3600 + 3599, end) || start != end)
+        return LocalOffsetAt(utcSeconds, offset);
+    slot = Slot{hour, start};
+    offset = start;
+    return true;
+}
+
+bool ToLocalStamp(const StampTime& stamp, LocalStamp& out, OffsetCache* cache)
 {
     int offset = 0;
-    if (!OffsetAt(stamp.seconds, offset))
+    if (!(cache ? cache->OffsetAt(stamp.seconds, offset) : LocalOffsetAt(stamp.seconds, offset)))
         return false;
     const qint64 local = stamp.seconds + offset;
     const qint64 secondOfDay = FloorMod(local, 86'400);
@@ -68,26 +71,28 @@ bool ToLocalStamp(const StampTime& stamp, LocalStamp& out)
     return true;
 }
 
-void AppendStampText(QByteArray& out, const StampTime& stamp)
+void AppendStampText(QByteArray& out, const StampTime& stamp, OffsetCache* cache)
 {
     LocalStamp l;
-    if (!ToLocalStamp(stamp, l))
+    if (!ToLocalStamp(stamp, l, cache))
         return;
-    AppendDigits(out, l.day, 2);
-    out.append('.');
-    AppendDigits(out, l.month, 2);
-    out.append('.');
-    AppendDigits(out, l.year, 4);
-    out.append(' ');
-    AppendDigits(out, l.hour, 2);
-    out.append(':');
-    AppendDigits(out, l.minute, 2);
-    out.append(':');
-    AppendDigits(out, l.second, 2);
+    char buffer[64];
+    char* p = Put2(buffer, l.day);
+    *p++ = '.';
+    p = Put2(p, l.month);
+    *p++ = '.';
+    p = PutDigits(p, l.year, 4);
+    *p++ = ' ';
+    p = Put2(p, l.hour);
+    *p++ = ':';
+    p = Put2(p, l.minute);
+    *p++ = ':';
+    p = Put2(p, l.second);
     if (l.nanoseconds != 0) {
-        out.append(',');
-        AppendDigits(out, l.nanoseconds, 9);
+        *p++ = ',';
+        p = PutDigits(p, l.nanoseconds, 9);
     }
+    out.append(buffer, p - buffer);
 }
 
 QString StampLocalText(const StampTime& stamp)
@@ -97,35 +102,37 @@ QString StampLocalText(const StampTime& stamp)
     return QString::fromLatin1(text);
 }
 
-void AppendStampIso(QByteArray& out, const StampTime& stamp)
+void AppendStampIso(QByteArray& out, const StampTime& stamp, OffsetCache* cache)
 {
     LocalStamp l;
-    if (!ToLocalStamp(stamp, l))
+    if (!ToLocalStamp(stamp, l, cache))
         return;
-    AppendDigits(out, l.year, 4);
-    out.append('-');
-    AppendDigits(out, l.month, 2);
-    out.append('-');
-    AppendDigits(out, l.day, 2);
-    out.append('T');
-    AppendDigits(out, l.hour, 2);
-    out.append(':');
-    AppendDigits(out, l.minute, 2);
-    out.append(':');
-    AppendDigits(out, l.second, 2);
+    char buffer[80];
+    char* p = PutDigits(buffer, l.year, 4);
+    *p++ = '-';
+    p = Put2(p, l.month);
+    *p++ = '-';
+    p = Put2(p, l.day);
+    *p++ = 'T';
+    p = Put2(p, l.hour);
+    *p++ = ':';
+    p = Put2(p, l.minute);
+    *p++ = ':';
+    p = Put2(p, l.second);
     if (l.nanoseconds != 0) {
-        out.append('.');
-        AppendDigits(out, l.nanoseconds, 9);
+        *p++ = '.';
+        p = PutDigits(p, l.nanoseconds, 9);
     }
     const int offset = std::abs(l.offsetSeconds);
-    out.append(l.offsetSeconds < 0 ? '-' : '+');
-    AppendDigits(out, offset / 3600, 2);
-    out.append(':');
-    AppendDigits(out, offset / 60 % 60, 2);
+    *p++ = l.offsetSeconds < 0 ? '-' : '+';
+    p = Put2(p, offset / 3600 % 100);
+    *p++ = ':';
+    p = Put2(p, offset / 60 % 60);
     if (offset % 60 != 0) { // local mean time of old zone rules
-        out.append(':');
-        AppendDigits(out, offset % 60, 2);
+        *p++ = ':';
+        p = Put2(p, offset % 60);
     }
+    out.append(buffer, p - buffer);
 }
 
 void AppendStampNanoseconds(QByteArray& out, const StampTime& stamp)
@@ -134,21 +141,21 @@ void AppendStampNanoseconds(QByteArray& out, const StampTime& stamp)
     // stamp with nanoseconds borrows one second.
     qint64 seconds = stamp.seconds;
     qint64 nanoseconds = stamp.nanoseconds;
+    char buffer[48];
+    char* p = buffer;
     if (seconds < 0 && nanoseconds > 0) {
         ++seconds;
         nanoseconds = 1'000'000'000 - nanoseconds;
-        if (seconds == 0) {
-            out.append('-');
-            AppendDigits(out, nanoseconds, 1);
-            return;
-        }
+        if (seconds == 0)
+            *p++ = '-';
     }
     if (seconds == 0) {
-        AppendDigits(out, nanoseconds, 1);
-        return;
+        p = PutDigits(p, nanoseconds, 1);
+    } else {
+        p = PutDigits(p, seconds, 1);
+        p = PutDigits(p, nanoseconds, 9);
     }
-    AppendDigits(out, seconds, 1);
-    AppendDigits(out, nanoseconds, 9);
+    out.append(buffer, p - buffer);
 }
 
 } // namespace Kronel
