@@ -20,17 +20,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStyle>
+#include <QTableView>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -39,6 +44,7 @@ namespace {
 
 constexpr int MinWidth = 1000;
 constexpr int MinHeight = 600;
+constexpr int DefaultTreeWidth = 250;
 
 struct ColumnSetting
 {
@@ -378,14 +384,53 @@ void TfrmKronelMain::readCommandLine()
         CurrentFolder = folder;
 }
 
+// The widest of the fixed width, the caption and, for the time columns, a full time stamp in
+// the list's font.
+int TfrmKronelMain::defaultColumnWidth(int column) const
+{
+    const ColumnSetting& setting = Columns[column];
+    // Cell and header padding of the usual styles, with room for the sort mark.
+    const int padding = 2 * ui->XFiles->style()->pixelMetric(QStyle::PM_HeaderMargin) + 16;
+    int width = std::max(
+        setting.defaultWidth,
+        ui->XFiles->horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromUtf8(setting.caption)) +
+            padding);
+    if (column >= 3)
+        width = std::max(width,
+                         ui->XFiles->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) +
+                             padding);
+    return width;
+}
+
 void TfrmKronelMain::setupColumns()
 {
     for (int column = 0; column < Kronel::FileListModel::ColumnCount; ++column) {
         const ColumnSetting& setting = Columns[column];
-        ui->XFiles->setColumnWidth(
-            column, RegReadInteger(KeyListe, QString::fromLatin1(setting.name), setting.defaultWidth));
+        const int fallback = defaultColumnWidth(column);
+        int width = RegReadInteger(KeyListe, QString::fromLatin1(setting.name), fallback);
+        // A column dragged to nothing could never be found again.
+        if (width < 20)
+            width = fallback;
+        ui->XFiles->setColumnWidth(column, width);
         m_files->setColumnCaption(column, QString::fromUtf8(setting.caption));
     }
+}
+
+// Wide enough for the tree, all columns of the list and the panel, but never beyond the screen.
+QSize TfrmKronelMain::defaultWindowSize(const QRect& screen) const
+{
+    int columns = 0;
+    for (int column = 0; column < Kronel::FileListModel::ColumnCount; ++column)
+        columns += defaultColumnWidth(column);
+    const QTableView* list = ui->XFiles;
+    const int listWidth =
+        columns + list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth() +
+        list->verticalHeader()->sizeHint().width() * int(list->verticalHeader()->isVisible());
+    const QMargins outer = layout()->contentsMargins();
+    const int around = outer.left() + outer.right() + 2 * layout()->spacing() +
+                       ui->pnlRechts->minimumWidth() + ui->bvlLinie1->sizeHint().width();
+    const int width = DefaultTreeWidth + ui->Splitter->handleWidth() + listWidth + around + 8;
+    return {std::min(std::max(MinWidth, width), screen.width()), std::min(MinHeight, screen.height())};
 }
 
 void TfrmKronelMain::loadListState()
@@ -401,9 +446,13 @@ void TfrmKronelMain::loadListState()
 
 void TfrmKronelMain::restoreWindowGeometry()
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect fallback((screen.width() - MinWidth) / 2, (screen.height() - MinHeight) / 2, MinWidth,
-                         MinHeight);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The frame too must stay on the screen.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect usable = screen.marginsRemoved(frame);
+    const QSize size = defaultWindowSize(usable);
+    const QRect fallback(usable.left() + (usable.width() - size.width()) / 2,
+                         usable.top() + (usable.height() - size.height()) / 2, size.width(), size.height());
     QRect bounds(RegReadInteger(KeyPosition, QStringLiteral("Left"), fallback.left()),
                  RegReadInteger(KeyPosition, QStringLiteral("Top"), fallback.top()),
                  RegReadInteger(KeyPosition, QStringLiteral("Width"), fallback.width()),
@@ -432,7 +481,7 @@ void TfrmKronelMain::restoreWindowGeometry()
         break;
     }
     layout()->activate();
-    const int left = RegReadInteger(KeyPosition, QStringLiteral("Splitter"), 250);
+    const int left = RegReadInteger(KeyPosition, QStringLiteral("Splitter"), DefaultTreeWidth);
     const int total = ui->Splitter->width() - ui->Splitter->handleWidth();
     ui->Splitter->setSizes({left, std::max(1, total - left)});
 }

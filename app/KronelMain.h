@@ -130,6 +130,7 @@ class TfrmKronelMain : public QWidget
     void actAendernExecute();
     void updateCreationAvailability(); // after every fill
     QList<QSpinBox*> shiftFields() const;
+    void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
     bool checkUncheckedExit();
 
     // --- KronelMain_Source.cpp: the take mode and subfolders ---
@@ -185,6 +186,8 @@ class TfrmKronelMain : public QWidget
     QAction* addMenuItem(QMenu* menu, const char* name, QAction* action);
     void readCommandLine();
     void setupColumns();
+    int defaultColumnWidth(int column) const;
+    QSize defaultWindowSize(const QRect& screen) const;
     void loadListState();
     void restoreWindowGeometry();
     void saveWindowGeometry(const QRect& normal);

@@ -2,6 +2,7 @@
 #include "BusyCursor.h"
 #include "ChangeProgress.h"
 #include "KronelMain.h"
+#include "PlatformTexts.h"
 #include "TaskDialog.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/DateEntry.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
@@ -276,18 +278,62 @@ void TfrmKronelMain::actAendernExecute()
     outcome.failed += int(unlisted.size());
     outcome.failures = unlisted + outcome.failures;
 
-    if (outcome.failed > 0) {
-        TaskDialog->ShowMessage(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TTaskDialog::tdiWarning,
-                                QString::number(outcome.failed) +
-                                    QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
-                                                   "Bitte schließen Sie alle Programme, z.B. den Explorer, "
-                                                   "die Zugriff auf die betreffende(n) Datei(en) haben."));
-    }
+    reportChangeOutcome(outcome, paths);
     // The warning or the progress took the activation; the window gets it back only around the
     // refill, and that activation must not hide entries behind the filter again. A desktop hands
     // it back at once; one that doesn't must not make a much later return ignore the filter.
     m_listAllOnActivation = isActiveWindow() ? QDeadlineTimer() : QDeadlineTimer(2000);
     FillFileList(QStringLiteral("*"), ShowFolders);
+}
+
+// Failures name each entry with its reason; a stopped run says how far it got and which entries
+// it did not reach.
+void TfrmKronelMain::reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths)
+{
+    if (outcome.stoppedByJournal)
+        return; // its own message has been shown
+    if (outcome.failed == 0 && !outcome.cancelled)
+        return;
+    constexpr int MaxLines = 1000;
+    QStringList details;
+    auto addLine = [&details](const QString& line, int total, int& shown) {
+        if (shown < MaxLines)
+            details.append(line);
+        else if (shown == MaxLines)
+            details.append(QStringLiteral("… und %1 weitere").arg(QLocale().toString(total - MaxLines)));
+        ++shown;
+    };
+    int shown = 0;
+    for (const Kronel::ChangeFailure& failure : outcome.failures)
+        addLine(QFile::decodeName(failure.path) + QStringLiteral(": ") +
+                    Kronel::StampErrorText(failure.reason),
+                int(outcome.failures.size()), shown);
+    if (outcome.cancelled && outcome.notReached > 0) {
+        if (!details.isEmpty())
+            details.append(QString());
+        details.append(QStringLiteral("Nicht bearbeitet:"));
+        int notReachedShown = 0;
+        for (qsizetype i = paths.size() - outcome.notReached; i < paths.size(); ++i)
+            addLine(QFile::decodeName(paths.at(i)), outcome.notReached, notReachedShown);
+    }
+
+    const QLocale locale;
+    if (outcome.cancelled) {
+        QString text = QStringLiteral("Abgebrochen: %1 von %2 Einträgen geändert")
+                           .arg(locale.toString(outcome.changed), locale.toString(qlonglong(paths.size())));
+        if (outcome.failed > 0)
+            text += QStringLiteral(", %1 fehlgeschlagen").arg(locale.toString(outcome.failed));
+        text += QStringLiteral(", %1 nicht bearbeitet.").arg(locale.toString(outcome.notReached));
+        TaskDialog->ShowMessage(QStringLiteral("Ändern"), QStringLiteral("Abgebrochen"),
+                                outcome.failed > 0 ? TTaskDialog::tdiWarning : TTaskDialog::tdiInformation,
+                                text, details.join(u'\n'));
+        return;
+    }
+    TaskDialog->ShowMessage(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TTaskDialog::tdiWarning,
+                            QString::number(outcome.failed) +
+                                QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n") +
+                                ChangeFailureAdvice(),
+                            details.join(u'\n'));
 }
 
 void TfrmKronelMain::updateCreationAvailability()

@@ -1,6 +1,7 @@
 // Selection, filter and navigation on the file list.
 #include "BusyCursor.h"
 #include "KronelMain.h"
+#include "PlatformTexts.h"
 #include "PropertiesWindow.h"
 #include "ShellCommands.h"
 #include "TaskDialog.h"
@@ -129,6 +130,7 @@ void TfrmKronelMain::setupNavigation()
     ui->XFiles->installEventFilter(new ParentKeyFilter(ui->XFiles, [this] { goToParentFolder(); }));
 
     connect(ui->sbPfad, &QToolButton::clicked, this, &TfrmKronelMain::sbPfadClick);
+    ui->sbPfad->setToolTip(QStringLiteral("Pfad im %1 öffnen").arg(FileManagerName()));
 }
 
 void TfrmKronelMain::editFilterMaskeButtonClick()

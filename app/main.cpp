@@ -4,11 +4,15 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // German whatever LANG says: type names, numbers and the order of names follow the default
+    // locale, so it is set before anything is formatted.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication::setApplicationName(QStringLiteral("Kronel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kronel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kronel.svg")));

@@ -21,7 +21,7 @@ int group(const QString& text, int first, int count)
     return value;
 }
 
-const QString FillAllMessage = QStringLiteral("Bitte füllen sie alle Felder aus.");
+const QString FillAllMessage = QStringLiteral("Bitte füllen Sie alle Felder aus.");
 
 } // namespace
 
@@ -70,7 +70,7 @@ QString CheckTimeText(const QString& text)
     if (!ParseTimeText(text, t))
         return FillAllMessage;
     if (t.hour > 23 || t.minute > 59 || t.second > 59)
-        return QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Urzeiten von 00:00:00 bis 23:59:59");
+        return QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Uhrzeiten von 00:00:00 bis 23:59:59");
     return {};
 }
 

@@ -42,12 +42,11 @@ QList<Shown> g_shown;
 // Runs while a message is up, as the real box would take the focus.
 std::function<void()> g_whileShown;
 
-const QString FillAll = QStringLiteral("Bitte füllen sie alle Felder aus.");
+const QString FillAll = QStringLiteral("Bitte füllen Sie alle Felder aus.");
 const QString BadTime =
-    QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Urzeiten von 00:00:00 bis 23:59:59");
+    QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Uhrzeiten von 00:00:00 bis 23:59:59");
 const QString FailureTail = QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
-                                           "Bitte schließen Sie alle Programme, z.B. den Explorer, die "
-                                           "Zugriff auf die betreffende(n) Datei(en) haben.");
+                                           "Die Gründe für jeden Eintrag stehen unter „Details“.");
 const QString NoCreationTip =
     QStringLiteral("Das Dateisystem dieses Ordners kann das Erstelldatum nicht ändern.");
 
@@ -814,7 +813,12 @@ void TestDateTime::cancelInTheProgressDialog()
     QCOMPARE(writeOf(f.path("a.txt")), ChristmasEve);
     QCOMPARE(writeOf(f.path("b.txt")), OriginalWrite);
     QCOMPARE(writeOf(f.path("c.txt")), OriginalWrite);
-    QVERIFY(g_shown.isEmpty()); // stopping is no failure
+    // Stopping is no failure, but the user learns how far the run got.
+    QCOMPARE(g_shown.size(), 1);
+    QCOMPARE(g_shown.first().title, QStringLiteral("Abgebrochen"));
+    QCOMPARE(g_shown.first().text,
+             QStringLiteral("Abgebrochen: 1 von 3 Einträgen geändert, 2 nicht bearbeitet."));
+    QCOMPARE(g_shown.first().icon, int(TTaskDialog::tdiInformation));
     QCOMPARE(win.list()->selectionModel()->selectedRows().size(), 3);
     QVERIFY(!QApplication::overrideCursor());
     const auto dialogs = win.w.findChildren<QProgressDialog*>();

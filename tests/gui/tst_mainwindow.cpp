@@ -191,7 +191,10 @@ QStringList TstMainWindow::selectedNames(const TfrmKronelMain& w)
 void TstMainWindow::firstStartWithoutSettings()
 {
     auto w = start();
-    QCOMPARE(w->geometry(), QRect((ScreenWidth - 1000) / 2, (ScreenHeight - 600) / 2, 1000, 600));
+    // Centred; wide enough for the tree, every column and the panel (see tst_trial for the widths).
+    const int width = w->width();
+    QVERIFY(width >= 1000 && width <= 1366);
+    QCOMPARE(w->geometry(), QRect((ScreenWidth - width) / 2, (ScreenHeight - 600) / 2, width, 600));
     QCOMPARE(w->minimumSize(), QSize(1000, 600));
     QCOMPARE(w->windowTitle(), QStringLiteral("Kronel 2.1"));
     QCOMPARE(w->ProductName, QStringLiteral("Kronel"));
@@ -200,7 +203,8 @@ void TstMainWindow::firstStartWithoutSettings()
     const auto* list = child<QTableView>(*w, "XFiles");
     const QList<int> widths = {200, 80, 120, 120, 120, 120};
     for (int column = 0; column < widths.size(); ++column)
-        QCOMPARE(list->columnWidth(column), widths[column]);
+        QVERIFY(list->columnWidth(column) >= widths[column]);
+    QCOMPARE(list->columnWidth(0), 200);
     QCOMPARE(w->fileModel()->columnCaption(0), QStringLiteral("Name ↓"));
     QCOMPARE(w->fileModel()->columnCaption(1), QStringLiteral("Größe"));
     QVERIFY(!list->horizontalHeader()->isSortIndicatorShown());
@@ -320,7 +324,7 @@ void TstMainWindow::storedValuesOutsideTheirRange_data()
     QTest::addColumn<int>("windowState");
     QTest::addColumn<int>("sortColumn");
     QTest::addColumn<QRect>("expected");
-    const QRect centred((ScreenWidth - 1000) / 2, (ScreenHeight - 600) / 2, 1000, 600);
+    const QRect centred; // as at the first start
     QTest::newRow("right of every screen") << QRect(5000, 100, 1000, 600) << 0 << 0 << centred;
     QTest::newRow("above every screen") << QRect(100, -2000, 1100, 700) << 0 << 0 << centred;
     QTest::newRow("partly visible stays")
@@ -348,6 +352,8 @@ void TstMainWindow::storedValuesOutsideTheirRange()
     RegWriteBool(KeyListe, "SortRichtung", false);
 
     auto w = start();
+    if (expected.isNull())
+        expected = QRect((ScreenWidth - w->width()) / 2, (ScreenHeight - 600) / 2, w->width(), 600);
     QCOMPARE(w->geometry(), expected);
     QCOMPARE(w->windowState(), Qt::WindowNoState);
     if (sortColumn == 0) {
@@ -517,10 +523,11 @@ void TstMainWindow::escapeClosesAndSaves()
 {
     auto w = start();
     auto* list = child<QTableView>(*w, "XFiles");
+    const int width = w->width();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Escape);
     QTRY_VERIFY(!w->isVisible());
-    QCOMPARE(RegReadInteger(KeyPosition, "Width", -1), 1000);
+    QCOMPARE(RegReadInteger(KeyPosition, "Width", -1), width);
     QCOMPARE(RegReadInteger(KeyListe, "SpalteName", -1), 200);
 }
 
