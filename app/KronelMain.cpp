@@ -3,6 +3,7 @@
 
 #include "BusyCursor.h"
 #include "KronelInfo.h"
+#include "ListScan.h"
 #include "MenuStyle.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
@@ -84,8 +85,10 @@ QIcon lookUpIcon(const QString& iconName, bool isFolder)
 
 // --- construction ---------------------------------------------------------------------------------
 
-TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent)
-    : QWidget(parent), ui(new Ui::TfrmKronelMain), m_arguments(arguments)
+TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent,
+                               std::shared_ptr<const TListScanner> scanner)
+    : QWidget(parent), ui(new Ui::TfrmKronelMain), m_arguments(arguments),
+      m_listScan(std::make_unique<TListScan>(std::move(scanner)))
 {
     ui->setupUi(this);
     TaskDialog = new TTaskDialog(this);
@@ -99,6 +102,7 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent)
 
     setupNavigation();
     setupDateTimeEntry();
+    setupSource();
     setupHelp();
     setupUndo();
 
@@ -315,6 +319,8 @@ void TfrmKronelMain::showEvent(QShowEvent* e)
 
 void TfrmKronelMain::closeEvent(QCloseEvent* e)
 {
+    // A running fill's scan is of no use any more; the fill ends without rows.
+    m_listScan->cancel();
     FormClose();
     QWidget::closeEvent(e);
 }
@@ -506,6 +512,8 @@ void TfrmKronelMain::FormActivate()
     m_refusedField = nullptr;
     const QModelIndex node = ui->XTree->currentIndex();
     if (node.isValid()) {
+        // Nothing watches the folders: folders made or removed meanwhile show up now.
+        m_treeModel->refresh(node);
         ui->XTree->expand(node);
         ui->XTree->scrollTo(node);
     }

@@ -6,6 +6,7 @@
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
 //   KronelMain_Undo.cpp       undo of change runs, the history window, the journal question
+//   KronelMain_Source.cpp     the take mode ("Übernehmen") and changes that include subfolders
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace Ui {
 class TfrmKronelMain;
@@ -21,18 +23,27 @@ namespace Kronel {
 class FileListModel;
 class FolderTreeModel;
 class JournalWriter;
+struct ChangeFailure;
 struct ChangeOutcome;
 struct ChangeRequest;
+enum class TakeSource;
 } // namespace Kronel
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QSpinBox;
+class QToolButton;
 class QMenu;
 class QModelIndex;
 class TTaskDialog;
 class THTMLHelpDatabase;
 class THTMLBrowserHelpViewer;
 class TfrmInfo;
+class TListScan;
+class TListScanner;
 class THistoryWindow;
 
 class TfrmKronelMain : public QWidget
@@ -40,7 +51,9 @@ class TfrmKronelMain : public QWidget
     Q_OBJECT
   public:
     // arguments: the command-line paths, without the program name.
-    explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr);
+    // scanner: what reads a folder for the list, on a worker thread; by default the file system.
+    explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr,
+                            std::shared_ptr<const TListScanner> scanner = {});
     ~TfrmKronelMain() override;
 
     // Program-wide state.
@@ -120,6 +133,22 @@ class TfrmKronelMain : public QWidget
     void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
     bool checkUncheckedExit();
 
+    // --- KronelMain_Source.cpp: the take mode and subfolders ---
+    QAction* actUebernehmen = nullptr;
+    QAction* popHamMenuItemUebernehmen = nullptr;
+    void actUebernehmenExecute();
+    void btnReferenzdateiClick();
+    void updateSourcePreview(); // the value the current row would take, or why there is none
+    Kronel::TakeSource chosenSource() const;
+    Kronel::ChangeRequest takeRequest() const;
+    bool checkTakeRequest(); // false after telling the user what is missing
+    // With "Unterordner einbeziehen": the selected folders' whole content; false when cancelled.
+    bool includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures);
+    // Tests: how long the walk runs before its progress comes up, and a hook that sees the dialog.
+    static void setWalkProgressMinimumDuration(int ms);
+    using WalkProgressHook = std::function<void(QProgressDialog& dialog, int found)>;
+    static void setWalkProgressHook(WalkProgressHook hook);
+
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
     void actProgInfoExecute();
@@ -148,6 +177,7 @@ class TfrmKronelMain : public QWidget
     void setupHelp();
     void setupUndo();
     bool askWithoutUndo(const QString& reason);
+    void setupSource();
 
     // KronelMain.cpp helpers
     void setupPanels();
@@ -167,6 +197,7 @@ class TfrmKronelMain : public QWidget
     void setupTree();
     void setupFileList();
     void fillOnce(const QString& mask, bool showFolders);
+    bool scanIntoList(const QByteArray& folder, const QString& mask, bool showFolders);
     void keepListView();
     void restoreListView();
 
@@ -182,6 +213,7 @@ class TfrmKronelMain : public QWidget
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
     bool m_changing = false;
+    std::unique_ptr<TListScan> m_listScan; // the fill's scan while it runs
     bool m_activated = false;  // the start-up selection waits for the first activation's fill
     bool m_folderGone = false; // the listed folder was missing at the last fill
     QByteArray m_listedFolder; // the folder the rows came from
@@ -204,6 +236,13 @@ class TfrmKronelMain : public QWidget
     bool m_creationSettable = true;       // the listed folder's file system can set creation times
     bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
+    // KronelMain_Source.cpp
+    QComboBox* m_cbQuelle = nullptr;
+    QLabel* m_lblReferenzdatei = nullptr;
+    QLineEdit* m_editReferenzdatei = nullptr;
+    QToolButton* m_btnReferenzdatei = nullptr;
+    QLabel* m_lblQuelleVorschau = nullptr;
+    QCheckBox* m_cbUnterordner = nullptr;
 
     friend class TfrmKronelMainTestAccess;
 };

@@ -201,7 +201,8 @@ bool TfrmKronelMain::mskZeitExit()
 
 void TfrmKronelMain::actAendernExecute()
 {
-    if (m_changing)
+    // Never under a fill: the rows it would work on are not the folder's yet.
+    if (m_changing || m_filling)
         return;
 
     // The run checks both fields itself; the exit check of the field just left need not come too.
@@ -216,22 +217,19 @@ void TfrmKronelMain::actAendernExecute()
         Kronel::TimeFields t;
         Kronel::ParseDateText(ui->mskDatum->displayText(), d);
         Kronel::ParseTimeText(ui->mskZeit->displayText(), t);
-        Kronel::SYSTEMTIME fields;
-        fields.wYear = quint16(d.year);
-        fields.wMonth = quint16(d.month);
-        fields.wDay = quint16(d.day);
-        fields.wHour = quint16(t.hour);
-        fields.wMinute = quint16(t.minute);
-        fields.wSecond = quint16(t.second);
         request.mode = Kronel::ChangeRequest::Absolute;
-        request.value = Kronel::FieldsToDateTime(fields);
-    } else {
+        request.value = Kronel::DateTimeFromFields(d, t);
+    } else if (ui->nbDatZeit->currentIndex() == 1) {
         for (QSpinBox* spin : shiftFields())
             settleShiftField(spin);
         request.mode = Kronel::ChangeRequest::Shift;
         request.shift = {ui->seJahre->value(),   ui->seMonate->value(),  ui->seWochen->value(),
                          ui->seTage->value(),    ui->seStunden->value(), ui->seMinuten->value(),
                          ui->seSekunden->value()};
+    } else {
+        if (!checkTakeRequest())
+            return;
+        request = takeRequest();
     }
     request.creation = m_creationSettable && ui->cbErstellt->isChecked();
     request.lastAccess = ui->cbLetzter->isChecked();
@@ -242,6 +240,17 @@ void TfrmKronelMain::actAendernExecute()
     QList<QByteArray> paths;
     for (int row : selectedRows())
         paths.append(rowPath(row));
+
+    // With "Unterordner einbeziehen" the folders' content joins them, before the journal learns the count.
+    QList<Kronel::ChangeFailure> unlisted; // folders whose content could not be read
+    {
+        TBusyCursor busy;
+        m_changing = true;
+        const bool walked = includeSubfolders(paths, unlisted);
+        m_changing = false;
+        if (!walked)
+            return;
+    }
 
     // Written ahead of every batch, so that the run can be undone, also after a crash.
     Kronel::JournalWriter journal;
@@ -266,6 +275,8 @@ void TfrmKronelMain::actAendernExecute()
     }
     m_changing = false;
     reportJournalStop(journal, outcome);
+    outcome.failed += int(unlisted.size());
+    outcome.failures = unlisted + outcome.failures;
 
     reportChangeOutcome(outcome, paths);
     // The warning or the progress took the activation; the window gets it back only around the

@@ -1,6 +1,7 @@
 // The main window's file list: the fill, sorting, the status counts, and the folder tree beside it.
 #include "BusyCursor.h"
 #include "KronelMain.h"
+#include "ListScan.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
 #include "ui_KronelMain.h"
@@ -17,12 +18,36 @@
 #include <QTableView>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
 QString countText(int count, const QString& one, const QString& many)
 {
     return count == 1 ? one : QString::number(count) + many;
+}
+
+// Rows selected in full. The list selects whole rows, so every range spans all columns and the
+// ranges alone give the count; selectedRows() would visit each of 100,000 rows after Ctrl+A.
+int selectedRowCount(const QItemSelectionModel* selection, int columns)
+{
+    std::vector<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& range : selection->selection()) {
+        if (range.left() != 0 || range.right() != columns - 1)
+            return int(selection->selectedRows().size());
+        spans.emplace_back(range.top(), range.bottom());
+    }
+    // Ranges may overlap.
+    std::sort(spans.begin(), spans.end());
+    int count = 0;
+    int end = -1;
+    for (const auto& [top, bottom] : spans) {
+        const int from = std::max(top, end + 1);
+        if (bottom >= from)
+            count += bottom - from + 1;
+        end = std::max(end, bottom);
+    }
+    return count;
 }
 
 } // namespace
@@ -63,6 +88,8 @@ void TfrmKronelMain::setupFileList()
 {
     QTableView* list = ui->XFiles;
     list->setModel(m_files);
+    // One fixed height: no row of 100,000 is ever measured.
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
     list->setSortingEnabled(false);
     QHeaderView* header = list->horizontalHeader();
@@ -97,6 +124,9 @@ void TfrmKronelMain::FillFileList(const QString& mask, bool showFolders)
     if (m_filling) {
         keepListView();
         m_files->clear();
+        // A scan that reads something else is of no use any more; one of the same is the answer.
+        if (!m_listScan->isRunning(withTrailingSlash(CurrentFolder), mask, showFolders))
+            m_listScan->cancel();
         return;
     }
     // The change run refills when it ends; nothing may replace its rows under it.
@@ -125,14 +155,33 @@ void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
     if (m_fillPending)
         return;
     m_folderGone = !isExistingDirectory(CurrentFolder);
-    if (!m_folderGone)
-        m_files->populate(CurrentFolder, mask, showFolders);
+    if (!m_folderGone && !scanIntoList(CurrentFolder, mask, showFolders))
+        return;
     SortFileList(SortColumn, SortAscending);
     m_listedFolder = CurrentFolder;
     restoreListView();
     updateStatusCounts();
     ui->lblPfad->setText(QFile::decodeName(CurrentFolder));
     QCoreApplication::processEvents();
+}
+
+// The scan runs on a worker thread; the window paints and takes keys and clicks meanwhile. The rows
+// come in only once the scan is complete. False when the scan was dropped, or when a fill asked for
+// meanwhile wants another folder, filter or folder display.
+bool TfrmKronelMain::scanIntoList(const QByteArray& folder, const QString& mask, bool showFolders)
+{
+    std::optional<Kronel::FileListRows> rows = m_listScan->run(folder, mask, showFolders);
+    if (!rows)
+        return false;
+    if (m_fillPending) {
+        if (withTrailingSlash(CurrentFolder) != folder ||
+            Kronel::MakeSearchPattern(m_pendingMask) != Kronel::MakeSearchPattern(mask) ||
+            m_pendingShowFolders != showFolders)
+            return false;
+        m_fillPending = false;
+    }
+    m_files->adopt(std::move(*rows));
+    return true;
 }
 
 // Selection, current row and scroll position of the listed folder, for the refill to restore.
@@ -143,8 +192,11 @@ void TfrmKronelMain::keepListView()
         return;
     ListView view;
     view.folder = m_listedFolder;
-    for (const QModelIndex& index : ui->XFiles->selectionModel()->selectedRows())
-        view.selected.insert(m_files->nativeName(index.row()));
+    // From the ranges: selectedRows() would visit every row once more for each range.
+    for (const QItemSelectionRange& range : ui->XFiles->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            view.selected.insert(m_files->nativeName(row));
+    }
     const QModelIndex current = ui->XFiles->currentIndex();
     view.hasCurrent = current.isValid();
     if (view.hasCurrent)
@@ -167,15 +219,15 @@ void TfrmKronelMain::restoreListView()
     int first = -1;
     const int rows = m_files->rowCount();
     for (int row = 0; row <= rows; ++row) {
-        const bool selected =
-            row < rows && !view.selected.isEmpty() && view.selected.contains(m_files->nativeName(row));
+        const QByteArray name = row < rows ? m_files->nativeName(row) : QByteArray();
+        const bool selected = row < rows && !view.selected.isEmpty() && view.selected.contains(name);
         if (selected && first < 0)
             first = row;
         if (!selected && first >= 0) {
             selection.select(m_files->index(first, 0), m_files->index(row - 1, lastColumn));
             first = -1;
         }
-        if (row < rows && view.hasCurrent && m_files->nativeName(row) == view.current)
+        if (row < rows && view.hasCurrent && name == view.current)
             list->selectionModel()->setCurrentIndex(m_files->index(row, 0), QItemSelectionModel::NoUpdate);
     }
     if (!selection.isEmpty())
@@ -193,7 +245,7 @@ void TfrmKronelMain::updateStatusCounts()
         return;
     }
     const int rows = m_files->rowCount();
-    const int selected = static_cast<int>(ui->XFiles->selectionModel()->selectedRows().size());
+    const int selected = selectedRowCount(ui->XFiles->selectionModel(), m_files->columnCount());
     ui->lblStatusElemente->setText(countText(rows, QStringLiteral("1 Element"), QStringLiteral(" Elemente")));
     ui->lblStatusElementeAusgewaehlt->setText(
         countText(selected, QStringLiteral("1 Element ausgewählt"), QStringLiteral(" Elemente ausgewählt")));

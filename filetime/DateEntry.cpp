@@ -74,4 +74,16 @@ QString CheckTimeText(const QString& text)
     return {};
 }
 
+TDateTime DateTimeFromFields(const DateFields& date, const TimeFields& time)
+{
+    SYSTEMTIME fields;
+    fields.wYear = quint16(date.year);
+    fields.wMonth = quint16(date.month);
+    fields.wDay = quint16(date.day);
+    fields.wHour = quint16(time.hour);
+    fields.wMinute = quint16(time.minute);
+    fields.wSecond = quint16(time.second);
+    return FieldsToDateTime(fields);
+}
+
 } // namespace Kronel

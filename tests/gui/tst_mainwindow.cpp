@@ -101,6 +101,7 @@ class TstMainWindow : public QObject
     void menuItemsFollowTheirActions();
 
     void treeShowsVisibleFoldersSorted();
+    void treeFollowsFoldersOnActivation();
     void treeChange_data();
     void treeChange();
     void fillAskedForDuringAFill_data();
@@ -192,7 +193,7 @@ void TstMainWindow::firstStartWithoutSettings()
     auto w = start();
     // Centred; wide enough for the tree, every column and the panel (see tst_trial for the widths).
     const int width = w->width();
-    QVERIFY(width >= 1000 && width <= 1366);
+    QVERIFY2(width >= 1000 && width < ScreenWidth, qPrintable(QString::number(width)));
     QCOMPARE(w->geometry(), QRect((ScreenWidth - width) / 2, (ScreenHeight - 600) / 2, width, 600));
     QCOMPARE(w->minimumSize(), QSize(1000, 600));
     QCOMPARE(w->windowTitle(), QStringLiteral("Kronel 2.1"));
@@ -654,6 +655,32 @@ void TstMainWindow::treeShowsVisibleFoldersSorted()
         return out;
     };
     QTRY_COMPARE(children(), QStringList({"Alpha", "beta", "gamma"}));
+}
+
+// Nothing watches the folders; an activation reads the listed folder's level again.
+void TstMainWindow::treeFollowsFoldersOnActivation()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath();
+    makeFolder(root + QStringLiteral("/bleibt"));
+    makeFolder(root + QStringLiteral("/geht"));
+    auto w = start({root + QLatin1Char('/')});
+    auto* tree = child<QTreeView>(*w, "XTree");
+    const QAbstractItemModel* model = tree->model();
+    auto children = [&] {
+        const QModelIndex node = tree->currentIndex();
+        QStringList out;
+        for (int row = 0; row < model->rowCount(node); ++row)
+            out << model->data(model->index(row, 0, node)).toString();
+        return out;
+    };
+    QTRY_COMPARE(children(), QStringList({"bleibt", "geht"}));
+
+    makeFolder(root + QStringLiteral("/neu"));
+    QVERIFY(QDir(root + QStringLiteral("/geht")).removeRecursively());
+    w->FormActivate();
+    QCOMPARE(w->treePath(), root);
+    QCOMPARE(children(), QStringList({"bleibt", "neu"}));
 }
 
 void TstMainWindow::treeChange_data()
