@@ -214,9 +214,9 @@ class TfrmKronelMain : public QWidget
     bool m_pendingShowFolders = true;
     bool m_changing = false;
     std::unique_ptr<TListScan> m_listScan; // the fill's scan while it runs
-    bool m_activated = false;  // the start-up selection waits for the first activation's fill
-    bool m_folderGone = false; // the listed folder was missing at the last fill
-    QByteArray m_listedFolder; // the folder the rows came from
+    bool m_activated = false;              // the start-up selection waits for the first activation's fill
+    bool m_folderGone = false;             // the listed folder was missing at the last fill
+    QByteArray m_listedFolder;             // the folder the rows came from
     struct ListView
     {
         bool valid = false;

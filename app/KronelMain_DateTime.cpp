@@ -1,6 +1,7 @@
 // Date and time entry, the two modes and the change command.
 #include "BusyCursor.h"
 #include "ChangeProgress.h"
+#include "FileSystemRange.h"
 #include "KronelMain.h"
 #include "PlatformTexts.h"
 #include "TaskDialog.h"
@@ -304,9 +305,10 @@ void TfrmKronelMain::reportChangeOutcome(const Kronel::ChangeOutcome& outcome, c
         ++shown;
     };
     int shown = 0;
+    const QString range = FileSystemDateRange(CurrentFolder);
     for (const Kronel::ChangeFailure& failure : outcome.failures)
         addLine(QFile::decodeName(failure.path) + QStringLiteral(": ") +
-                    Kronel::StampErrorText(failure.reason),
+                    Kronel::StampErrorText(failure.reason, range),
                 int(outcome.failures.size()), shown);
     if (outcome.cancelled && outcome.notReached > 0) {
         if (!details.isEmpty())

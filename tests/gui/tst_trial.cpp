@@ -2,6 +2,7 @@
 // into the fields, shortcuts pressed where the focus is, buttons clicked.
 #include "../StampFixture.h"
 #include "ChangeProgress.h"
+#include "FileSystemRange.h"
 #include "HelpSystem.h"
 #include "KronelMain.h"
 #include "TaskDialog.h"
@@ -177,6 +178,7 @@ class TestTrial : public QObject
     void germanWhateverLang();
     void failuresNameEachEntry();
     void cancelledRunReports();
+    void outsideTheFileSystemRange();
     void firstStartShowsEveryColumn();
     void storedColumnWidths_data();
     void storedColumnWidths();
@@ -659,6 +661,25 @@ void TestTrial::cancelledRunReports()
              QFile::decodeName(f.path("n0001.txt")) + QStringLiteral(": Eintrag nicht mehr vorhanden"));
     QVERIFY(details.contains(QStringLiteral("Nicht bearbeitet:")));
     QCOMPARE(details.last(), QFile::decodeName(f.path("n1499.txt"))); // the list puts folders first
+}
+
+// A date ext4 can't hold: the reason names the file system's range.
+void TestTrial::outsideTheFileSystemRange()
+{
+    Folder f;
+    if (FileSystemDateRange(f.base) != QStringLiteral("13.12.1901–10.05.2446"))
+        QSKIP("the temporary folder is not on ext4");
+    Window win(f.base);
+    win.clickRows({"a.txt"});
+    win.focus(win.datum());
+    typeOver(win.datum(), QStringLiteral("01011850"));
+    QTest::keyClick(win.datum(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(g_shown.size(), 1);
+    QCOMPARE(g_shown.first().details,
+             QFile::decodeName(f.path("a.txt")) +
+                 QStringLiteral(": Datum liegt außerhalb dessen, was dieses Dateisystem speichern kann "
+                                "(13.12.1901–10.05.2446)"));
+    QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
 }
 
 // --- German and readable --------------------------------------------------------------------------
