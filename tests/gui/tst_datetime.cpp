@@ -206,6 +206,8 @@ void TestDateTime::initTestCase()
 {
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    // The change runs' undo journals stay out of the user's history folder.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_config.path() + QStringLiteral("/state")));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
         g_shown.append({d.Caption, d.Title, d.Text, int(d.MainIcon), d.CommonButtons, d.DefaultButton});

@@ -831,6 +831,9 @@ void TestTrial::helpExplainsTheClockChange()
 // A screen of the size the window must fit at the first start, unless the test run names another.
 int main(int argc, char* argv[])
 {
+    // The undo journals of the change runs go to a history folder of the test's own.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     QTemporaryDir screen;
     const QByteArray size = qEnvironmentVariableIsSet("KRONEL_TEST_SCREEN") ? qgetenv("KRONEL_TEST_SCREEN")
                                                                             : QByteArray("1366x768");
