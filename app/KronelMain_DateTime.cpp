@@ -7,6 +7,7 @@
 #include "TaskDialog.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/DateEntry.h"
+#include "filetime/FolderWalk.h"
 #include "filetime/TimestampWriter.h"
 #include "journal/JournalWriter.h"
 #include "ui_KronelMain.h"
@@ -307,16 +308,15 @@ void TfrmKronelMain::reportChangeOutcome(const Kronel::ChangeOutcome& outcome, c
     int shown = 0;
     const QString range = FileSystemDateRange(CurrentFolder);
     for (const Kronel::ChangeFailure& failure : outcome.failures)
-        addLine(QFile::decodeName(failure.path) + QStringLiteral(": ") +
-                    Kronel::StampErrorText(failure.reason, range),
-                int(outcome.failures.size()), shown);
+        addLine(Kronel::FailureLine(failure, CurrentFolder, range), int(outcome.failures.size()), shown);
     if (outcome.cancelled && outcome.notReached > 0) {
         if (!details.isEmpty())
             details.append(QString());
         details.append(QStringLiteral("Nicht bearbeitet:"));
         int notReachedShown = 0;
         for (qsizetype i = paths.size() - outcome.notReached; i < paths.size(); ++i)
-            addLine(QFile::decodeName(paths.at(i)), outcome.notReached, notReachedShown);
+            addLine(QFile::decodeName(Kronel::RelativeToFolder(paths.at(i), CurrentFolder)),
+                    outcome.notReached, notReachedShown);
     }
 
     const QLocale locale;

@@ -4,6 +4,7 @@
 #include "HistoryWindow.h"
 #include "KronelMain.h"
 #include "TaskDialog.h"
+#include "filetime/FolderWalk.h"
 #include "journal/JournalWriter.h"
 #include "journal/Undo.h"
 
@@ -26,7 +27,7 @@ QString FailureLines(const QList<Kronel::ChangeFailure>& failures)
             lines.append(QStringLiteral("… und %1 weitere").arg(failures.size() - NamedFailures));
             break;
         }
-        lines.append(QFile::decodeName(f.path) + QStringLiteral(": ") + Kronel::StampErrorText(f.reason));
+        lines.append(Kronel::FailureLine(f, {}));
     }
     return lines.join(QStringLiteral("\r\n"));
 }

@@ -15,10 +15,10 @@ QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder)
     return path.mid(cut);
 }
 
-QString FailureLine(const ChangeFailure& failure, const QByteArray& folder)
+QString FailureLine(const ChangeFailure& failure, const QByteArray& folder, const QString& fileSystemRange)
 {
     return QString::fromUtf8(RelativeToFolder(failure.path, folder)) + QStringLiteral(": ") +
-           StampErrorText(failure.reason);
+           StampErrorText(failure.reason, fileSystemRange);
 }
 
 } // namespace Kronel

@@ -29,7 +29,9 @@ FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkProgressF
 
 // `path` relative to `folder` where it lies inside it, for the failure details; else as it is.
 QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder);
-// One line of the failure details: "sub/IMG_0412.jpg: keine Berechtigung", relative to `folder`.
-QString FailureLine(const ChangeFailure& failure, const QByteArray& folder);
+// One line of the failure details: "sub/IMG_0412.jpg: keine Berechtigung", relative to `folder`;
+// an out-of-range date names the file system's range where it is known.
+QString FailureLine(const ChangeFailure& failure, const QByteArray& folder,
+                    const QString& fileSystemRange = {});
 
 } // namespace Kronel

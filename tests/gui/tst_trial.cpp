@@ -621,8 +621,8 @@ void TestTrial::failuresNameEachEntry()
     QCOMPARE(g_shown.first().text, QStringLiteral("1 Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
                                                   "Die Gründe für jeden Eintrag stehen unter „Details“."));
     QVERIFY(!g_shown.first().text.contains(QStringLiteral("Explorer")));
-    QCOMPARE(g_shown.first().details,
-             QFile::decodeName(f.path("b.txt")) + QStringLiteral(": Eintrag nicht mehr vorhanden"));
+    // Named below the listed folder.
+    QCOMPARE(g_shown.first().details, QStringLiteral("b.txt: Eintrag nicht mehr vorhanden"));
 }
 
 void TestTrial::cancelledRunReports()
@@ -657,10 +657,9 @@ void TestTrial::cancelledRunReports()
     QCOMPARE(changed + 1 + notReached, 1501);
     QVERIFY(notReached > 0);
     const QStringList details = s.details.split(u'\n');
-    QCOMPARE(details.first(),
-             QFile::decodeName(f.path("n0001.txt")) + QStringLiteral(": Eintrag nicht mehr vorhanden"));
+    QCOMPARE(details.first(), QStringLiteral("n0001.txt: Eintrag nicht mehr vorhanden"));
     QVERIFY(details.contains(QStringLiteral("Nicht bearbeitet:")));
-    QCOMPARE(details.last(), QFile::decodeName(f.path("n1499.txt"))); // the list puts folders first
+    QCOMPARE(details.last(), QStringLiteral("n1499.txt")); // the list puts folders first
 }
 
 // A date ext4 can't hold: the reason names the file system's range.
@@ -676,9 +675,8 @@ void TestTrial::outsideTheFileSystemRange()
     QTest::keyClick(win.datum(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(g_shown.size(), 1);
     QCOMPARE(g_shown.first().details,
-             QFile::decodeName(f.path("a.txt")) +
-                 QStringLiteral(": Datum liegt außerhalb dessen, was dieses Dateisystem speichern kann "
-                                "(13.12.1901–10.05.2446)"));
+             QStringLiteral("a.txt: Datum liegt außerhalb dessen, was dieses Dateisystem speichern kann "
+                            "(13.12.1901–10.05.2446)"));
     QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
 }
 
