@@ -2,7 +2,9 @@
 // kronel-bench sub-commands. main() has created the application; each gets the
 // arguments after its own name and returns the exit code (2 for wrong arguments).
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QStringList>
 #include <vector>
 
@@ -28,3 +30,9 @@ double msSince(const QElapsedTimer& timer);
 qint64 statusKb(const char* key);
 // One `ls -l dir` to /dev/null, in milliseconds.
 double timeLs(const QString& dir);
+// The DIR argument in the file system's bytes, ending in '/'.
+QByteArray folderArgument(const QString& arg);
+// Regular files directly in dir (ending in '/'), as find -maxdepth 1 -type f would list them.
+QList<QByteArray> regularFilesIn(const QByteArray& dir);
+// touch -d date on the same files through find | xargs, in milliseconds; -1 if the run failed.
+double timeTouch(const QByteArray& dir, const QString& date);

@@ -7,40 +7,10 @@
 #include "journal/JournalWriter.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <vector>
-
-namespace {
-
-// Regular files directly in dir, as find -maxdepth 1 -type f would list them.
-QList<QByteArray> filesIn(const QByteArray& dir)
-{
-    QList<QByteArray> paths;
-    DIR* d = ::opendir(dir.constData());
-    if (!d)
-        return paths;
-    while (const dirent* e = ::readdir(d)) {
-        unsigned char type = e->d_type;
-        const QByteArray path = dir + e->d_name;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
-                type = DT_REG;
-        }
-        if (type == DT_REG)
-            paths.append(path);
-    }
-    ::closedir(d);
-    return paths;
-}
-
-} // namespace
 
 int benchChange(QStringList args)
 {
@@ -48,9 +18,7 @@ int benchChange(QStringList args)
         std::fprintf(stderr, "usage: kronel-bench change DIR\n");
         return 2;
     }
-    QByteArray dir = QFile::encodeName(args[0]);
-    if (!dir.endsWith('/'))
-        dir += '/';
+    const QByteArray dir = folderArgument(args[0]);
 
     Kronel::SYSTEMTIME fields;
     fields.wYear = 2023;
@@ -79,7 +47,7 @@ int benchChange(QStringList args)
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
         t.start();
-        const QList<QByteArray> paths = filesIn(dir);
+        const QList<QByteArray> paths = regularFilesIn(dir);
         Kronel::JournalWriter journal(history.path());
         if (!journal.Open(Kronel::HeaderForChange(request, dir, int(paths.size())))) {
             std::fprintf(stderr, "no journal: %s\n", qPrintable(journal.ErrorText()));
@@ -91,23 +59,16 @@ int benchChange(QStringList args)
         failed = std::max(failed, outcome.failed + outcome.notReached);
 
         t.restart();
-        const Kronel::ChangeOutcome bareOutcome = Kronel::RunChange(filesIn(dir), request);
+        const Kronel::ChangeOutcome bareOutcome = Kronel::RunChange(regularFilesIn(dir), request);
         bare.push_back(t.nsecsElapsed() / 1e6);
         failed = std::max(failed, bareOutcome.failed);
 
-        // The folder goes in as an argument of its own, never as part of the script.
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        t.restart();
-        p.start(QStringLiteral("sh"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("find \"$1\" -maxdepth 1 -type f -print0 | xargs -0 -r touch -d \"$2\""),
-                 QStringLiteral("sh"), QFile::decodeName(dir), touchDate});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        const double touchMs = timeTouch(dir, touchDate);
+        if (touchMs < 0) {
             std::fprintf(stderr, "touch run failed\n");
             return 1;
         }
-        touch.push_back(t.nsecsElapsed() / 1e6);
+        touch.push_back(touchMs);
     }
 
     const double changeMs = medianOf(change);

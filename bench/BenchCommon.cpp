@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QProcess>
 #include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
 
 double medianOf(std::vector<double> values)
 {
@@ -39,4 +41,49 @@ double timeLs(const QString& dir)
     ls.start(QStringLiteral("ls"), {QStringLiteral("-l"), dir});
     ls.waitForFinished(-1);
     return msSince(t);
+}
+
+QByteArray folderArgument(const QString& arg)
+{
+    QByteArray dir = QFile::encodeName(arg);
+    if (!dir.endsWith('/'))
+        dir += '/';
+    return dir;
+}
+
+QList<QByteArray> regularFilesIn(const QByteArray& dir)
+{
+    QList<QByteArray> paths;
+    DIR* d = ::opendir(dir.constData());
+    if (!d)
+        return paths;
+    while (const dirent* e = ::readdir(d)) {
+        unsigned char type = e->d_type;
+        const QByteArray path = dir + e->d_name;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
+                type = DT_REG;
+        }
+        if (type == DT_REG)
+            paths.append(path);
+    }
+    ::closedir(d);
+    return paths;
+}
+
+double timeTouch(const QByteArray& dir, const QString& date)
+{
+    // The folder goes in as an argument of its own, never as part of the script.
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("find \"$1\" -maxdepth 1 -type f -print0 | xargs -0 -r touch -d \"$2\""),
+             QStringLiteral("sh"), QFile::decodeName(dir), date});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return -1;
+    return double(t.nsecsElapsed()) / 1e6;
 }

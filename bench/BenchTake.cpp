@@ -4,45 +4,9 @@
 #include "filetime/ChangeRun.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <vector>
-
-namespace {
-
-// Regular files directly in dir, as find -maxdepth 1 -type f would list them.
-QList<QByteArray> regularFiles(const QByteArray& dir)
-{
-    QList<QByteArray> paths;
-    DIR* d = ::opendir(dir.constData());
-    if (!d)
-        return paths;
-    while (const dirent* e = ::readdir(d)) {
-        unsigned char type = e->d_type;
-        const QByteArray path = dir + e->d_name;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
-                type = DT_REG;
-        }
-        if (type == DT_REG)
-            paths.append(path);
-    }
-    ::closedir(d);
-    return paths;
-}
-
-double middle(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-} // namespace
 
 int benchTake(QStringList args)
 {
@@ -50,9 +14,7 @@ int benchTake(QStringList args)
         std::fprintf(stderr, "usage: kronel-bench take DIR\n");
         return 2;
     }
-    QByteArray dir = QFile::encodeName(args[0]);
-    if (!dir.endsWith('/'))
-        dir += '/';
+    const QByteArray dir = folderArgument(args[0]);
 
     Kronel::ChangeRequest request;
     request.mode = Kronel::ChangeRequest::Take;
@@ -68,28 +30,22 @@ int benchTake(QStringList args)
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
         t.start();
-        const QList<QByteArray> paths = regularFiles(dir);
+        const QList<QByteArray> paths = regularFilesIn(dir);
         const Kronel::ChangeOutcome outcome = Kronel::RunChange(paths, request);
         take.push_back(t.nsecsElapsed() / 1e6);
         files = paths.size();
         failed = std::max(failed, outcome.failed);
 
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        t.restart();
-        p.start(QStringLiteral("sh"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("find \"$1\" -maxdepth 1 -type f -print0 | xargs -0 -r touch -d \"$2\""),
-                 QStringLiteral("sh"), QFile::decodeName(dir), QStringLiteral("2023-12-24 18:30:00")});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        const double touchMs = timeTouch(dir, QStringLiteral("2023-12-24 18:30:00"));
+        if (touchMs < 0) {
             std::fprintf(stderr, "touch run failed\n");
             return 1;
         }
-        touch.push_back(t.nsecsElapsed() / 1e6);
+        touch.push_back(touchMs);
     }
 
-    const double takeMs = middle(take);
-    const double touchMs = middle(touch);
+    const double takeMs = medianOf(take);
+    const double touchMs = medianOf(touch);
     std::printf("files %lld\n", qlonglong(files));
     std::printf("failed %d\n", failed);
     std::printf("take_ms %.1f\n", takeMs);
