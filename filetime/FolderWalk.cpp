@@ -1,6 +1,61 @@
 #include "filetime/FolderWalk.h"
 
+#include <algorithm>
+
 namespace Kronel {
+
+namespace {
+
+struct Walker
+{
+    FolderWalk& walk;
+    const WalkProgressFn& progress;
+
+    bool Found(const QByteArray& path)
+    {
+        walk.paths.append(path);
+        if (progress && !progress(int(walk.paths.size()))) {
+            walk.cancelled = true;
+            return false;
+        }
+        return true;
+    }
+
+    // The folder itself is already in the list. False when the walk was stopped.
+    bool Enter(const QByteArray& folder)
+    {
+        std::vector<FolderEntry> children;
+        if (!ListFolder(folder, children))
+            walk.failures.append(ChangeFailure{folder, StampError::FolderUnreadable});
+        std::sort(children.begin(), children.end(),
+                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+
+        const QByteArray base = FolderPrefix(folder);
+        for (const FolderEntry& child : children) {
+            const QByteArray path = base + child.name;
+            if (!Found(path))
+                return false;
+            if (child.isFolder && !Enter(path))
+                return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkProgressFn& progress)
+{
+    FolderWalk walk;
+    Walker walker{walk, progress};
+    for (const QByteArray& path : selection) {
+        if (!walker.Found(path))
+            break;
+        if (IsWalkableFolder(path) && !walker.Enter(path))
+            break;
+    }
+    return walk;
+}
 
 QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder)
 {

@@ -1,12 +1,14 @@
 #pragma once
 // Platform layer: a selection with the whole content of its folders ("Unterordner einbeziehen"),
-// shared by the window and the command line. FolderWalk_unix.cpp and FolderWalk_win.cpp.
+// shared by the window and the command line. The walk in FolderWalk.cpp; the folder listing in
+// FolderWalk_unix.cpp and FolderWalk_win.cpp.
 
 #include "filetime/ChangeRun.h"
 
 #include <QByteArray>
 #include <QList>
 #include <functional>
+#include <vector>
 
 namespace Kronel {
 
@@ -33,5 +35,20 @@ QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder);
 // an out-of-range date names the file system's range where it is known.
 QString FailureLine(const ChangeFailure& failure, const QByteArray& folder,
                     const QString& fileSystemRange = {});
+
+// What the walk asks of the platform.
+struct FolderEntry
+{
+    QByteArray name;
+    bool isFolder;
+};
+// `folder` ending in the separator that its entries' paths continue it with.
+QByteArray FolderPrefix(const QByteArray& folder);
+// The entries of `folder` but "." and "..", in no particular order: links to folders left out,
+// links to files as files, dangling links left out. False when the folder could not be listed in
+// full; `entries` then holds what was read.
+bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries);
+// A folder to walk into: a folder, not a link to one.
+bool IsWalkableFolder(const QByteArray& path);
 
 } // namespace Kronel
