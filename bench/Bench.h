@@ -34,5 +34,8 @@ double timeLs(const QString& dir);
 QByteArray folderArgument(const QString& arg);
 // Regular files directly in dir (ending in '/'), as find -maxdepth 1 -type f would list them.
 QList<QByteArray> regularFilesIn(const QByteArray& dir);
-// touch -d date on the same files through find | xargs, in milliseconds; -1 if the run failed.
-double timeTouch(const QByteArray& dir, const QString& date);
+// touch -d date on the same files through find | xargs; its milliseconds go to `times`.
+// False, with a message, if the run failed.
+bool timeTouch(const QByteArray& dir, const QString& date, std::vector<double>& times);
+// "name ms/touchMs", 0 where touch took no time.
+void printRatio(const char* name, double ms, double touchMs);

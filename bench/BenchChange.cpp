@@ -63,12 +63,8 @@ int benchChange(QStringList args)
         bare.push_back(t.nsecsElapsed() / 1e6);
         failed = std::max(failed, bareOutcome.failed);
 
-        const double touchMs = timeTouch(dir, touchDate);
-        if (touchMs < 0) {
-            std::fprintf(stderr, "touch run failed\n");
+        if (!timeTouch(dir, touchDate, touch))
             return 1;
-        }
-        touch.push_back(touchMs);
     }
 
     const double changeMs = medianOf(change);
@@ -79,7 +75,7 @@ int benchChange(QStringList args)
     std::printf("change_ms %.1f\n", changeMs);
     std::printf("change_without_journal_ms %.1f\n", bareMs);
     std::printf("touch_ms %.1f\n", touchMs);
-    std::printf("ratio %.2f\n", touchMs > 0 ? changeMs / touchMs : 0.0);
-    std::printf("ratio_without_journal %.2f\n", touchMs > 0 ? bareMs / touchMs : 0.0);
+    printRatio("ratio", changeMs, touchMs);
+    printRatio("ratio_without_journal", bareMs, touchMs);
     return failed == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <algorithm>
+#include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -72,7 +73,7 @@ QList<QByteArray> regularFilesIn(const QByteArray& dir)
     return paths;
 }
 
-double timeTouch(const QByteArray& dir, const QString& date)
+bool timeTouch(const QByteArray& dir, const QString& date, std::vector<double>& times)
 {
     // The folder goes in as an argument of its own, never as part of the script.
     QProcess p;
@@ -83,7 +84,15 @@ double timeTouch(const QByteArray& dir, const QString& date)
             {QStringLiteral("-c"),
              QStringLiteral("find \"$1\" -maxdepth 1 -type f -print0 | xargs -0 -r touch -d \"$2\""),
              QStringLiteral("sh"), QFile::decodeName(dir), date});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        return -1;
-    return double(t.nsecsElapsed()) / 1e6;
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "touch run failed\n");
+        return false;
+    }
+    times.push_back(double(t.nsecsElapsed()) / 1e6);
+    return true;
+}
+
+void printRatio(const char* name, double ms, double touchMs)
+{
+    std::printf("%s %.2f\n", name, touchMs > 0 ? ms / touchMs : 0.0);
 }

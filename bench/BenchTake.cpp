@@ -36,12 +36,8 @@ int benchTake(QStringList args)
         files = paths.size();
         failed = std::max(failed, outcome.failed);
 
-        const double touchMs = timeTouch(dir, QStringLiteral("2023-12-24 18:30:00"));
-        if (touchMs < 0) {
-            std::fprintf(stderr, "touch run failed\n");
+        if (!timeTouch(dir, QStringLiteral("2023-12-24 18:30:00"), touch))
             return 1;
-        }
-        touch.push_back(touchMs);
     }
 
     const double takeMs = medianOf(take);
@@ -50,6 +46,6 @@ int benchTake(QStringList args)
     std::printf("failed %d\n", failed);
     std::printf("take_ms %.1f\n", takeMs);
     std::printf("touch_ms %.1f\n", touchMs);
-    std::printf("ratio %.2f\n", touchMs > 0 ? takeMs / touchMs : 0.0);
+    printRatio("ratio", takeMs, touchMs);
     return failed == 0 ? 0 : 1;
 }
