@@ -2,7 +2,6 @@
 #include "../StampFixture.h"
 #include "ChangeProgress.h"
 #include "KronelMain.h"
-#include "MainWindowFixture.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filetime/FileStamps.h"
@@ -51,9 +50,82 @@ const QString FailureTail = QStringLiteral(" Datei(en) konnte(n) nicht geändert
 const QString NoCreationTip =
     QStringLiteral("Das Dateisystem dieses Ordners kann das Erstelldatum nicht ändern.");
 
-// Three files, a log file and a sub-folder.
-using Folder = FolderFixture;
-using Window = MainWindowFixture;
+// A folder with three files, a sub-folder and a log file, all with the original stamps.
+struct Folder
+{
+    QTemporaryDir dir;
+    QByteArray base;
+
+    explicit Folder(const QString& in = {})
+        : dir(in.isEmpty() ? QDir::tempPath() + "/kronel-XXXXXX" : in + "/XXXXXX")
+    {
+        base = QFile::encodeName(dir.path()) + '/';
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "notes.log"}) {
+            const int fd = ::open(base + name, O_CREAT | O_WRONLY, 0644);
+            ::close(fd);
+        }
+        ::mkdir(base + "sub", 0755);
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "notes.log", "sub"})
+            setStamps(base + name, OriginalAccess, OriginalWrite);
+    }
+    QByteArray path(const QString& name) const { return base + QFile::encodeName(name); }
+};
+
+// The main window, shown and active, listing one folder.
+struct Window
+{
+    TfrmKronelMain w;
+
+    explicit Window(const QByteArray& folder) : w({QFile::decodeName(folder)})
+    {
+        w.show();
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w))
+            qWarning("window did not become active");
+        QTRY_VERIFY(w.fileModel()->rowCount() > 0);
+    }
+
+    template <class T> T* get(const char* name) const
+    {
+        T* child = w.findChild<T*>(QLatin1String(name));
+        if (!child)
+            qWarning("no %s", name);
+        return child;
+    }
+    QLineEdit* datum() const { return get<QLineEdit>("mskDatum"); }
+    QLineEdit* zeit() const { return get<QLineEdit>("mskZeit"); }
+    QAction* aendern() const { return get<QAction>("actAendern"); }
+    QTableView* list() const { return get<QTableView>("XFiles"); }
+
+    int rowOf(const QString& name) const
+    {
+        for (int row = 0; row < w.fileModel()->rowCount(); ++row)
+            if (w.fileModel()->caption(row) == name)
+                return row;
+        return -1;
+    }
+    // Selects in the given order, which need not be the list's.
+    bool select(const QStringList& names)
+    {
+        list()->clearSelection();
+        for (const QString& name : names) {
+            const int row = rowOf(name);
+            if (row < 0)
+                return false;
+            list()->selectionModel()->select(w.fileModel()->index(row, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        return true;
+    }
+    QStringList listed() const
+    {
+        QStringList names;
+        for (int row = 0; row < w.fileModel()->rowCount(); ++row)
+            names << w.fileModel()->caption(row);
+        names.sort();
+        return names;
+    }
+};
 
 // An NTFS image mounted through ntfs-3g, where creation times can be written.
 struct NtfsMount

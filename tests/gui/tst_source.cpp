@@ -2,7 +2,6 @@
 #include "../StampFixture.h"
 #include "ChangeProgress.h"
 #include "KronelMain.h"
-#include "MainWindowFixture.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filetime/RecordingDate.h"
@@ -35,21 +34,45 @@ QStringList g_shown; // texts of the messages shown
 
 // A folder with a plain file, a file with a date in its name, a sub-folder with a file, and a
 // reference file; all but the reference with the original stamps.
-struct Folder : FolderFixture
+struct Folder
 {
-    Folder() : FolderFixture({"a.txt", "IMG_20230701_153012.jpg"})
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kronel-XXXXXX")};
+    QByteArray base;
+
+    Folder()
     {
-        touch("sub/innen.txt");
-        setStamps(path("sub"), OriginalAccess, OriginalWrite);
-        touch("vorlage.txt");
-        setStamps(path("vorlage.txt"), ChristmasEve, ChristmasEve);
+        base = QFile::encodeName(dir.path()) + '/';
+        ::mkdir(base + "sub", 0755);
+        for (const char* name : {"a.txt", "IMG_20230701_153012.jpg", "sub/innen.txt", "vorlage.txt"}) {
+            const int fd = ::open(base + name, O_CREAT | O_WRONLY, 0644);
+            ::close(fd);
+        }
+        for (const char* name : {"a.txt", "IMG_20230701_153012.jpg", "sub/innen.txt", "sub"})
+            setStamps(base + name, OriginalAccess, OriginalWrite);
+        setStamps(base + "vorlage.txt", ChristmasEve, ChristmasEve);
     }
+    QByteArray path(const char* name) const { return base + name; }
 };
 
-struct Window : MainWindowFixture
+struct Window
 {
-    using MainWindowFixture::MainWindowFixture;
+    TfrmKronelMain w;
 
+    explicit Window(const QByteArray& folder) : w({QFile::decodeName(folder)})
+    {
+        w.show();
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w))
+            qWarning("window did not become active");
+        QTRY_VERIFY(w.fileModel()->rowCount() > 0);
+    }
+    template <class T> T* get(const char* name) const
+    {
+        T* child = w.findChild<T*>(QLatin1String(name));
+        if (!child)
+            qWarning("no %s", name);
+        return child;
+    }
     QStackedWidget* pages() const { return get<QStackedWidget>("nbDatZeit"); }
     QComboBox* quelle() const { return get<QComboBox>("cbQuelle"); }
     QLabel* preview() const { return get<QLabel>("lblQuelleVorschau"); }

@@ -5,7 +5,6 @@
 #include "FileSystemRange.h"
 #include "HelpSystem.h"
 #include "KronelMain.h"
-#include "MainWindowFixture.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "settings/Registry.h"
@@ -48,8 +47,89 @@ struct Shown
 
 QList<Shown> g_shown;
 
-using Folder = FolderFixture;
-using Window = MainWindowFixture;
+// A folder with a few files and a sub-folder, all with the original stamps.
+struct Folder
+{
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kronel-XXXXXX")};
+    QByteArray base;
+
+    explicit Folder(const QList<QByteArray>& names = {"a.txt", "b.txt", "c.txt", "notes.log"})
+    {
+        base = QFile::encodeName(dir.path()) + '/';
+        for (const QByteArray& name : names)
+            touch(name);
+        ::mkdir(base + "sub", 0755);
+        setStamps(base + "sub", OriginalAccess, OriginalWrite);
+    }
+    void touch(const QByteArray& name) const
+    {
+        ::close(::open(base + name, O_CREAT | O_WRONLY, 0644));
+        setStamps(base + name, OriginalAccess, OriginalWrite);
+    }
+    QByteArray path(const QByteArray& name) const { return base + name; }
+};
+
+// The main window, shown and active, listing one folder.
+struct Window
+{
+    TfrmKronelMain w;
+
+    explicit Window(const QByteArray& folder, const QStringList& more = {})
+        : w(QStringList{QFile::decodeName(folder)} + more)
+    {
+        w.show();
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w))
+            qWarning("window did not become active");
+        QTRY_VERIFY(w.fileModel()->rowCount() > 0);
+    }
+
+    template <class T> T* get(const char* name) const
+    {
+        T* child = w.findChild<T*>(QLatin1String(name));
+        if (!child)
+            qWarning("no %s", name);
+        return child;
+    }
+    QTableView* list() const { return get<QTableView>("XFiles"); }
+    QLineEdit* datum() const { return get<QLineEdit>("mskDatum"); }
+
+    int rowOf(const QString& name) const
+    {
+        for (int row = 0; row < w.fileModel()->rowCount(); ++row)
+            if (w.fileModel()->caption(row) == name)
+                return row;
+        return -1;
+    }
+    QStringList selectedNames() const
+    {
+        QStringList names;
+        for (const QModelIndex& index : list()->selectionModel()->selectedRows())
+            names << w.fileModel()->caption(index.row());
+        names.sort();
+        return names;
+    }
+    // Clicks the row, with Ctrl for every row after the first.
+    void clickRows(const QStringList& names)
+    {
+        bool first = true;
+        for (const QString& name : names) {
+            const int row = rowOf(name);
+            QVERIFY2(row >= 0, qPrintable(name));
+            list()->scrollTo(w.fileModel()->index(row, 0));
+            const QRect cell = list()->visualRect(w.fileModel()->index(row, 0));
+            QTest::mouseClick(list()->viewport(), Qt::LeftButton,
+                              first ? Qt::NoModifier : Qt::ControlModifier, cell.center());
+            first = false;
+        }
+    }
+    // Focus on a widget, as a click or Tab would put it there.
+    void focus(QWidget* widget)
+    {
+        widget->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(widget->hasFocus());
+    }
+};
 
 void clearSettings()
 {

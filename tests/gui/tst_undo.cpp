@@ -3,7 +3,6 @@
 #include "../StampFixture.h"
 #include "HistoryWindow.h"
 #include "KronelMain.h"
-#include "MainWindowFixture.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 
@@ -38,15 +37,47 @@ struct Shown
 QList<Shown> g_shown;
 int g_answer = TTaskDialog::tcbOk;
 
-// Three files and a folder.
-struct Folder : FolderFixture
+// Three files and a folder, all with the original stamps.
+struct Folder
 {
-    Folder() : FolderFixture({"a.txt", "b.txt", "c.txt"}) {}
+    QTemporaryDir dir;
+    QByteArray base;
+
+    Folder()
+    {
+        base = QFile::encodeName(dir.path()) + '/';
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            const int fd = ::open(base + name, O_CREAT | O_WRONLY, 0644);
+            ::close(fd);
+        }
+        ::mkdir(base + "sub", 0755);
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "sub"})
+            setStamps(base + name, OriginalAccess, OriginalWrite);
+    }
+    QByteArray path(const char* name) const { return base + name; }
 };
 
-struct Window : MainWindowFixture
+struct Window
 {
-    using MainWindowFixture::MainWindowFixture;
+    TfrmKronelMain w;
+
+    explicit Window(const QByteArray& folder) : w({QFile::decodeName(folder)})
+    {
+        w.show();
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w))
+            qWarning("window did not become active");
+        QTRY_VERIFY(w.fileModel()->rowCount() > 0);
+    }
+
+    template <class T> T* get(const char* name) const
+    {
+        T* child = w.findChild<T*>(QLatin1String(name));
+        if (!child)
+            qWarning("no %s", name);
+        return child;
+    }
+    QTableView* list() const { return get<QTableView>("XFiles"); }
 
     void selectAll()
     {
