@@ -4,8 +4,10 @@
 #include "BusyCursor.h"
 #include "KronelInfo.h"
 #include "MenuStyle.h"
+#include "PathSpelling.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
+#include "filetime/NativePath.h"
 #include "settings/Registry.h"
 #include "settings/VersionInfo.h"
 #include "ui_KronelMain.h"
@@ -70,19 +72,6 @@ const ColumnSetting Columns[] = {
     {"SpalteErstelldatum", 120, "Erstelldatum"},
     {"SpalteLetzterZugriff", 120, "Letzter Zugriff"},
 };
-
-QString withTrailingSlash(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
-}
-
-// The start folder: on Linux the user's home takes the place of the program's drive root.
-QString homeFolder()
-{
-    return withTrailingSlash(QDir::homePath());
-}
 
 QString countText(int count, const QString& one, const QString& many)
 {
@@ -339,10 +328,10 @@ void TfrmKronelMain::FormShow()
     initHelpBase();
     // The application title has no place of its own here: taskbars show the window caption.
     StartupSelection.clear();
-    CurrentFolder = homeFolder();
+    CurrentFolder = StartFolder();
     readCommandLine();
     if (!setTreePath(CurrentFolder))
-        setTreePath(homeFolder());
+        setTreePath(StartFolder());
     ui->mskDatum->setText(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     ui->mskZeit->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
     ui->nbDatZeit->setCurrentIndex(0);
@@ -354,19 +343,16 @@ void TfrmKronelMain::FormShow()
     UpdateFolderToggle(ShowFolders);
 }
 
-// Only '/' separates; a relative path counts from the working folder.
+// The platform decides what separates and where a relative path counts from.
 void TfrmKronelMain::readCommandLine()
 {
     if (m_arguments.isEmpty())
         return;
     for (const QString& argument : std::as_const(m_arguments))
-        StartupSelection.append(argument.mid(argument.lastIndexOf(QLatin1Char('/')) + 1));
+        StartupSelection.append(FileNamePart(argument));
 
-    const QString first = m_arguments.first();
-    const QString absolute =
-        QDir::isAbsolutePath(first) ? first : QDir::currentPath() + QLatin1Char('/') + first;
-    const QString folder = withTrailingSlash(absolute.left(absolute.lastIndexOf(QLatin1Char('/')) + 1));
-    if (QFileInfo(folder).isDir())
+    const QString folder = FolderPart(m_arguments.first());
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
         CurrentFolder = folder;
 }
 
@@ -459,7 +445,7 @@ void TfrmKronelMain::applyStartupSelection()
         return;
     QItemSelection selection;
     for (const QString& entry : std::as_const(StartupSelection)) {
-        const QByteArray name = QFile::encodeName(entry);
+        const QByteArray name = Kronel::NativePath(entry);
         for (int row = 0; row < m_files->rowCount(); ++row) {
             if (!name.isEmpty() && m_files->nativeName(row) == name)
                 selection.select(m_files->index(row, 0), m_files->index(row, m_files->columnCount() - 1));
@@ -572,12 +558,12 @@ void TfrmKronelMain::FillFileList(const QString& mask, bool showFolders)
 void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
 {
     TBusyCursor busy;
-    CurrentFolder = withTrailingSlash(CurrentFolder);
+    CurrentFolder = WithTrailingDelimiter(CurrentFolder);
     m_files->clear();
     QCoreApplication::processEvents();
     if (m_fillPending)
         return;
-    m_files->populate(QFile::encodeName(CurrentFolder), mask, showFolders);
+    m_files->populate(Kronel::NativePath(CurrentFolder), mask, showFolders);
     SortFileList(SortColumn, SortAscending);
     updateStatusCounts();
     ui->lblPfad->setText(CurrentFolder);
@@ -611,7 +597,7 @@ void TfrmKronelMain::XFilesColumnClick(int column)
 
 QByteArray TfrmKronelMain::rowPath(int row) const
 {
-    return QFile::encodeName(CurrentFolder) + m_files->nativeName(row);
+    return Kronel::NativePath(CurrentFolder) + m_files->nativeName(row);
 }
 
 QList<int> TfrmKronelMain::selectedRows() const
@@ -656,7 +642,7 @@ bool TfrmKronelMain::setTreePath(const QString& path)
 
 void TfrmKronelMain::XTreeChange()
 {
-    const QString path = withTrailingSlash(treePath());
+    const QString path = WithTrailingDelimiter(PlatformFolderPath(treePath()));
     if (!path.isEmpty() && QFileInfo(path).isDir() && path != CurrentFolder) {
         CurrentFolder = path;
         FillFileList(QStringLiteral("*"), ShowFolders);

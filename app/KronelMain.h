@@ -28,13 +28,13 @@ class TfrmInfo;
 class TfrmKronelMain : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     // arguments: the command-line paths, without the program name.
     explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr);
     ~TfrmKronelMain() override;
 
     // Program-wide state.
-    QString CurrentFolder; // always ends in '/' after a fill
+    QString CurrentFolder; // always ends in the platform's path delimiter after a fill
     bool ShowFolders = true;
     int SortColumn = 0;
     bool SortAscending = true;
@@ -107,12 +107,12 @@ public:
     void actProgInfoExecute();
     void actHilfeExecute();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile);
     void setupNavigation();
     void setupDateTimeEntry();
@@ -147,10 +147,10 @@ private:
     bool m_pendingShowFolders = true;
     bool m_changing = false;
     // KronelMain_DateTime.cpp
-    QPointer<QWidget> m_refusedField; // holds the focus after its text was refused
-    bool m_fieldCheckRunning = false; // a field check shows its message or gives the focus back
-    bool m_creationSettable = true;   // the listed folder's file system can set creation times
-    bool m_creationWanted = true;     // the user's tick of cbErstellt while it is unavailable
+    QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
+    bool m_fieldCheckRunning = false;     // a field check shows its message or gives the focus back
+    bool m_creationSettable = true;       // the listed folder's file system can set creation times
+    bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
 
     friend class TfrmKronelMainTestAccess;

@@ -5,6 +5,7 @@
 #include "TaskDialog.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/DateEntry.h"
+#include "filetime/NativePath.h"
 #include "filetime/TimestampWriter.h"
 #include "ui_KronelMain.h"
 
@@ -224,7 +225,7 @@ void TfrmKronelMain::actAendernExecute()
 
 void TfrmKronelMain::updateCreationAvailability()
 {
-    const bool settable = Kronel::CanSetCreationTime(QFile::encodeName(CurrentFolder));
+    const bool settable = Kronel::CanSetCreationTime(Kronel::NativePath(CurrentFolder));
     if (settable == m_creationSettable)
         return;
     m_creationSettable = settable;

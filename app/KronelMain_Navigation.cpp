@@ -5,6 +5,7 @@
 #include "ShellCommands.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
+#include "filetime/NativePath.h"
 #include "ui_KronelMain.h"
 
 #include <QAction>
@@ -175,7 +176,7 @@ void TfrmKronelMain::enterSelectedFolderOr(const std::function<void(const QByteA
         onFile(path);
         return;
     }
-    CurrentFolder = QFile::decodeName(path);
+    CurrentFolder = Kronel::PathText(path);
     ui->editFilterMaske->clear();
     setTreePath(CurrentFolder);
     FillFileList(QStringLiteral("*"), ShowFolders);
@@ -191,7 +192,7 @@ void TfrmKronelMain::actEigenschaftenExecute()
 
 void TfrmKronelMain::sbPfadClick()
 {
-    if (!isExistingDirectory(QFile::encodeName(CurrentFolder)))
+    if (!isExistingDirectory(Kronel::NativePath(CurrentFolder)))
         return;
     ShellCommandError error;
     if (OpenFolderInFileManager(CurrentFolder, &error))

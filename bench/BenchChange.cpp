@@ -1,41 +1,19 @@
 // change DIR: sets one absolute date (last write and last access) on every file in DIR through the
 // change command's own run, and compares with touch -d over the same files.
 #include "bench/Bench.h"
+#include "bench/BenchFiles.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/DateTime.h"
+#include "filetime/NativePath.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
-
-// Regular files directly in dir, as find -maxdepth 1 -type f would list them.
-QList<QByteArray> filesIn(const QByteArray& dir)
-{
-    QList<QByteArray> paths;
-    DIR* d = ::opendir(dir.constData());
-    if (!d)
-        return paths;
-    while (const dirent* e = ::readdir(d)) {
-        unsigned char type = e->d_type;
-        const QByteArray path = dir + e->d_name;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
-                type = DT_REG;
-        }
-        if (type == DT_REG)
-            paths.append(path);
-    }
-    ::closedir(d);
-    return paths;
-}
 
 double median(std::vector<double> v)
 {
@@ -51,7 +29,7 @@ int benchChange(QStringList args)
         std::fprintf(stderr, "usage: kronel-bench change DIR\n");
         return 2;
     }
-    QByteArray dir = QFile::encodeName(args[0]);
+    QByteArray dir = Kronel::NativePath(args[0]);
     if (!dir.endsWith('/'))
         dir += '/';
 
@@ -76,7 +54,7 @@ int benchChange(QStringList args)
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
         t.start();
-        const QList<QByteArray> paths = filesIn(dir);
+        const QList<QByteArray> paths = RegularFilesIn(dir);
         const Kronel::ChangeOutcome outcome = Kronel::RunChange(paths, request);
         change.push_back(t.nsecsElapsed() / 1e6);
         files = paths.size();
@@ -89,7 +67,7 @@ int benchChange(QStringList args)
         p.start(QStringLiteral("sh"),
                 {QStringLiteral("-c"),
                  QStringLiteral("find \"$1\" -maxdepth 1 -type f -print0 | xargs -0 -r touch -d \"$2\""),
-                 QStringLiteral("sh"), QFile::decodeName(dir), touchDate});
+                 QStringLiteral("sh"), Kronel::PathText(dir), touchDate});
         if (!p.waitForFinished(-1) || p.exitCode() != 0) {
             std::fprintf(stderr, "touch run failed\n");
             return 1;

@@ -1,5 +1,6 @@
 #include "filetime/ChangeRun.h"
 
+#include "filetime/FileStamps.h"
 #include "filetime/TimestampWriter.h"
 
 namespace Kronel {
@@ -11,6 +12,7 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
     const int total = int(paths.size());
     const ShiftAmounts& s = request.shift;
     for (const QByteArray& path : paths) {
+        ClearReadOnlyAttribute(path);
         bool ok;
         if (request.mode == ChangeRequest::Absolute)
             ok = SetFileTimesAbsolute(path, request.value, request.creation, request.lastAccess,

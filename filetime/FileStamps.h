@@ -25,6 +25,10 @@ bool ReadFileStamps(const QByteArray& path, FileStamps& out);
 bool ReadFileStampsAt(int dirfd, const char* name, FileStamps& out);
 #endif
 
+// Clears the read-only attribute before the stamps are changed; it stays cleared whatever follows.
+// Windows only: Linux has no such attribute, and the mode bits are left alone.
+void ClearReadOnlyAttribute(const QByteArray& path);
+
 // Writes the chosen stamps; the others stay untouched to the nanosecond.
 bool WriteFileStamps(const QByteArray& path, const FileStamps& stamps, bool creation, bool lastAccess,
                      bool lastWrite);

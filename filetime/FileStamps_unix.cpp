@@ -297,4 +297,6 @@ bool CanSetCreationTime(const QByteArray& folder)
     return !folder.isEmpty() && WritableCreationAttribute(folder.constData()) != nullptr;
 }
 
+void ClearReadOnlyAttribute(const QByteArray&) {}
+
 } // namespace Kronel

@@ -33,12 +33,13 @@ HANDLE OpenEntry(const QByteArray& path, DWORD access)
 
 bool ReadHandle(HANDLE h, FileStamps& out)
 {
+    ::FILETIME creation, lastAccess, lastWrite;
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info))
+    if (!GetFileTime(h, &creation, &lastAccess, &lastWrite) || !GetFileInformationByHandle(h, &info))
         return false;
-    out.creation = FromWin(info.ftCreationTime);
-    out.lastAccess = FromWin(info.ftLastAccessTime);
-    out.lastWrite = FromWin(info.ftLastWriteTime);
+    out.creation = FromWin(creation);
+    out.lastAccess = FromWin(lastAccess);
+    out.lastWrite = FromWin(lastWrite);
     out.hasCreation = true;
     out.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     out.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
@@ -92,6 +93,16 @@ bool WriteFileStamps(const QByteArray& path, const FileStamps& stamps, bool crea
     }
     CloseHandle(h);
     return ok;
+}
+
+// As the change command always did: the low 16 bits written back without the read-only bit, nothing
+// written when the attributes can't be read.
+void ClearReadOnlyAttribute(const QByteArray& path)
+{
+    const std::wstring wide = WidePath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(wide.c_str(), (attributes & 0xFFFFu) & ~DWORD(FILE_ATTRIBUTE_READONLY));
 }
 
 bool CanSetCreationTime(const QByteArray&)

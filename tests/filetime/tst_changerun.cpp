@@ -1,13 +1,11 @@
 // The change run over a list of entries: both modes, the stamp choice, failures and stopping.
+#include "../StampFixture.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/DateTime.h"
-#include "../StampFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace Kronel;
 
@@ -27,12 +25,10 @@ TDateTime localValue(int y, int mo, int d, int h, int mi, int s)
 
 void readStamps(const QByteArray& path, Stamp& access, Stamp& write)
 {
-    struct stat st
-    {
-    };
-    QVERIFY2(::stat(path.constData(), &st) == 0, path.constData());
-    access = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
-    write = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    RawStamps raw;
+    QVERIFY2(ReadRawStamps(path, raw), path.constData());
+    access = raw.access;
+    write = raw.write;
 }
 
 // Three files and a folder, all with the original stamps.
@@ -50,7 +46,7 @@ struct Fixture
                 f.write("x");
             paths << base + name;
         }
-        ::mkdir(base + "sub", 0755);
+        MakeFolder(base + "sub");
         paths << base + "sub";
         for (const QByteArray& p : paths)
             setStamps(p, OriginalAccess, OriginalWrite);

@@ -1,6 +1,7 @@
 // Calendar operations, local/UTC conversions and the timestamp writer on real files.
 // ctest runs this in Europe/Berlin; the expected instants below are written for that zone.
 
+#include "../TestFiles.h"
 #include "filetime/DateTime.h"
 #include "filetime/FileStamps.h"
 #include "filetime/LocalTime.h"
@@ -18,10 +19,6 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <unistd.h>
 
 using namespace Kronel;
 
@@ -54,52 +51,35 @@ FILETIME Ticks(const QString& iso, int subMsTicks = 0)
     return FILETIME{quint64(dt.toMSecsSinceEpoch() * 10'000 + EpochTicks + subMsTicks)};
 }
 
-// Stamps as the kernel holds them, read without the code under test.
-struct RawStamps
-{
-    struct statx_timestamp atime
-    {
-    }, mtime{}, ctime{}, btime{};
-    bool hasBirth = false;
-};
-
+// Stamps as the file system holds them, read without the code under test.
 RawStamps Raw(const QByteArray& path, bool follow = true)
 {
-    struct statx sx;
     RawStamps r;
-    if (statx(AT_FDCWD, path.constData(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
-              &sx) != 0)
-        qFatal("statx %s failed", path.constData());
-    r.atime = sx.stx_atime;
-    r.mtime = sx.stx_mtime;
-    r.ctime = sx.stx_ctime;
-    r.btime = sx.stx_btime;
-    r.hasBirth = sx.stx_mask & STATX_BTIME;
+    if (!ReadRawStamps(path, r, follow))
+        qFatal("can't read the stamps of %s", path.constData());
     return r;
 }
 
-bool Same(const struct statx_timestamp& a, const struct statx_timestamp& b)
+bool Same(const Stamp& a, const Stamp& b)
 {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    return a == b;
 }
 
-FILETIME AsFileTime(const struct statx_timestamp& ts)
+FILETIME AsFileTime(const Stamp& ts)
 {
-    return FILETIME{quint64((ts.tv_sec * 10'000'000LL) + EpochTicks + ts.tv_nsec / 100)};
+    return FILETIME{quint64((ts.sec * 10'000'000LL) + EpochTicks + ts.nsec / 100)};
 }
 
 // Odd nanoseconds, so that an unchosen stamp rewritten through milliseconds shows.
 void SetRaw(const QByteArray& path, qint64 atimeSec, qint64 mtimeSec)
 {
-    const struct timespec times[2] = {{time_t(atimeSec), 987'654'321}, {time_t(mtimeSec), 123'456'789}};
-    if (utimensat(AT_FDCWD, path.constData(), times, 0) != 0)
-        qFatal("utimensat %s failed", path.constData());
+    if (!WriteRawStamps(path, {atimeSec, 987'654'321}, {mtimeSec, 123'456'789}))
+        qFatal("can't set the stamps of %s", path.constData());
 }
 
 quint32 FsTypeOf(const QString& dir)
 {
-    struct statfs fs;
-    return statfs(QFile::encodeName(dir).constData(), &fs) == 0 ? quint32(fs.f_type) : 0;
+    return FileSystemMagic(dir);
 }
 
 QString Tool(const QString& name)
@@ -124,8 +104,9 @@ class MountedImage
     // kind "ntfs" (mkntfs + ntfs-3g) or "ext4" (mkfs.ext4 + loop mount).
     bool Mount(const QString& kind, QString& reason)
     {
-        if (geteuid() != 0) {
-            reason = "making and mounting a file system image needs root";
+        if (!RunningAsRoot()) {
+            reason = PlatformHasCreationTime() ? "file system images are mounted on Linux only"
+                                               : "making and mounting a file system image needs root";
             return false;
         }
         if (!m_dir.isValid()) {
@@ -227,18 +208,16 @@ class TestFileTime : public QObject
     QByteArray MakeFile(const QString& folder, const QByteArray& name)
     {
         const QByteArray path = QFile::encodeName(folder) + '/' + name;
-        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-        if (fd < 0)
+        if (!::MakeFile(path))
             qFatal("can't create %s", path.constData());
-        ::close(fd);
         return path;
     }
 };
 
 void TestFileTime::initTestCase()
 {
-    QCOMPARE(qgetenv("TZ"), QByteArray("Europe/Berlin"));
-    tzset();
+    const QString zone = ZoneProblem();
+    QVERIFY2(zone.isEmpty(), qPrintable(zone));
     QVERIFY(m_disk.isValid());
     if (m_tmpfsDir.isValid() && FsTypeOf(m_tmpfsDir.path()) == TmpfsMagic)
         m_tmpfs = m_tmpfsDir.path();
@@ -502,6 +481,8 @@ void TestFileTime::fromLocal()
     QFETCH(double, local);
     QFETCH(FILETIME, utc);
     QFETCH(bool, ok);
+    if (IsWindows() && local < 0 && ok)
+        QSKIP("Windows' zone data knows no local mean time; dates before 1900 get the zone's earliest rules");
     FILETIME ft{42};
     QCOMPARE(LocalDateTimeToFileTime(local, ft), ok);
     QCOMPARE(ft.ticks, ok ? utc.ticks : 42u);
@@ -559,6 +540,8 @@ void TestFileTime::roundTripEveryInstant()
 // A zone one hour east of UTC without daylight saving: summer dates get the same hour.
 void TestFileTime::zoneWithoutDaylightSaving()
 {
+    if (IsWindows())
+        QSKIP("sets the zone through TZ, as Linux reads it; a Windows program takes the system's zone");
     const QByteArray saved = qgetenv("TZ");
     qputenv("TZ", "UTC-1");
     tzset();
@@ -612,6 +595,13 @@ void TestFileTime::setAbsolute()
     if (fs == "tmpfs" && m_tmpfs.isEmpty())
         QSKIP("no tmpfs at /dev/shm");
     const QString folder = Folder(fs);
+    // Where creation times are the platform's own, the "can't be set" row is set after all; where they
+    // don't read back (Wine on a Linux folder: they read as the last write), there is nothing to check.
+    const bool creationKept = PlatformHasCreationTime() && CreationTimeProblem(folder).isEmpty();
+    if (creation && PlatformHasCreationTime() && !creationKept)
+        QSKIP(qPrintable(CreationTimeProblem(folder)));
+    if (creation && creationKept)
+        ok = true;
     QByteArray path;
     if (kind == "folder") {
         path = QFile::encodeName(folder) + "/sub";
@@ -625,12 +615,16 @@ void TestFileTime::setAbsolute()
     // QTemporaryDir can't remove a name that isn't UTF-8.
     const auto removeBytesName = qScopeGuard([&] {
         if (kind == "bytes")
-            ::unlink(target.constData());
+            RemoveFile(target);
     });
     if (kind == "link") {
         const QByteArray link = QFile::encodeName(folder) + "/link";
-        ::unlink(link.constData());
-        QCOMPARE(::symlink(path.constData(), link.constData()), 0);
+        RemoveFile(link);
+        if (!MakeSymlink(path, link)) {
+            QVERIFY(PlatformHasCreationTime());
+            QSKIP("Windows makes symbolic links only with a privilege or in developer mode, and Wine 8's "
+                  "can't be opened as links");
+        }
         path = link;
     }
     SetRaw(target, 1'500'000'000, 1'600'000'000);
@@ -643,37 +637,34 @@ void TestFileTime::setAbsolute()
 
     const RawStamps after = Raw(target);
     if (ok && lastWrite)
-        QCOMPARE(AsFileTime(after.mtime).ticks, wanted.ticks);
+        QCOMPARE(AsFileTime(after.write).ticks, wanted.ticks);
     else
-        QVERIFY(Same(after.mtime, before.mtime));
+        QVERIFY(Same(after.write, before.write));
     if (ok && lastAccess)
-        QCOMPARE(AsFileTime(after.atime).ticks, wanted.ticks);
+        QCOMPARE(AsFileTime(after.access).ticks, wanted.ticks);
     else
-        QVERIFY(Same(after.atime, before.atime));
+        QVERIFY(Same(after.access, before.access));
     QCOMPARE(after.hasBirth, before.hasBirth);
-    QVERIFY(Same(after.btime, before.btime));
+    if (!PlatformHasCreationTime() || creationKept)
+        QVERIFY(Same(after.birth, before.birth));
     if (!ok)
-        QVERIFY(Same(after.ctime, before.ctime)); // nothing at all was written
+        QVERIFY(Same(after.change, before.change)); // nothing at all was written
     if (kind == "link")
-        QVERIFY(Same(Raw(path, false).mtime, linkBefore.mtime));
+        QVERIFY(Same(Raw(path, false).write, linkBefore.write));
 
     FileStamps read;
     QVERIFY(ReadFileStamps(path, read));
-    QCOMPARE(read.lastWrite.ticks, AsFileTime(after.mtime).ticks);
-    QCOMPARE(read.lastAccess.ticks, AsFileTime(after.atime).ticks);
+    QCOMPARE(read.lastWrite.ticks, AsFileTime(after.write).ticks);
+    QCOMPARE(read.lastAccess.ticks, AsFileTime(after.access).ticks);
     QCOMPARE(read.isDirectory, kind == "folder");
     QCOMPARE(read.hasCreation, after.hasBirth);
     if (after.hasBirth)
-        QCOMPARE(read.creation.ticks, AsFileTime(after.btime).ticks);
-    QVERIFY(!CanSetCreationTime(QFile::encodeName(folder)));
+        QCOMPARE(read.creation.ticks, AsFileTime(after.birth).ticks);
+    QCOMPARE(CanSetCreationTime(QFile::encodeName(folder)), PlatformHasCreationTime());
 
     // The folder scan's reader gives the same.
-    const int dirfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(dirfd >= 0);
     FileStamps scanned;
-    const bool scannedOk = ReadFileStampsAt(dirfd, path.mid(path.lastIndexOf('/') + 1).constData(), scanned);
-    ::close(dirfd);
-    QVERIFY(scannedOk);
+    QVERIFY(ScannedStamps(QFile::encodeName(folder), path.mid(path.lastIndexOf('/') + 1), scanned));
     QCOMPARE(scanned.lastWrite.ticks, read.lastWrite.ticks);
     QCOMPARE(scanned.lastAccess.ticks, read.lastAccess.ticks);
     QCOMPARE(scanned.creation.ticks, read.creation.ticks);
@@ -724,20 +715,19 @@ void TestFileTime::shiftFile()
                                                        : QDateTime::fromString(start, Qt::ISODateWithMs);
     QVERIFY(startTime.isValid());
     const qint64 ms = startTime.toMSecsSinceEpoch();
-    const struct timespec times[2] = {{time_t(1'000'000'000), 111},
-                                      {time_t(ms / 1000), long(ms % 1000) * 1'000'000 + startNanos}};
-    QCOMPARE(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    QVERIFY(
+        WriteRawStamps(path, {1'000'000'000, 111}, {ms / 1000, long(ms % 1000) * 1'000'000 + startNanos}));
     const RawStamps before = Raw(path);
 
     const bool ok = ShiftFileTimes(path, amounts[0], amounts[1], amounts[2], amounts[3], amounts[4],
                                    amounts[5], amounts[6], false, false, true);
     QCOMPARE(ok, !result.isEmpty());
     const RawStamps after = Raw(path);
-    QVERIFY(Same(after.atime, before.atime));
+    QVERIFY(Same(after.access, before.access));
     if (ok)
-        QCOMPARE(AsFileTime(after.mtime).ticks, Ticks(result).ticks);
+        QCOMPARE(AsFileTime(after.write).ticks, Ticks(result).ticks);
     else
-        QVERIFY(Same(after.ctime, before.ctime));
+        QVERIFY(Same(after.change, before.change));
 }
 
 void TestFileTime::refusedWithoutTouching_data()
@@ -758,6 +748,8 @@ void TestFileTime::refusedWithoutTouching()
     QFETCH(QString, call);
     if (fs == "tmpfs" && m_tmpfs.isEmpty())
         QSKIP("no tmpfs at /dev/shm");
+    if (call == "shift creation" && PlatformHasCreationTime())
+        QSKIP("Windows sets creation times: a shift with creation is no refusal there");
     const QByteArray path = MakeFile(Folder(fs), "refused.txt");
     SetRaw(path, 1'500'000'000, 1'600'000'000);
     const RawStamps before = Raw(path);
@@ -772,9 +764,9 @@ void TestFileTime::refusedWithoutTouching()
         result = ShiftFileTimes(path, 8000, 0, 0, 0, 0, 0, 0, false, true, true);
     QVERIFY(!result);
     const RawStamps after = Raw(path);
-    QVERIFY(Same(after.mtime, before.mtime));
-    QVERIFY(Same(after.atime, before.atime));
-    QVERIFY(Same(after.ctime, before.ctime));
+    QVERIFY(Same(after.write, before.write));
+    QVERIFY(Same(after.access, before.access));
+    QVERIFY(Same(after.change, before.change));
 
     const QByteArray missing = QFile::encodeName(Folder(fs)) + "/missing";
     QVERIFY(!SetFileTimesAbsolute(missing, Value(2020, 1, 1), false, false, true));
@@ -806,46 +798,43 @@ void TestFileTime::clampedDateIsUndone()
         const RawStamps before = Raw(path);
         QVERIFY(!SetFileTimesAbsolute(path, c.value, false, c.lastAccess, c.lastWrite));
         const RawStamps after = Raw(path);
-        QVERIFY(Same(after.mtime, before.mtime));
-        QVERIFY(Same(after.atime, before.atime));
+        QVERIFY(Same(after.write, before.write));
+        QVERIFY(Same(after.access, before.access));
     }
     // Inside the range the same file takes the date.
     QVERIFY(SetFileTimesAbsolute(path, Value(1902, 1, 1), false, true, true));
-    QCOMPARE(AsFileTime(Raw(path).mtime).ticks, Ticks("1902-01-01T00:00:00+01:00").ticks);
+    QCOMPARE(AsFileTime(Raw(path).write).ticks, Ticks("1902-01-01T00:00:00+01:00").ticks);
     // A shift that leaves the range is undone as well.
     const RawStamps before = Raw(path);
     QVERIFY(!ShiftFileTimes(path, 0, -1, 0, 0, 0, 0, 0, false, false, true));
-    QVERIFY(Same(Raw(path).mtime, before.mtime));
+    QVERIFY(Same(Raw(path).write, before.write));
 }
 
 // Setting times needs ownership, not write permission: the owner of a read-only file may, another
 // user with write permission may not. Root passes every check, so a child runs as nobody.
 void TestFileTime::ownerWithoutWritePermission()
 {
-    if (geteuid() != 0)
-        QSKIP("needs root to hand files to another user and run as that user");
+    const QString problem = OtherUserProblem();
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(problem));
     const QString setpriv = Tool("setpriv");
-    if (setpriv.isEmpty())
-        QSKIP("setpriv is not installed");
     const QString program = QCoreApplication::applicationFilePath();
-    if (::access(QFile::encodeName(program).constData(), X_OK) != 0)
-        QSKIP("test program not executable");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(SetPermissions(QFile::encodeName(dir.path()), 0755));
 
     struct Case
     {
         const char* name;
-        uid_t owner;
-        mode_t mode;
+        int owner;
+        int mode;
         bool ok;
     };
     for (const Case& c :
          {Case{"own-readonly", 65534, 0444, true}, Case{"foreign-writable", 0, 0666, false}}) {
         const QByteArray path = MakeFile(dir.path(), c.name);
-        QCOMPARE(::chown(path.constData(), c.owner, c.owner), 0);
-        QCOMPARE(::chmod(path.constData(), c.mode), 0);
+        QVERIFY(ChangeOwner(path, c.owner));
+        QVERIFY(SetPermissions(path, c.mode));
         SetRaw(path, 1'500'000'000, 1'600'000'000);
         const RawStamps before = Raw(path);
 
@@ -859,30 +848,36 @@ void TestFileTime::ownerWithoutWritePermission()
         QVERIFY2(child.exitCode() == 0 || child.exitCode() == 1, child.readAllStandardError().constData());
         QCOMPARE(child.exitCode() == 0, c.ok);
 
-        struct stat st;
-        QCOMPARE(::stat(path.constData(), &st), 0);
-        QCOMPARE(st.st_mode & 07777, c.mode);
-        QCOMPARE(st.st_uid, c.owner);
+        QCOMPARE(PermissionsOf(path), c.mode);
+        QCOMPARE(OwnerOf(path), c.owner);
         const RawStamps after = Raw(path);
         if (c.ok) {
-            QCOMPARE(AsFileTime(after.mtime).ticks, Ticks("2022-02-02T12:00:00+01:00").ticks);
-            QVERIFY(Same(after.atime, before.atime));
+            QCOMPARE(AsFileTime(after.write).ticks, Ticks("2022-02-02T12:00:00+01:00").ticks);
+            QVERIFY(Same(after.access, before.access));
         } else {
-            QVERIFY(Same(after.mtime, before.mtime));
+            QVERIFY(Same(after.write, before.write));
         }
     }
 }
 
 void TestFileTime::creationTimeOnNtfs()
 {
+    // Linux sets creation times on an ntfs-3g image; Windows on any folder of its own.
     MountedImage image;
+    QString place = m_disk.path();
     QString reason;
-    if (!image.Mount("ntfs", reason))
-        QSKIP(qPrintable("no ntfs-3g image: " + reason));
-    const QByteArray folder = QFile::encodeName(image.Path());
+    if (!PlatformHasCreationTime()) {
+        if (!image.Mount("ntfs", reason))
+            QSKIP(qPrintable("no ntfs-3g image: " + reason));
+        place = image.Path();
+    }
+    reason = CreationTimeProblem(place);
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    const QByteArray folder = QFile::encodeName(place);
     QVERIFY(CanSetCreationTime(folder));
-    const QByteArray path = MakeFile(image.Path(), "crtime.txt");
-    QDir().mkpath(image.Path() + "/sub");
+    const QByteArray path = MakeFile(place, "crtime.txt");
+    QDir().mkpath(place + "/sub");
     const QByteArray sub = folder + "/sub";
 
     FileStamps first;
@@ -896,8 +891,8 @@ void TestFileTime::creationTimeOnNtfs()
     FileStamps read;
     QVERIFY(ReadFileStamps(path, read));
     QCOMPARE(read.creation.ticks, Ticks("1700-03-04T04:12:39.890Z").ticks); // local mean time, +0:53:28
-    QVERIFY(Same(Raw(path).mtime, before.mtime));
-    QVERIFY(Same(Raw(path).atime, before.atime));
+    QVERIFY(Same(Raw(path).write, before.write));
+    QVERIFY(Same(Raw(path).access, before.access));
 
     // Shift of all three; creation moves with the others.
     QVERIFY(SetFileTimesAbsolute(path, Value(2023, 3, 25, 12), true, true, true));
@@ -909,12 +904,8 @@ void TestFileTime::creationTimeOnNtfs()
     QCOMPARE(read.lastWrite.ticks, expected);
 
     // The folder scan's reader sees the same creation time.
-    const int dirfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(dirfd >= 0);
     FileStamps scanned;
-    const bool scannedOk = ReadFileStampsAt(dirfd, "crtime.txt", scanned);
-    ::close(dirfd);
-    QVERIFY(scannedOk);
+    QVERIFY(ScannedStamps(folder, "crtime.txt", scanned));
     QCOMPARE(scanned.creation.ticks, expected);
 
     // A folder.

@@ -1,11 +1,11 @@
 // Date and time entry, the two modes and the change command, driven through the main window.
+#include "../StampFixture.h"
 #include "ChangeProgress.h"
 #include "KronelMain.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filetime/FileStamps.h"
 #include "filetime/TimestampWriter.h"
-#include "../StampFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,9 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
+#include <memory>
 
 namespace {
 
@@ -61,11 +59,9 @@ struct Folder
         : dir(in.isEmpty() ? QDir::tempPath() + "/kronel-XXXXXX" : in + "/XXXXXX")
     {
         base = QFile::encodeName(dir.path()) + '/';
-        for (const char* name : {"a.txt", "b.txt", "c.txt", "notes.log"}) {
-            const int fd = ::open(base + name, O_CREAT | O_WRONLY, 0644);
-            ::close(fd);
-        }
-        ::mkdir(base + "sub", 0755);
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "notes.log"})
+            MakeFile(base + name);
+        MakeFolder(base + "sub");
         for (const char* name : {"a.txt", "b.txt", "c.txt", "notes.log", "sub"})
             setStamps(base + name, OriginalAccess, OriginalWrite);
     }
@@ -137,7 +133,7 @@ struct NtfsMount
 
     NtfsMount()
     {
-        if (::geteuid() != 0 || !dir.isValid())
+        if (!RunningAsRoot() || !dir.isValid())
             return;
         const QString image = dir.filePath(QStringLiteral("ntfs.img"));
         mountPoint = dir.filePath(QStringLiteral("mnt"));
@@ -201,12 +197,15 @@ class TestDateTime : public QObject
   private:
     void checkField(const char* field, const QString& text, const QString& caption, const QString& message);
     QTemporaryDir m_config;
+    std::unique_ptr<RegistrySandbox> m_registry;
 };
 
 void TestDateTime::initTestCase()
 {
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    m_registry = std::make_unique<RegistrySandbox>();
+    QVERIFY2(m_registry->problem().isEmpty(), qPrintable(m_registry->problem()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
         g_shown.append({d.Caption, d.Title, d.Text, int(d.MainIcon), d.CommonButtons, d.DefaultButton});
@@ -406,8 +405,10 @@ void TestDateTime::refusedFieldKeepsTheFocusAfterTheMessage_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
-    QTest::newRow("date") << "mskDatum" << "31.04.2024";
-    QTest::newRow("time") << "mskZeit" << "24:00:00";
+    QTest::newRow("date") << "mskDatum"
+                          << "31.04.2024";
+    QTest::newRow("time") << "mskZeit"
+                          << "24:00:00";
 }
 
 // A real message box takes the activation; closing it activates the main window again, and that
@@ -614,6 +615,10 @@ void TestDateTime::change()
         win.get<QSpinBox>(spins[i])->setValue(amounts.at(i));
     win.get<QCheckBox>("cbGeaendert")->setChecked(geaendert);
     win.get<QCheckBox>("cbLetzter")->setChecked(letzter);
+    // Where the box is offered but a written creation time would not read back (Wine on a Linux
+    // folder), every entry would fail: these cases are about the other two stamps.
+    if (!CreationTimeProblem(f.dir.path()).isEmpty())
+        win.get<QCheckBox>("cbErstellt")->setChecked(false);
     QVERIFY(win.select(selected));
     if (!removed.isEmpty())
         QVERIFY(QFile::remove(QString::fromUtf8(f.path(removed))));
@@ -746,9 +751,8 @@ void TestDateTime::filterStaysWhileTheListShowsAll()
         g_whileShown = takeActivation;
     } else if (window == "progress") {
         TChangeProgress::setMinimumDuration(0);
-        TChangeProgress::setStepHook([&](QProgressDialog& dialog, int) {
-            QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        });
+        TChangeProgress::setStepHook(
+            [&](QProgressDialog& dialog, int) { QVERIFY(QTest::qWaitForWindowActive(&dialog)); });
     }
 
     win.aendern()->trigger();

@@ -1,0 +1,34 @@
+#include "PathSpelling.h"
+
+#include <QDir>
+
+QString StartFolder()
+{
+    return WithTrailingDelimiter(QDir::homePath());
+}
+
+// Only "/" separates; a colon or backslash is part of a Linux name.
+QString FileNamePart(const QString& parameter)
+{
+    return parameter.mid(parameter.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// A relative path counts from the working folder, also a bare name.
+QString FolderPart(const QString& parameter)
+{
+    const QString absolute =
+        QDir::isAbsolutePath(parameter) ? parameter : QDir::currentPath() + QLatin1Char('/') + parameter;
+    return WithTrailingDelimiter(absolute.left(absolute.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+QString WithTrailingDelimiter(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+QString PlatformFolderPath(const QString& path)
+{
+    return path;
+}
