@@ -1,4 +1,4 @@
-// The main window: start-up, settings round trip, layout, menus, the list fill, sorting and the tree.
+// The main window: start-up, settings round trip, layout and menus.
 #include "KronelMain.h"
 
 #include "BusyCursor.h"
@@ -7,12 +7,12 @@
 #include "PathSpelling.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
+#include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
 #include "settings/Registry.h"
 #include "settings/VersionInfo.h"
 #include "ui_KronelMain.h"
 
-#include <QAbstractFileIconProvider>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,39 +20,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHash>
-#include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTime>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace {
-
-// Folder icon and type without touching the folder's contents.
-class TFolderIconProvider : public QAbstractFileIconProvider
-{
-  public:
-    QIcon icon(IconType) const override { return folderIcon(); }
-    QIcon icon(const QFileInfo&) const override { return folderIcon(); }
-    QString type(const QFileInfo&) const override { return QStringLiteral("Ordner"); }
-
-  private:
-    static QIcon folderIcon()
-    {
-        static const QIcon icon =
-            QIcon::fromTheme(QStringLiteral("folder"), QIcon(QStringLiteral(":/icons/folder.svg")));
-        return icon;
-    }
-};
 
 constexpr int MinWidth = 1000;
 constexpr int MinHeight = 600;
@@ -72,11 +56,6 @@ const ColumnSetting Columns[] = {
     {"SpalteErstelldatum", 120, "Erstelldatum"},
     {"SpalteLetzterZugriff", 120, "Letzter Zugriff"},
 };
-
-QString countText(int count, const QString& one, const QString& many)
-{
-    return count == 1 ? one : QString::number(count) + many;
-}
 
 // The icon of a list row: the theme's icon for the mime type, its generic family, then our own.
 QIcon lookUpIcon(const QString& iconName, bool isFolder)
@@ -111,6 +90,7 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent)
     setupNavigation();
     setupDateTimeEntry();
     setupHelp();
+    setupUndo();
 
     FormCreate();
 }
@@ -151,52 +131,72 @@ void TfrmKronelMain::setupPanels()
     connect(ui->editFilterMaske, &QLineEdit::textChanged, this, &TfrmKronelMain::ActionListUpdate);
 }
 
-void TfrmKronelMain::setupTree()
+namespace {
+
+// The window's shortcuts act wherever the focus is: a field must not keep Ctrl+A or Esc for itself.
+class TWindowShortcutFilter : public QObject
 {
-    m_treeModel = new QFileSystemModel(this);
-    // The default provider sniffs the contents of files without a known extension, which sets
-    // their last access time; the tree shows folders only and never needs to read a file.
-    static TFolderIconProvider folderIcons;
-    m_treeModel->setIconProvider(&folderIcons);
-    // Watching would make the tree re-read a folder for every stamp a change run writes there.
-    m_treeModel->setOption(QFileSystemModel::DontWatchForChanges);
-    m_treeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_treeModel->setReadOnly(true);
-    m_treeModel->setRootPath(QStringLiteral("/"));
-    ui->XTree->setModel(m_treeModel);
-    for (int column = 1; column < m_treeModel->columnCount(); ++column)
-        ui->XTree->hideColumn(column);
-    ui->XTree->sortByColumn(0, Qt::AscendingOrder);
-    ui->XTree->setSortingEnabled(true);
-    // The tree reports a move only after the code that moved it has finished.
-    connect(ui->XTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { QMetaObject::invokeMethod(this, &TfrmKronelMain::XTreeChange, Qt::QueuedConnection); });
-}
+  public:
+    explicit TWindowShortcutFilter(QWidget* window) : QObject(window), m_window(window) {}
 
-void TfrmKronelMain::setupFileList()
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() != m_window)
+            return false;
+        const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        if (!isWindowShortcut(pressed))
+            return false;
+        e->ignore();
+        return true;
+    }
+
+  private:
+    bool isWindowShortcut(const QKeySequence& pressed) const
+    {
+        const auto actions = m_window->actions();
+        if (std::any_of(actions.begin(), actions.end(), [&](const QAction* a) {
+                return a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed;
+            }))
+            return true;
+        const auto shortcuts = m_window->findChildren<QShortcut*>();
+        return std::any_of(shortcuts.begin(), shortcuts.end(), [&](const QShortcut* s) {
+            return s->isEnabled() && s->parent() == m_window && s->key() == pressed;
+        });
+    }
+
+    QWidget* m_window;
+};
+
+// A big command button: it takes the focus on a click, so that a field's check runs first, acts
+// on Space and Enter, and shows no tooltip when its action has no hint of its own.
+class TCommandButtonFilter : public QObject
 {
-    QTableView* list = ui->XFiles;
-    list->setModel(m_files);
-    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
-    list->setSortingEnabled(false);
-    QHeaderView* header = list->horizontalHeader();
-    header->setSortIndicatorShown(false);
-    header->setSectionsClickable(true);
-    header->setStretchLastSection(false);
-    connect(header, &QHeaderView::sectionClicked, this, &TfrmKronelMain::XFilesColumnClick);
+  public:
+    using QObject::QObject;
 
-    // The selection stays visible when the list loses the focus.
-    QPalette pal = list->palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
-    list->setPalette(pal);
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        auto* button = static_cast<QToolButton*>(watched);
+        if (e->type() == QEvent::ToolTip)
+            return true;
+        if (e->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !(key->modifiers() & ~Qt::KeypadModifier)) {
+                button->click();
+                return true;
+            }
+        }
+        return false;
+    }
+};
 
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TfrmKronelMain::ActionListUpdate);
-    connect(m_files, &QAbstractItemModel::modelReset, this, &TfrmKronelMain::ActionListUpdate);
-    connect(m_files, &QAbstractItemModel::rowsInserted, this, &TfrmKronelMain::ActionListUpdate);
-    connect(m_files, &QAbstractItemModel::rowsRemoved, this, &TfrmKronelMain::ActionListUpdate);
-}
+} // namespace
 
 void TfrmKronelMain::setupActions()
 {
@@ -206,6 +206,12 @@ void TfrmKronelMain::setupActions()
     ui->sbAlleAuswaehlen->setDefaultAction(ui->actAlleAuswaehlen);
     ui->bbAendern->setDefaultAction(ui->actAendern);
     ui->bbBeenden->setDefaultAction(ui->actBeenden);
+    auto* buttonFilter = new TCommandButtonFilter(this);
+    for (QToolButton* button : {ui->bbAendern, ui->bbBeenden}) {
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->installEventFilter(buttonFilter);
+    }
+    qApp->installEventFilter(new TWindowShortcutFilter(this));
 
     connect(ui->actBeenden, &QAction::triggered, this, &TfrmKronelMain::actBeendenExecute);
     connect(ui->sbMenu, &QToolButton::clicked, this, &TfrmKronelMain::sbMenuClick);
@@ -313,6 +319,8 @@ void TfrmKronelMain::FormCreate()
 
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("Adwaita"));
+    m_treeModel->setFolderIcon(
+        QIcon::fromTheme(QStringLiteral("folder"), QIcon(QStringLiteral(":/icons/folder.svg"))));
     auto cache = std::make_shared<QHash<QString, QIcon>>();
     m_files->setIconProvider([cache](const QString& iconName, bool isFolder) -> QVariant {
         const QString key = iconName + (isFolder ? QStringLiteral("|d") : QStringLiteral("|f"));
@@ -507,6 +515,8 @@ void TfrmKronelMain::ActionListUpdate()
 
 void TfrmKronelMain::actBeendenExecute()
 {
+    if (!checkUncheckedExit())
+        return;
     close();
 }
 
@@ -526,132 +536,4 @@ void TfrmKronelMain::popXFilesPopup()
 int TfrmKronelMain::menuItemHeight(int logicalDpi)
 {
     return static_cast<int>(std::lround(26.0 * logicalDpi / 96.0));
-}
-
-// --- file list ------------------------------------------------------------------------------------
-
-// A fill asked for while one runs (from the events it lets through) is deferred and runs once,
-// with the latest arguments, when the running one ends; the rows are dropped at once so that
-// nothing acts on rows of a folder that is no longer current.
-void TfrmKronelMain::FillFileList(const QString& mask, bool showFolders)
-{
-    m_pendingMask = mask;
-    m_pendingShowFolders = showFolders;
-    m_fillPending = true;
-    if (m_filling) {
-        m_files->clear();
-        return;
-    }
-    // The change run refills when it ends; nothing may replace its rows under it.
-    if (m_changing)
-        return;
-    m_filling = true;
-    while (m_fillPending) {
-        m_fillPending = false;
-        fillOnce(m_pendingMask, m_pendingShowFolders);
-    }
-    m_filling = false;
-    updateCreationAvailability();
-    ActionListUpdate();
-}
-
-void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
-{
-    TBusyCursor busy;
-    CurrentFolder = WithTrailingDelimiter(CurrentFolder);
-    m_files->clear();
-    QCoreApplication::processEvents();
-    if (m_fillPending)
-        return;
-    m_files->populate(Kronel::NativePath(CurrentFolder), mask, showFolders);
-    SortFileList(SortColumn, SortAscending);
-    updateStatusCounts();
-    ui->lblPfad->setText(CurrentFolder);
-    QCoreApplication::processEvents();
-}
-
-void TfrmKronelMain::updateStatusCounts()
-{
-    const int rows = m_files->rowCount();
-    const int selected = static_cast<int>(ui->XFiles->selectionModel()->selectedRows().size());
-    ui->lblStatusElemente->setText(countText(rows, QStringLiteral("1 Element"), QStringLiteral(" Elemente")));
-    ui->lblStatusElementeAusgewaehlt->setText(
-        countText(selected, QStringLiteral("1 Element ausgewählt"), QStringLiteral(" Elemente ausgewählt")));
-}
-
-void TfrmKronelMain::SortFileList(int column, bool ascending)
-{
-    m_files->sortRows(column, ascending);
-}
-
-void TfrmKronelMain::XFilesColumnClick(int column)
-{
-    if (column == SortColumn) {
-        SortAscending = !SortAscending;
-    } else {
-        SortColumn = column;
-        SortAscending = true;
-    }
-    SortFileList(SortColumn, SortAscending);
-}
-
-QByteArray TfrmKronelMain::rowPath(int row) const
-{
-    return Kronel::NativePath(CurrentFolder) + m_files->nativeName(row);
-}
-
-QList<int> TfrmKronelMain::selectedRows() const
-{
-    QList<int> rows;
-    for (const QModelIndex& index : ui->XFiles->selectionModel()->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-int TfrmKronelMain::selectedRow() const
-{
-    const QItemSelectionModel* selection = ui->XFiles->selectionModel();
-    const QModelIndex current = selection->currentIndex();
-    if (current.isValid() && selection->isRowSelected(current.row()))
-        return current.row();
-    const QList<int> rows = selectedRows();
-    return rows.isEmpty() ? -1 : rows.first();
-}
-
-// --- folder tree ----------------------------------------------------------------------------------
-
-QString TfrmKronelMain::treePath() const
-{
-    const QModelIndex node = ui->XTree->currentIndex();
-    return node.isValid() ? m_treeModel->filePath(node) : QString();
-}
-
-bool TfrmKronelMain::setTreePath(const QString& path)
-{
-    QString clean = QDir::cleanPath(path);
-    if (clean.isEmpty() || !QFileInfo(clean).isDir())
-        return false;
-    const QModelIndex node = m_treeModel->index(clean);
-    if (!node.isValid())
-        return false;
-    ui->XTree->setCurrentIndex(node);
-    ui->XTree->scrollTo(node);
-    return true;
-}
-
-void TfrmKronelMain::XTreeChange()
-{
-    const QString path = WithTrailingDelimiter(PlatformFolderPath(treePath()));
-    if (!path.isEmpty() && QFileInfo(path).isDir() && path != CurrentFolder) {
-        CurrentFolder = path;
-        FillFileList(QStringLiteral("*"), ShowFolders);
-        ui->editFilterMaske->clear();
-        return;
-    }
-    setTreePath(CurrentFolder);
-    const QModelIndex node = ui->XTree->currentIndex();
-    if (node.isValid())
-        ui->XTree->collapse(node);
-    ui->XFiles->setFocus();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The main window. Its handlers are spread over several files by concern:
-//   KronelMain.cpp            start, lifecycle, layout, menus, list fill, sorting, folder tree
+//   KronelMain.cpp            start, lifecycle, layout, menus
+//   KronelMain_FileList.cpp   list fill, sorting, status counts, folder tree
 //   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
+//   KronelMain_Undo.cpp       undo of change runs, the history window, the journal question
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -16,14 +18,20 @@ class TfrmKronelMain;
 }
 namespace Kronel {
 class FileListModel;
-}
+class FolderTreeModel;
+class JournalWriter;
+struct ChangeOutcome;
+struct ChangeRequest;
+} // namespace Kronel
 class QAction;
-class QFileSystemModel;
+class QLineEdit;
+class QSpinBox;
 class QMenu;
 class TTaskDialog;
 class THTMLHelpDatabase;
 class THTMLBrowserHelpViewer;
 class TfrmInfo;
+class THistoryWindow;
 
 class TfrmKronelMain : public QWidget
 {
@@ -68,7 +76,7 @@ class TfrmKronelMain : public QWidget
     void popXFilesPopup();
     static int menuItemHeight(int logicalDpi); // 26 px at 96 dpi, rounded half away from zero
 
-    // --- KronelMain.cpp: file list population and sorting ---
+    // --- KronelMain_FileList.cpp: file list population, sorting and the folder tree ---
     void FillFileList(const QString& mask, bool showFolders);
     void SortFileList(int column, bool ascending);
     void XFilesColumnClick(int column);
@@ -101,11 +109,24 @@ class TfrmKronelMain : public QWidget
     bool mskZeitExit();
     void actAendernExecute();
     void updateCreationAvailability(); // after every fill
+    QList<QSpinBox*> shiftFields() const;
+    bool checkUncheckedExit();
 
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
     void actProgInfoExecute();
     void actHilfeExecute();
+
+    // --- KronelMain_Undo.cpp: undo, history, the journal of a change run ---
+    QAction* actRueckgaengig = nullptr;
+    QAction* actVerlauf = nullptr;
+    void actRueckgaengigExecute();
+    void actVerlaufExecute();
+    void undoRun(const QString& runId);
+    // Starts the change run's journal; false when it can't and the user would rather not change.
+    bool openChangeJournal(Kronel::JournalWriter& journal, const Kronel::ChangeRequest& request, int total);
+    // Tells when the run stopped because its journal could not be written on.
+    void reportJournalStop(const Kronel::JournalWriter& journal, const Kronel::ChangeOutcome& outcome);
 
   protected:
     bool event(QEvent* e) override;
@@ -117,11 +138,11 @@ class TfrmKronelMain : public QWidget
     void setupNavigation();
     void setupDateTimeEntry();
     void setupHelp();
+    void setupUndo();
+    bool askWithoutUndo(const QString& reason);
 
     // KronelMain.cpp helpers
     void setupPanels();
-    void setupTree();
-    void setupFileList();
     void setupActions();
     void setupMenus();
     QAction* addMenuItem(QMenu* menu, const char* name, QAction* action);
@@ -132,11 +153,14 @@ class TfrmKronelMain : public QWidget
     void saveWindowGeometry(const QRect& normal);
     void saveListState();
     void applyStartupSelection();
+    // KronelMain_FileList.cpp helpers
+    void setupTree();
+    void setupFileList();
     void fillOnce(const QString& mask, bool showFolders);
 
     Ui::TfrmKronelMain* ui;
     Kronel::FileListModel* m_files = nullptr;
-    QFileSystemModel* m_treeModel = nullptr;
+    Kronel::FolderTreeModel* m_treeModel = nullptr;
     QAction* editFilterMaskeButton = nullptr; // the filter edit's embedded button
     QStringList m_arguments;
     bool m_shown = false;
@@ -146,8 +170,10 @@ class TfrmKronelMain : public QWidget
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
     bool m_changing = false;
+    QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
     // KronelMain_DateTime.cpp
     QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
+    QPointer<QLineEdit> m_uncheckedExit;  // left, its check not run yet
     bool m_fieldCheckRunning = false;     // a field check shows its message or gives the focus back
     bool m_creationSettable = true;       // the listed folder's file system can set creation times
     bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable

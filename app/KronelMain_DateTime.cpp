@@ -7,11 +7,14 @@
 #include "filetime/DateEntry.h"
 #include "filetime/NativePath.h"
 #include "filetime/TimestampWriter.h"
+#include "journal/JournalWriter.h"
 #include "ui_KronelMain.h"
 
 #include <QFile>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QTimer>
 #include <functional>
 
@@ -49,11 +52,6 @@ class TFieldExitFilter : public QObject
 bool checkField(TTaskDialog* dialog, QLineEdit* field, bool& running, const QString& caption,
                 QString (*check)(const QString&))
 {
-    dialog->Caption = caption;
-    dialog->MainIcon = TTaskDialog::tdiError;
-    dialog->Title = QStringLiteral("Achtung");
-    dialog->CommonButtons = TTaskDialog::tcbOk;
-    dialog->DefaultButton = TTaskDialog::tcbOk;
     const QString message = check(field->displayText());
     if (message.isEmpty())
         return true;
@@ -61,14 +59,40 @@ bool checkField(TTaskDialog* dialog, QLineEdit* field, bool& running, const QStr
     // The box and the focus going back move the focus around; none of that is a new exit.
     running = true;
     const auto done = qScopeGuard([&running] { running = false; });
-    dialog->Text = message;
-    dialog->Execute();
+    dialog->ShowMessage(caption, QStringLiteral("Achtung"), TTaskDialog::tdiError, message);
     // Left by switching to the shift page: a hidden field would swallow the keys typed next and
     // refuse again at every click; the text waits there until the date page is back.
     if (field->isVisible())
         field->setFocus(Qt::OtherFocusReason);
     return false;
 }
+
+// An empty shift field or one holding only a sign means 0, and shows it; a spin box would
+// otherwise keep its last valid value hidden behind the empty text.
+void settleShiftField(QSpinBox* spin)
+{
+    const QString text = spin->cleanText().trimmed();
+    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+")) {
+        spin->setValue(0);
+        if (spin->cleanText() != QLatin1String("0"))
+            spin->findChild<QLineEdit*>()->setText(QStringLiteral("0"));
+    }
+    spin->interpretText();
+}
+
+class TSpinExitFilter : public QObject
+{
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusOut)
+            settleShiftField(static_cast<QSpinBox*>(watched));
+        return false;
+    }
+};
 
 } // namespace
 
@@ -86,7 +110,12 @@ void TfrmKronelMain::setupDateTimeEntry()
         [this](QObject* field) {
             if (m_fieldCheckRunning || m_changing)
                 return;
+            m_uncheckedExit = static_cast<QLineEdit*>(field);
             QTimer::singleShot(0, this, [this, field] {
+                // A command clicked meanwhile has run the check already.
+                if (m_uncheckedExit != field)
+                    return;
+                m_uncheckedExit = nullptr;
                 if (m_fieldCheckRunning || m_changing)
                     return;
                 if (field == ui->mskDatum)
@@ -101,6 +130,28 @@ void TfrmKronelMain::setupDateTimeEntry()
         });
     ui->mskDatum->installEventFilter(filter);
     ui->mskZeit->installEventFilter(filter);
+
+    // Runs before the spin box's own focus-out, which would bring back the last value it had.
+    auto* spinFilter = new TSpinExitFilter(this);
+    for (QSpinBox* spin : shiftFields())
+        spin->installEventFilter(spinFilter);
+}
+
+QList<QSpinBox*> TfrmKronelMain::shiftFields() const
+{
+    return {ui->seJahre,   ui->seMonate,  ui->seWochen,  ui->seTage,
+            ui->seStunden, ui->seMinuten, ui->seSekunden};
+}
+
+// The click on a command took the focus from a field whose check has not run yet: it runs now,
+// and a refused text stops the command.
+bool TfrmKronelMain::checkUncheckedExit()
+{
+    QLineEdit* field = m_uncheckedExit;
+    m_uncheckedExit = nullptr;
+    if (!field || m_fieldCheckRunning)
+        return true;
+    return field == ui->mskDatum ? mskDatumExit() : mskZeitExit();
 }
 
 void TfrmKronelMain::actDatumUndZeitExecute()
@@ -152,6 +203,8 @@ void TfrmKronelMain::actAendernExecute()
     if (m_changing)
         return;
 
+    // The run checks both fields itself; the exit check of the field just left need not come too.
+    m_uncheckedExit = nullptr;
     Kronel::ChangeRequest request;
     if (ui->nbDatZeit->currentIndex() == 0) {
         // The fields are checked as they are left; started with the focus still in one of them,
@@ -172,6 +225,8 @@ void TfrmKronelMain::actAendernExecute()
         request.mode = Kronel::ChangeRequest::Absolute;
         request.value = Kronel::FieldsToDateTime(fields);
     } else {
+        for (QSpinBox* spin : shiftFields())
+            settleShiftField(spin);
         request.mode = Kronel::ChangeRequest::Shift;
         request.shift = {ui->seJahre->value(),   ui->seMonate->value(),  ui->seWochen->value(),
                          ui->seTage->value(),    ui->seStunden->value(), ui->seMinuten->value(),
@@ -187,6 +242,11 @@ void TfrmKronelMain::actAendernExecute()
     for (int row : selectedRows())
         paths.append(rowPath(row));
 
+    // Written ahead of every batch, so that the run can be undone, also after a crash.
+    Kronel::JournalWriter journal;
+    if (!openChangeJournal(journal, request, int(paths.size())))
+        return;
+
     ui->actAendern->setEnabled(false);
     const auto restore = qScopeGuard([&] {
         m_changing = false;
@@ -199,22 +259,19 @@ void TfrmKronelMain::actAendernExecute()
         TBusyCursor busy;
         m_changing = true;
         TChangeProgress progress(this, int(paths.size()));
-        outcome =
-            Kronel::RunChange(paths, request, [&progress](int done, int) { return progress.step(done); });
+        outcome = Kronel::RunChange(
+            paths, request, [&progress](int done, int) { return progress.step(done); },
+            journal.IsOpen() ? &journal : nullptr);
     }
     m_changing = false;
+    reportJournalStop(journal, outcome);
 
     if (outcome.failed > 0) {
-        TaskDialog->Caption = QStringLiteral("Achtung");
-        TaskDialog->Title = QStringLiteral("Achtung");
-        TaskDialog->MainIcon = TTaskDialog::tdiWarning;
-        TaskDialog->CommonButtons = TTaskDialog::tcbOk;
-        TaskDialog->DefaultButton = TTaskDialog::tcbOk;
-        TaskDialog->Text = QString::number(outcome.failed) +
-                           QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
-                                          "Bitte schließen Sie alle Programme, z.B. den Explorer, "
-                                          "die Zugriff auf die betreffende(n) Datei(en) haben.");
-        TaskDialog->Execute();
+        TaskDialog->ShowMessage(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TTaskDialog::tdiWarning,
+                                QString::number(outcome.failed) +
+                                    QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
+                                                   "Bitte schließen Sie alle Programme, z.B. den Explorer, "
+                                                   "die Zugriff auf die betreffende(n) Datei(en) haben."));
     }
     // The warning or the progress took the activation; the window gets it back only around the
     // refill, and that activation must not hide entries behind the filter again. A desktop hands

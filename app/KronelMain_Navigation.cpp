@@ -197,13 +197,8 @@ void TfrmKronelMain::sbPfadClick()
     ShellCommandError error;
     if (OpenFolderInFileManager(CurrentFolder, &error))
         return;
-    TaskDialog->Caption = QStringLiteral("Pfad öffnen");
-    TaskDialog->Title = QStringLiteral("Achtung");
-    TaskDialog->Text = QStringLiteral("Der Ordner konnte nicht im Dateimanager geöffnet werden.\n\n"
-                                      "Befehl: %1\nGrund: %2")
-                           .arg(error.command, error.reason);
-    TaskDialog->MainIcon = TTaskDialog::tdiError;
-    TaskDialog->CommonButtons = TTaskDialog::tcbOk;
-    TaskDialog->DefaultButton = TTaskDialog::tcbOk;
-    TaskDialog->Execute();
+    TaskDialog->ShowMessage(QStringLiteral("Pfad öffnen"), QStringLiteral("Achtung"), TTaskDialog::tdiError,
+                            QStringLiteral("Der Ordner konnte nicht im Dateimanager geöffnet werden.\n\n"
+                                           "Befehl: %1\nGrund: %2")
+                                .arg(error.command, error.reason));
 }

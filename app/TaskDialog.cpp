@@ -1,7 +1,12 @@
 #include "TaskDialog.h"
 
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 TTaskDialog::ExecuteHook& hook()
@@ -21,6 +26,19 @@ void TTaskDialog::setExecuteHook(ExecuteHook h)
     hook() = std::move(h);
 }
 
+void TTaskDialog::ShowMessage(const QString& caption, const QString& title, TTaskDialogIcon icon,
+                              const QString& text, const QString& expandedText)
+{
+    Caption = caption;
+    Title = title;
+    MainIcon = icon;
+    Text = text;
+    ExpandedText = expandedText;
+    CommonButtons = tcbOk;
+    DefaultButton = tcbOk;
+    Execute();
+}
+
 int TTaskDialog::Execute()
 {
     if (hook())
@@ -30,19 +48,54 @@ int TTaskDialog::Execute()
     box.setWindowTitle(Caption);
     box.setText(Title);
     box.setInformativeText(Text);
-    switch (MainIcon) {
-    case tdiWarning: box.setIcon(QMessageBox::Warning); break;
-    case tdiError: box.setIcon(QMessageBox::Critical); break;
-    case tdiInformation: box.setIcon(QMessageBox::Information); break;
-    case tdiNone: box.setIcon(QMessageBox::NoIcon); break;
+    if (!ExpandedText.isEmpty())
+        box.setDetailedText(ExpandedText);
+    // The box would wrap even a short sentence at its narrow default width; a line fits unless
+    // it is longer than half the screen.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        int widest = 0;
+        for (const QString& line : Text.split(QRegularExpression(QStringLiteral("\\r?\\n"))))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        const QScreen* screen = m_parent ? m_parent->screen() : QGuiApplication::primaryScreen();
+        const int cap = screen ? screen->availableGeometry().width() / 2 : 600;
+        label->setMinimumWidth(std::min(widest + 2, cap));
     }
+    switch (MainIcon) {
+    case tdiWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case tdiError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case tdiInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case tdiNone:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    // Common button bit and the box's button, in the order they stand.
+    const std::pair<int, QMessageBox::StandardButton> kinds[] = {{tcbOk, QMessageBox::Ok},
+                                                                 {tcbYes, QMessageBox::Yes},
+                                                                 {tcbNo, QMessageBox::No},
+                                                                 {tcbCancel, QMessageBox::Cancel}};
     QMessageBox::StandardButtons buttons;
-    if (CommonButtons & tcbOk)
-        buttons |= QMessageBox::Ok;
-    if (CommonButtons & tcbCancel)
-        buttons |= QMessageBox::Cancel;
+    for (const auto& [bit, button] : kinds) {
+        if (CommonButtons & bit)
+            buttons |= button;
+    }
     box.setStandardButtons(buttons ? buttons : QMessageBox::Ok);
-    box.setDefaultButton(DefaultButton == tcbCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+    for (const auto& [bit, button] : kinds) {
+        if (DefaultButton == bit && (buttons & button))
+            box.setDefaultButton(button);
+    }
+    // Esc and the close box give the safe answer: No where there is one.
+    if (buttons & QMessageBox::No)
+        box.setEscapeButton(QMessageBox::No);
     const int r = box.exec();
-    return r == QMessageBox::Cancel ? tcbCancel : tcbOk;
+    for (const auto& [bit, button] : kinds) {
+        if (r == button)
+            return bit;
+    }
+    return buttons & QMessageBox::No ? tcbNo : tcbOk;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// kronel-bench sub-commands. main() has created the QCoreApplication; each gets the
+// kronel-bench sub-commands. main() has created the application; each gets the
 // arguments after its own name and returns the exit code (2 for wrong arguments).
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <vector>
 
 // mkfixture DIR N: N files of varied names, sizes, types and times, plus N/200 folders.
 int benchMkfixture(QStringList args);
@@ -10,3 +12,17 @@ int benchMkfixture(QStringList args);
 int benchFill(QStringList args);
 // change DIR: figures of the change command.
 int benchChange(QStringList args);
+// take DIR: the take mode (last access := last write) on every file in DIR, against touch -d.
+int benchTake(QStringList args);
+// take-photo DIR [N]: the recording-date source on N small JPEGs made in DIR.
+int benchTakePhoto(QStringList args);
+// window DIR: start and refill figures of the real main window, offscreen, against `ls -l DIR`.
+int benchWindow(QStringList args);
+
+// Shared by the sub-commands.
+double medianOf(std::vector<double> values);
+double msSince(const QElapsedTimer& timer);
+// A value of /proc/self/status in KiB, e.g. "VmRSS:" or "VmHWM:".
+qint64 statusKb(const char* key);
+// One `ls -l dir` to /dev/null, in milliseconds.
+double timeLs(const QString& dir);

@@ -1,27 +1,20 @@
 // change DIR: sets one absolute date (last write and last access) on every file in DIR through the
-// change command's own run, and compares with touch -d over the same files.
+// change command's own run, with its undo journal and without, and compares with touch -d over the
+// same files. The journals go to a temporary history folder, not the user's.
 #include "bench/Bench.h"
 #include "bench/BenchFiles.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/DateTime.h"
 #include "filetime/NativePath.h"
+#include "journal/JournalWriter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-} // namespace
 
 int benchChange(QStringList args)
 {
@@ -47,18 +40,34 @@ int benchChange(QStringList args)
     request.lastWrite = true;
     const QString touchDate = QStringLiteral("2023-12-24 18:30:00");
 
+    QTemporaryDir history;
+    if (!history.isValid()) {
+        std::fprintf(stderr, "no temporary history folder\n");
+        return 1;
+    }
+
     const int rounds = 5;
-    std::vector<double> change, touch;
+    std::vector<double> change, bare, touch;
     qsizetype files = 0;
     int failed = 0;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
         t.start();
         const QList<QByteArray> paths = RegularFilesIn(dir);
-        const Kronel::ChangeOutcome outcome = Kronel::RunChange(paths, request);
+        Kronel::JournalWriter journal(history.path());
+        if (!journal.Open(Kronel::HeaderForChange(request, dir, int(paths.size())))) {
+            std::fprintf(stderr, "no journal: %s\n", qPrintable(journal.ErrorText()));
+            return 1;
+        }
+        const Kronel::ChangeOutcome outcome = Kronel::RunChange(paths, request, {}, &journal);
         change.push_back(t.nsecsElapsed() / 1e6);
         files = paths.size();
-        failed = std::max(failed, outcome.failed);
+        failed = std::max(failed, outcome.failed + outcome.notReached);
+
+        t.restart();
+        const Kronel::ChangeOutcome bareOutcome = Kronel::RunChange(RegularFilesIn(dir), request);
+        bare.push_back(t.nsecsElapsed() / 1e6);
+        failed = std::max(failed, bareOutcome.failed);
 
         // The folder goes in as an argument of its own, never as part of the script.
         QProcess p;
@@ -75,12 +84,15 @@ int benchChange(QStringList args)
         touch.push_back(t.nsecsElapsed() / 1e6);
     }
 
-    const double changeMs = median(change);
-    const double touchMs = median(touch);
+    const double changeMs = medianOf(change);
+    const double bareMs = medianOf(bare);
+    const double touchMs = medianOf(touch);
     std::printf("files %lld\n", qlonglong(files));
     std::printf("failed %d\n", failed);
     std::printf("change_ms %.1f\n", changeMs);
+    std::printf("change_without_journal_ms %.1f\n", bareMs);
     std::printf("touch_ms %.1f\n", touchMs);
     std::printf("ratio %.2f\n", touchMs > 0 ? changeMs / touchMs : 0.0);
+    std::printf("ratio_without_journal %.2f\n", touchMs > 0 ? bareMs / touchMs : 0.0);
     return failed == 0 ? 0 : 1;
 }

@@ -14,46 +14,6 @@
 #include <random>
 #include <vector>
 
-namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double msSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Resident and peak resident memory of this process in KiB, from /proc.
-qint64 statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-double timeLs(const QString& dir)
-{
-    QProcess ls;
-    ls.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    ls.start(QStringLiteral("ls"), {QStringLiteral("-l"), dir});
-    ls.waitForFinished(-1);
-    return msSince(t);
-}
-
-} // namespace
-
 int benchMkfixture(QStringList args)
 {
     bool ok = false;
@@ -158,11 +118,11 @@ int benchFill(QStringList args)
         model.populate(folder, QStringLiteral("*"), true);
         populates.push_back(msSince(t));
     }
-    std::printf("populate_only_ms %.1f\n", median(populates));
+    std::printf("populate_only_ms %.1f\n", medianOf(populates));
     model.sortRows(Kronel::FileListModel::ColName, true);
     const int rows = model.rowCount();
     std::printf("rows %d\n", rows);
-    std::printf("fill_ms %.1f\n", median(fills));
+    std::printf("fill_ms %.1f\n", medianOf(fills));
 
     for (int c = 0; c < Kronel::FileListModel::ColumnCount; ++c) {
         // The first sort by a column builds its keys; after that it only reorders.
@@ -175,7 +135,7 @@ int benchFill(QStringList args)
             model.sortRows(c, i % 2 == 1);
             sorts.push_back(msSince(t));
         }
-        std::printf("sort_ms %d %.1f\n", c, median(sorts));
+        std::printf("sort_ms %d %.1f\n", c, medianOf(sorts));
     }
 
     // Every text as a view would ask for it, to show formatting on demand costs no memory.
@@ -191,9 +151,9 @@ int benchFill(QStringList args)
     std::vector<double> lists;
     for (int i = 0; i < Runs; ++i)
         lists.push_back(timeLs(dir));
-    const double ls = median(lists);
+    const double ls = medianOf(lists);
     std::printf("ls_ms %.1f\n", ls);
-    std::printf("fill_vs_ls %.2f\n", median(fills) / ls);
+    std::printf("fill_vs_ls %.2f\n", medianOf(fills) / ls);
     std::printf("peak_rss_kb %lld\n", statusKb("VmHWM:"));
     if (rows > 0)
         std::printf("bytes_per_row %.0f\n", double(rssAfter - rssBefore) * 1024.0 / rows);

@@ -28,7 +28,8 @@ class DirectoryScan
     // Name of the current entry as the file system holds it (UTF-8 on Windows).
     // Valid until the next call of next().
     QByteArrayView name() const;
-    // Hidden entries are never listed: a leading "." on Unix, the hidden or system attribute on Windows.
+    // Hidden entries are never listed: the hidden or system attribute on Windows and on NTFS and SMB
+    // volumes (ntfs-3g, ntfs3, CIFS), a leading "." on other Unix file systems.
     bool isHidden() const;
     // Whether the listing itself says "directory"; a link to a folder only shows up in readStamps().
     bool isDirectoryHint() const;

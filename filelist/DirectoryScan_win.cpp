@@ -89,6 +89,8 @@ bool DirectoryScan::readStamps(FileStamps& out) const
     out.lastAccess = fromWin(d.ftLastAccessTime);
     out.lastWrite = fromWin(d.ftLastWriteTime);
     out.hasCreation = true;
+    out.hasLastAccess = true;
+    out.hasLastWrite = true;
     out.isDirectory = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     out.size = qint64((quint64(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
     return true;

@@ -199,8 +199,10 @@ namespace {
 enum RowFlag : quint8
 {
     RowFolder = 1,
-    RowStamps = 2,   // stamps and size could be read
-    RowCreation = 4, // the file system keeps a creation time
+    RowStamps = 2,   // the entry could be read: size and kind are known
+    RowCreation = 4, // each stamp has a file time of its own; one without shows no text
+    RowLastWrite = 8,
+    RowLastAccess = 16,
 };
 
 // Raw values only; texts are made when asked for, to keep a row small.
@@ -251,7 +253,8 @@ struct FileListModel::Private
 
     bool hasTime(const Row& r, int which) const
     {
-        return (r.flags & RowStamps) && (which != 1 || (r.flags & RowCreation));
+        static constexpr quint8 flagOf[3] = {RowLastWrite, RowCreation, RowLastAccess};
+        return r.flags & flagOf[which];
     }
 
     QString timeTextOf(const Row& r, int which) const
@@ -462,25 +465,39 @@ FileListModel::~FileListModel()
     delete d;
 }
 
-void FileListModel::populate(const QByteArray& folder, const QString& mask, bool showFolders)
+struct FileListRows::Data
 {
-    beginResetModel();
-    d->clearRows();
-    // The default locale may have changed since the last fill.
-    d->collator = QCollator(QLocale());
-    d->collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<Row> rows;
+    QByteArray names; // every row's native name, back to back
+    TypeNameCache types;
+};
 
+FileListRows::FileListRows() : d(std::make_unique<Data>()) {}
+FileListRows::~FileListRows() = default;
+FileListRows::FileListRows(FileListRows&& other) noexcept = default;
+FileListRows& FileListRows::operator=(FileListRows&& other) noexcept = default;
+
+int FileListRows::size() const
+{
+    return d ? int(d->rows.size()) : 0;
+}
+
+FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool showFolders,
+                          const std::function<bool()>& keepGoing)
+{
+    FileListRows out;
+    FileListRows::Data& d = *out.d;
     const PatternMatcher matcher(MakeSearchPattern(mask));
     DirectoryScan scan(folder);
-    while (scan.next()) {
+    while ((!keepGoing || keepGoing()) && scan.next()) {
         if (scan.isHidden())
             continue;
         const QByteArrayView native = scan.name();
         if (native.size() > std::numeric_limits<quint16>::max())
             continue;
         // Row numbers and name offsets are 31 and 32 bits wide.
-        if (d->rows.size() >= 0x7FFFFFFFu ||
-            quint64(d->names.size()) + quint64(native.size()) > std::numeric_limits<quint32>::max())
+        if (d.rows.size() >= 0x7FFFFFFFu ||
+            quint64(d.names.size()) + quint64(native.size()) > std::numeric_limits<quint32>::max())
             break;
         if (!matcher.matchesAll() && !matcher.matches(QString::fromUtf8(native)))
             continue;
@@ -491,22 +508,45 @@ void FileListModel::populate(const QByteArray& folder, const QString& mask, bool
             continue;
 
         Row r;
-        r.nameOffset = quint32(d->names.size());
+        r.nameOffset = quint32(d.names.size());
         r.nameLength = quint16(native.size());
-        r.typeIndex = d->types.indexFor(native, isFolder);
-        r.flags = (isFolder ? RowFolder : 0) | (haveStamps ? RowStamps : 0) |
-                  (haveStamps && stamps.hasCreation ? RowCreation : 0);
+        r.typeIndex = d.types.indexFor(native, isFolder);
+        r.flags = (isFolder ? RowFolder : 0);
+        if (haveStamps) {
+            r.flags |= RowStamps | (stamps.hasLastWrite ? RowLastWrite : 0) |
+                       (stamps.hasCreation ? RowCreation : 0) | (stamps.hasLastAccess ? RowLastAccess : 0);
+        }
         if (haveStamps) {
             r.size = stamps.size;
             r.stamps[0] = stamps.lastWrite;
             r.stamps[1] = stamps.creation;
             r.stamps[2] = stamps.lastAccess;
         }
-        d->names.append(native);
-        d->rows.push_back(r);
+        d.names.append(native);
+        d.rows.push_back(r);
     }
-    d->rows.shrink_to_fit();
-    d->names.squeeze();
+    d.rows.shrink_to_fit();
+    d.names.squeeze();
+    return out;
+}
+
+void FileListModel::populate(const QByteArray& folder, const QString& mask, bool showFolders)
+{
+    adopt(ScanFileList(folder, mask, showFolders));
+}
+
+void FileListModel::adopt(FileListRows&& scanned)
+{
+    beginResetModel();
+    d->clearRows();
+    // German order whatever the environment says: case ignored, umlauts with their base letter.
+    d->collator = QCollator(QLocale(QLocale::German, QLocale::Germany));
+    d->collator.setCaseSensitivity(Qt::CaseInsensitive);
+    if (scanned.d) {
+        d->rows = std::move(scanned.d->rows);
+        d->names = std::move(scanned.d->names);
+        d->types = std::move(scanned.d->types);
+    }
     d->order.resize(d->rows.size());
     std::iota(d->order.begin(), d->order.end(), 0u);
     d->icons.assign(d->types.size(), std::nullopt);

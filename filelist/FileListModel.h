@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Kronel {
@@ -22,6 +23,30 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 // Empty when the instant has no local date in range.
 QString FileTimeText(FILETIME ft);
 
+// The entries of one folder as a scan found them, unsorted, ready for FileListModel::adopt().
+// Made on any thread; the model takes them over on its own.
+class FileListRows
+{
+  public:
+    FileListRows();
+    ~FileListRows();
+    FileListRows(FileListRows&& other) noexcept;
+    FileListRows& operator=(FileListRows&& other) noexcept;
+    int size() const;
+
+  private:
+    friend class FileListModel;
+    friend FileListRows ScanFileList(const QByteArray&, const QString&, bool, const std::function<bool()>&);
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+// Reads the entries of folder (native path ending in '/') whose names match the pattern of mask.
+// Hidden entries, "." and ".." are never listed; an unreadable folder gives no rows. keepGoing, when
+// given, is asked before each entry; false ends the scan with what it has so far.
+FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool showFolders,
+                          const std::function<bool()>& keepGoing = {});
+
 class FileListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -35,6 +60,8 @@ public:
     // names match the pattern of mask. Hidden entries, "." and ".." are never listed.
     // An unreadable folder gives an empty list. Rows come unsorted; call sortRows().
     void populate(const QByteArray& folder, const QString& mask, bool showFolders);
+    // Replaces every row with those of a scan. Rows come unsorted; call sortRows().
+    void adopt(FileListRows&& rows);
     void clear();
 
     // Orders the rows by CompareFileItems and moves the direction mark to column.

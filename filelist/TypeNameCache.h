@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Kronel {
@@ -25,6 +26,17 @@ class TypeNameCache
 {
   public:
     TypeNameCache();
+    // The table moves; each cache keeps its own handle on the shared mime database.
+    TypeNameCache(TypeNameCache&& other) noexcept { *this = std::move(other); }
+    TypeNameCache& operator=(TypeNameCache&& other) noexcept
+    {
+        m_byExtension = std::move(other.m_byExtension);
+        m_byMimeName = std::move(other.m_byMimeName);
+        m_types = std::move(other.m_types);
+        m_hasFolder = std::exchange(other.m_hasFolder, false);
+        m_folder = other.m_folder;
+        return *this;
+    }
 
     void clear();
     // Index of the type of an entry by its native (UTF-8) name; every folder shares one type.

@@ -1,7 +1,9 @@
 #pragma once
 // One run of the change command over a list of entries, without any window.
 
+#include "filetime/ChangeError.h"
 #include "filetime/DateTime.h"
+#include "filetime/FileStamps.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,33 +22,88 @@ struct ShiftAmounts
     int seconds = 0;
 };
 
+// Where the take mode gets its value from, in the order the window offers them.
+enum class TakeSource
+{
+    LastWrite, // another stamp of the same entry
+    Creation,
+    LastAccess,
+    RecordingDate, // EXIF of a photo
+    NameDate,      // a date in the entry's name
+    ReferenceFile  // each chosen stamp from the same stamp of one other file
+};
+
 struct ChangeRequest
 {
     enum Mode
     {
         Absolute,
-        Shift
+        Shift,
+        Take
     };
     Mode mode = Absolute;
-    TDateTime value = 0; // Absolute: local date and time
-    ShiftAmounts shift;  // Shift
+    TDateTime value = 0;                       // Absolute: local date and time
+    ShiftAmounts shift;                        // Shift
+    TakeSource source = TakeSource::LastWrite; // Take
+    QByteArray reference;                      // Take from ReferenceFile: its path
     bool creation = true;
     bool lastAccess = true;
     bool lastWrite = true;
+
+    StampChoice chosen() const { return StampChoice{creation, lastAccess, lastWrite}; }
+};
+
+// One entry, computed before anything is written.
+struct ChangePlan
+{
+    QByteArray path;
+    RawStamps before; // as read from disk
+    RawStamps after;  // before, with the chosen stamps replaced by what will be written
+    StampChoice chosen;
+    StampError error = StampError::None; // the plan could not be made; the entry is then not written
+};
+
+// Reads the entry and computes its new stamps. A chosen stamp without a result fails the whole
+// entry. With no stamp chosen, an entry the user may not change fails as a write would.
+// Taking from a stamp of the entry itself leaves that stamp out of the chosen ones: it would not change.
+StampError PlanChange(const QByteArray& path, const ChangeRequest& request, ChangePlan& plan);
+// Writes the chosen stamps of plan.after only, checks them, and puts plan.before back exactly
+// where the write did not take. Returns plan.error without touching the entry when it is set.
+StampError ApplyChange(const ChangePlan& plan);
+
+struct ChangeFailure
+{
+    QByteArray path;
+    StampError reason = StampError::Other;
 };
 
 struct ChangeOutcome
 {
-    int failed = 0;         // entries the engine could not change
-    int processed = 0;      // entries tried
-    bool cancelled = false; // stopped by the progress callback before the end
+    int changed = 0;               // entries written and checked (or allowed, with no stamp chosen)
+    int failed = 0;                // entries the engine could not change
+    int notReached = 0;            // entries after a stop
+    int processed = 0;             // changed + failed
+    bool cancelled = false;        // stopped by the progress callback before the end
+    bool stoppedByJournal = false; // the journal could not take a batch; nothing of it was written
+    QList<ChangeFailure> failures; // in the order of the paths
 };
 
 // Told after each entry how many are done out of how many; returning false stops the run there.
 using ChangeProgressFn = std::function<bool(int done, int total)>;
 
+// Watches a run for undo. The run plans a batch (at most 4096 entries or about 100 ms of work),
+// hands it over, and writes the batch only when BeginBatch returned true. A batch holds every
+// planned entry, also those whose plan failed (error set; they are not written).
+class ChangeJournal
+{
+  public:
+    virtual ~ChangeJournal() = default;
+    virtual bool BeginBatch(const QList<ChangePlan>& batch) = 0; // records written and flushed; false stops
+    virtual void EndRun(const ChangeOutcome& outcome) = 0;       // the closing counts, however the run ended
+};
+
 // Applies the request to every path in order. A failing entry is counted and the run goes on.
 ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& request,
-                        const ChangeProgressFn& progress = {});
+                        const ChangeProgressFn& progress = {}, ChangeJournal* journal = nullptr);
 
 } // namespace Kronel

@@ -10,33 +10,8 @@ namespace Kronel {
 
 namespace {
 
-constexpr qint64 DayNumberOf1970 = 25569; // 1970-01-01 counted from 1899-12-30
 constexpr qint64 TicksPerMs = qint64(TicksPerMillisecond);
 constexpr qint64 TicksPerSec = qint64(TicksPerSecond);
-
-// Proleptic Gregorian calendar <-> days since 1970-01-01, via 400-year eras.
-qint64 DaysFromCivil(qint64 y, int m, int d)
-{
-    y -= m <= 2 ? 1 : 0;
-    const qint64 era = FloorDiv(y, 400);
-    const qint64 yoe = y - era * 400;
-    const qint64 doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(qint64 z, int& y, int& m, int& d)
-{
-    z += 719468;
-    const qint64 era = FloorDiv(z, 146097);
-    const qint64 doe = z - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
-}
 
 // Continuous milliseconds of a finite value with |value| small enough for 64 bits.
 qint64 RoundedMs(TDateTime value)
@@ -47,6 +22,29 @@ qint64 RoundedMs(TDateTime value)
 }
 
 } // namespace
+
+qint64 DaysFromCivil(qint64 y, int m, int d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const qint64 era = FloorDiv(y, 400);
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(qint64 z, qint64& y, int& m, int& d)
+{
+    z += 719468;
+    const qint64 era = FloorDiv(z, 146097);
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+}
 
 bool DateTimeToMs(TDateTime value, qint64& ms)
 {
@@ -133,7 +131,9 @@ void SplitDate(TDateTime value, int& year, int& month, int& day)
     qint64 dayNumber = FloorDiv(RoundedMs(value), MsPerDay);
     if (dayNumber > LastDay)
         dayNumber = LastDay;
-    CivilFromDays(dayNumber - DayNumberOf1970, year, month, day);
+    qint64 y = 0;
+    CivilFromDays(dayNumber - DayNumberOf1970, y, month, day);
+    year = int(y);
 }
 
 void SplitTime(TDateTime value, int& hour, int& minute, int& second, int& millisecond)
@@ -198,7 +198,8 @@ bool FileTimeToLocalDateTime(FILETIME ft, TDateTime& value)
 bool LocalDateTimeToFileTime(TDateTime value, FILETIME& ft)
 {
     qint64 ms = 0;
-    if (!DateTimeToMs(value, ms))
+    // The lower limit is the local date, in every zone; the instant must also have a file time.
+    if (!DateTimeToMs(value, ms) || FloorDiv(ms, MsPerDay) < DayNumberOf1601)
         return false;
     const qint64 localMs1970 = ms - DayNumberOf1970 * MsPerDay;
     qint64 utcSeconds = 0;

@@ -53,8 +53,8 @@ bool IsLeapYear(int year);
 // Local time of an instant, with the zone offset in force at that instant.
 // False when the local date lies beyond 9999-12-31 (value then untouched).
 bool FileTimeToLocalDateTime(FILETIME ft, TDateTime& value);
-// UTC instant of a local date-time value. False when the value has no file time
-// (before 1601-01-01 or after 9999-12-31 local).
+// UTC instant of a local date-time value. False when the local value lies before 1601-01-01 00:00
+// or after 9999-12-31, or its instant has no file time (before 1601-01-01 UTC).
 bool LocalDateTimeToFileTime(TDateTime value, FILETIME& ft);
 
 } // namespace Kronel

@@ -8,13 +8,19 @@
 namespace Kronel {
 
 constexpr qint64 MsPerDay = 86'400'000;
-constexpr qint64 FirstDay = -693593; // 0001-01-01
-constexpr qint64 LastDay = 2958465;  // 9999-12-31
+constexpr qint64 FirstDay = -693593;        // 0001-01-01
+constexpr qint64 LastDay = 2958465;         // 9999-12-31
+constexpr qint64 DayNumberOf1970 = 25569;   // 1970-01-01
+constexpr qint64 DayNumberOf1601 = -109205; // 1601-01-01, the first day a local value may have
 
 // Rounded to the nearest millisecond. False for NaN/infinity and for values whose day lies
 // outside 0001-01-01 .. 9999-12-31.
 bool DateTimeToMs(TDateTime value, qint64& ms);
 TDateTime MsToDateTime(qint64 ms);
+
+// Proleptic Gregorian calendar <-> days since 1970-01-01, via 400-year eras; any year.
+qint64 DaysFromCivil(qint64 year, int month, int day);
+void CivilFromDays(qint64 days, qint64& year, int& month, int& day);
 
 inline qint64 FloorDiv(qint64 a, qint64 b)
 {

@@ -2,29 +2,80 @@
 // Platform layer: reading and writing the three stamps of one entry.
 // FileStamps_unix.cpp (statx, utimensat, ntfs-3g / CIFS xattrs) and FileStamps_win.cpp.
 
+#include "filetime/ChangeError.h"
 #include "filetime/DateTime.h"
 
 #include <QByteArray>
+#include <optional>
 
 namespace Kronel {
 
+// A stamp exactly as the file system keeps it: seconds since 1970-01-01 00:00 UTC and nanoseconds
+// (0..999'999'999), also where it lies outside what a file time can hold.
+struct StampTime
+{
+    qint64 seconds = 0;
+    qint32 nanoseconds = 0;
+    friend bool operator==(const StampTime&, const StampTime&) = default;
+};
+
+// Each stamp on its own: empty where the file system has none (no birth time).
+struct RawStamps
+{
+    std::optional<StampTime> lastWrite;
+    std::optional<StampTime> lastAccess;
+    std::optional<StampTime> creation;
+    bool isDirectory = false;
+    qint64 size = 0;
+};
+
+// Which stamps to change, in the program's order.
+struct StampChoice
+{
+    bool creation = false;
+    bool lastAccess = false;
+    bool lastWrite = false;
+    bool any() const { return creation || lastAccess || lastWrite; }
+};
+
+// The file time view of the stamps. A stamp that has no file time (before 1601, or one that no
+// FILETIME holds) is marked missing on its own; the other stamps, size and kind stay valid.
 struct FileStamps
 {
     FILETIME creation;
     FILETIME lastAccess;
     FILETIME lastWrite;
-    bool hasCreation = false; // the file system reported a birth time
+    bool hasCreation = false; // the file system reported a birth time that has a file time
+    bool hasLastAccess = false;
+    bool hasLastWrite = false;
     bool isDirectory = false;
     qint64 size = 0;
 };
 
+// File time of a raw stamp; false where it has none.
+bool StampToFileTime(const StampTime& stamp, FILETIME& ft);
+StampTime FileTimeToStamp(FILETIME ft);
+FileStamps ToFileStamps(const RawStamps& raw);
+
 // Follows symbolic links; a dangling link gives the link's own stamps.
+StampError ReadRawStamps(const QByteArray& path, RawStamps& out);
+// False only when the entry itself can't be read; single stamps may still be missing.
 bool ReadFileStamps(const QByteArray& path, FileStamps& out);
 #ifndef _WIN32
 // Same, relative to an open directory; used by the folder scan.
+StampError ReadRawStampsAt(int dirfd, const char* name, RawStamps& out);
 bool ReadFileStampsAt(int dirfd, const char* name, FileStamps& out);
 #endif
 
+// Writes the chosen stamps of `wanted`; the others stay on disk as they are, whatever their value.
+// The chosen stamps are read back: where one was refused or not kept as written, the chosen stamps
+// are put back to `before` exactly and the reason is returned.
+StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
+                          StampChoice chosen);
+
+// What a write of a chosen stamp would run into for permission or a read-only file system,
+// found without writing anything (the change time stays as it is).
+StampError CheckStampsWritable(const QByteArray& path);
 // Clears the read-only attribute before the stamps are changed; it stays cleared whatever follows.
 // Windows only: Linux has no such attribute, and the mode bits are left alone.
 void ClearReadOnlyAttribute(const QByteArray& path);

@@ -1,13 +1,17 @@
 #include "filetime/FileStamps.h"
+#include "filetime/FileSystemTypes_unix.h"
 #include "filetime/TimestampWriter.h"
 
 #include <QtEndian>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,32 +21,18 @@ namespace Kronel {
 
 namespace {
 
-constexpr quint32 FuseMagic = 0x65735546; // ntfs-3g among others
-constexpr quint32 Ntfs3Magic = 0x7366746e;
-constexpr quint32 CifsMagic = 0xFF534D42;
-constexpr quint32 Smb2Magic = 0xFE534D42;
-constexpr quint32 MsdosMagic = 0x4d44;
-constexpr quint32 ExfatMagic = 0x2011BAB0;
-
-// Both hold the creation time as 8 bytes, a little-endian file time.
-const char NtfsCreationName[] = "system.ntfs_crtime";
-const char CifsCreationName[] = "user.cifs.creationtime";
-
 constexpr unsigned StatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
 
-bool ToFileTime(const struct statx_timestamp& ts, FILETIME& ft)
+StampTime FromStatx(const struct statx_timestamp& ts)
 {
-    return UnixToFileTime(ts.tv_sec, ts.tv_nsec, ft);
+    return StampTime{qint64(ts.tv_sec), qint32(ts.tv_nsec)};
 }
 
-struct timespec ToTimespec(FILETIME ft)
+struct timespec ToTimespec(const StampTime& stamp)
 {
-    qint64 seconds = 0;
-    quint32 nanoseconds = 0;
-    FileTimeToUnix(ft, seconds, nanoseconds);
     struct timespec ts;
-    ts.tv_sec = time_t(seconds);
-    ts.tv_nsec = long(nanoseconds);
+    ts.tv_sec = time_t(stamp.seconds);
+    ts.tv_nsec = long(stamp.nanoseconds);
     return ts;
 }
 
@@ -57,16 +47,9 @@ bool FsType(const char* path, quint32& type)
 
 const char* CreationAttributeFor(quint32 fsType)
 {
-    switch (fsType) {
-    case FuseMagic:
-    case Ntfs3Magic:
+    if (IsNtfs(fsType))
         return NtfsCreationName;
-    case CifsMagic:
-    case Smb2Magic:
-        return CifsCreationName;
-    default:
-        return nullptr;
-    }
+    return IsSmb(fsType) ? CifsCreationName : nullptr;
 }
 
 bool ReadCreationAttribute(const char* path, const char* name, FILETIME& ft)
@@ -135,25 +118,26 @@ bool StatxFollow(int dirfd, const char* name, struct statx& sx)
 }
 
 // `path` reaches the same entry as the statx call and is used only for the creation attribute.
-bool FillStamps(const struct statx& sx, const char* path, FileStamps& out)
+// Every stamp is taken as the kernel has it, whatever its value.
+RawStamps FillStamps(const struct statx& sx, const char* path)
 {
-    FileStamps result;
-    if (!ToFileTime(sx.stx_mtime, result.lastWrite) || !ToFileTime(sx.stx_atime, result.lastAccess))
-        return false;
+    RawStamps result;
+    result.lastWrite = FromStatx(sx.stx_mtime);
+    result.lastAccess = FromStatx(sx.stx_atime);
     if (sx.stx_mask & STATX_BTIME) {
-        result.hasCreation = ToFileTime(sx.stx_btime, result.creation);
+        result.creation = FromStatx(sx.stx_btime);
     } else {
         quint32 type = 0;
         const char* attribute = nullptr;
         if (TypeCache().Lookup(makedev(sx.stx_dev_major, sx.stx_dev_minor), path, type))
             attribute = CreationAttributeFor(type);
-        if (attribute)
-            result.hasCreation = ReadCreationAttribute(path, attribute, result.creation);
+        FILETIME ft;
+        if (attribute && ReadCreationAttribute(path, attribute, ft))
+            result.creation = FileTimeToStamp(ft);
     }
     result.isDirectory = S_ISDIR(sx.stx_mode);
     result.size = qint64(sx.stx_size);
-    out = result;
-    return true;
+    return result;
 }
 
 // Which creation attribute can be written for this path; null where none can.
@@ -174,122 +158,169 @@ const char* WritableCreationAttribute(const char* path)
 
 // How far a stored stamp may lie from the one written and still count as taken: the coarsest
 // resolution the file system has for that stamp. Everything else stores at least whole seconds.
-qint64 ToleranceTicks(quint32 fsType, bool lastAccess)
+qint64 ToleranceNanoseconds(quint32 fsType, bool lastAccess)
 {
+    constexpr qint64 second = 1'000'000'000;
     switch (fsType) {
     case MsdosMagic:
-        return qint64(lastAccess ? 86'400 : 2) * qint64(TicksPerSecond);
+        return (lastAccess ? 86'400 : 2) * second;
     case ExfatMagic:
-        return lastAccess ? 2 * qint64(TicksPerSecond) : 10 * qint64(TicksPerMillisecond);
+        return lastAccess ? 2 * second : 10'000'000;
     default:
-        return qint64(TicksPerSecond);
+        return second;
     }
 }
 
-bool Took(FILETIME wanted, FILETIME stored, qint64 tolerance)
+bool Took(const StampTime& wanted, const StampTime& stored, qint64 tolerance)
 {
-    const qint64 diff = qint64(stored.ticks) - qint64(wanted.ticks);
+    // A clamped stamp can lie centuries away; only near values are worth the nanosecond sum.
+    const qint64 seconds = stored.seconds - wanted.seconds;
+    if (seconds > 100'000 || seconds < -100'000)
+        return false;
+    const qint64 diff = seconds * 1'000'000'000 + (stored.nanoseconds - wanted.nanoseconds);
     return diff > -tolerance && diff < tolerance;
 }
 
-bool WriteTimes(const char* path, const FileStamps& stamps, bool lastAccess, bool lastWrite)
+// The times of `stamps` for the chosen slots; the others are left alone by the kernel.
+bool WriteTimes(const char* path, const RawStamps& stamps, bool lastAccess, bool lastWrite)
 {
     if (!lastAccess && !lastWrite)
         return true;
     struct timespec times[2];
-    times[0] = lastAccess ? ToTimespec(stamps.lastAccess) : timespec{0, UTIME_OMIT};
-    times[1] = lastWrite ? ToTimespec(stamps.lastWrite) : timespec{0, UTIME_OMIT};
+    times[0] = lastAccess ? ToTimespec(*stamps.lastAccess) : timespec{0, UTIME_OMIT};
+    times[1] = lastWrite ? ToTimespec(*stamps.lastWrite) : timespec{0, UTIME_OMIT};
     return utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
-// Puts back the times as statx read them, to the nanosecond (a file time keeps only 100 ns).
-void RestoreTimes(const char* path, const struct statx& before, bool lastAccess, bool lastWrite)
+bool HasFownerCapability()
 {
-    if (!lastAccess && !lastWrite)
-        return;
-    struct timespec times[2];
-    times[0] = lastAccess ? timespec{time_t(before.stx_atime.tv_sec), long(before.stx_atime.tv_nsec)}
-                          : timespec{0, UTIME_OMIT};
-    times[1] = lastWrite ? timespec{time_t(before.stx_mtime.tv_sec), long(before.stx_mtime.tv_nsec)}
-                         : timespec{0, UTIME_OMIT};
-    utimensat(AT_FDCWD, path, times, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return geteuid() == 0;
+    return data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER);
 }
 
 } // namespace
 
-bool ReadFileStamps(const QByteArray& path, FileStamps& out)
+StampError ReadRawStamps(const QByteArray& path, RawStamps& out)
+{
+    if (path.isEmpty())
+        return StampError::NotFound;
+    struct statx sx;
+    if (!StatxFollow(AT_FDCWD, path.constData(), sx))
+        return StampErrorFromErrno(errno);
+    out = FillStamps(sx, path.constData());
+    return StampError::None;
+}
+
+StampError ReadRawStampsAt(int dirfd, const char* name, RawStamps& out)
 {
     struct statx sx;
-    if (path.isEmpty() || !StatxFollow(AT_FDCWD, path.constData(), sx))
-        return false;
-    return FillStamps(sx, path.constData(), out);
+    if (!name || !*name)
+        return StampError::NotFound;
+    if (!StatxFollow(dirfd, name, sx))
+        return StampErrorFromErrno(errno);
+    if ((sx.stx_mask & STATX_BTIME) || name[0] == '/') {
+        out = FillStamps(sx, name);
+    } else {
+        // No birth time: the attribute calls need a path to the entry.
+        const QByteArray path = "/proc/self/fd/" + QByteArray::number(dirfd) + '/' + name;
+        out = FillStamps(sx, path.constData());
+    }
+    return StampError::None;
 }
 
 bool ReadFileStampsAt(int dirfd, const char* name, FileStamps& out)
 {
-    struct statx sx;
-    if (!name || !*name || !StatxFollow(dirfd, name, sx))
+    RawStamps raw;
+    if (ReadRawStampsAt(dirfd, name, raw) != StampError::None)
         return false;
-    if ((sx.stx_mask & STATX_BTIME) || name[0] == '/')
-        return FillStamps(sx, name, out);
-    // No birth time: the attribute calls need a path to the entry.
-    const QByteArray path = "/proc/self/fd/" + QByteArray::number(dirfd) + '/' + name;
-    return FillStamps(sx, path.constData(), out);
+    out = ToFileStamps(raw);
+    return true;
 }
 
-bool WriteFileStamps(const QByteArray& path, const FileStamps& stamps, bool creation, bool lastAccess,
-                     bool lastWrite)
+StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
+                          StampChoice chosen)
 {
-    struct statx beforeRaw;
-    FileStamps before;
-    if (path.isEmpty() || !StatxFollow(AT_FDCWD, path.constData(), beforeRaw) ||
-        !FillStamps(beforeRaw, path.constData(), before))
-        return false;
-    if (!creation && !lastAccess && !lastWrite)
-        return true;
+    if (path.isEmpty())
+        return StampError::NotFound;
+    if (!chosen.any())
+        return StampError::None;
+    if ((chosen.lastWrite && (!wanted.lastWrite || !before.lastWrite)) ||
+        (chosen.lastAccess && (!wanted.lastAccess || !before.lastAccess)))
+        return StampError::SourceUnknown;
     const char* p = path.constData();
     const char* creationAttribute = nullptr;
-    if (creation) {
+    FILETIME creationWanted, creationBefore;
+    if (chosen.creation) {
         creationAttribute = WritableCreationAttribute(p);
-        if (!creationAttribute || !before.hasCreation)
-            return false; // nothing written
+        if (!creationAttribute || !before.creation || !StampToFileTime(*before.creation, creationBefore))
+            return StampError::CreationNotSettable; // nothing written
+        if (!wanted.creation || !StampToFileTime(*wanted.creation, creationWanted))
+            return StampError::NoFileTime;
     }
 
-    if (!WriteTimes(p, stamps, lastAccess, lastWrite))
-        return false;
-    bool ok = !creation || WriteCreationAttribute(p, creationAttribute, stamps.creation);
+    if (!WriteTimes(p, wanted, chosen.lastAccess, chosen.lastWrite))
+        return StampErrorFromErrno(errno);
+    StampError error = StampError::None;
+    if (chosen.creation && !WriteCreationAttribute(p, creationAttribute, creationWanted))
+        error = StampErrorFromErrno(errno);
 
     // Some file systems clamp out-of-range times without an error: what was stored is checked.
     // The file system's resolution matters only when the stamp did not come back exactly.
     quint32 fsType = 0;
     bool fsTypeKnown = false;
-    const auto took = [&](FILETIME wanted, FILETIME stored, bool access) {
-        if (wanted == stored)
+    const auto took = [&](const std::optional<StampTime>& wantedStamp, const std::optional<StampTime>& stored,
+                          bool access) {
+        if (!stored)
+            return false;
+        if (*wantedStamp == *stored)
             return true;
         if (!fsTypeKnown) {
             fsTypeKnown = true;
             if (!FsType(p, fsType))
                 fsType = 0;
         }
-        return Took(wanted, stored, ToleranceTicks(fsType, access));
+        return Took(*wantedStamp, *stored, ToleranceNanoseconds(fsType, access));
     };
-    FileStamps after;
-    if (ok)
-        ok = ReadFileStamps(path, after);
-    if (ok && lastWrite)
-        ok = took(stamps.lastWrite, after.lastWrite, false);
-    if (ok && lastAccess)
-        ok = took(stamps.lastAccess, after.lastAccess, true);
-    if (ok && creation)
-        ok = after.hasCreation && took(stamps.creation, after.creation, false);
-    if (ok)
-        return true;
+    RawStamps after;
+    if (error == StampError::None)
+        error = ReadRawStamps(path, after);
+    if (error == StampError::None &&
+        ((chosen.lastWrite && !took(wanted.lastWrite, after.lastWrite, false)) ||
+         (chosen.lastAccess && !took(wanted.lastAccess, after.lastAccess, true)) ||
+         (chosen.creation && !took(wanted.creation, after.creation, false))))
+        error = StampError::OutOfFileSystemRange;
+    if (error == StampError::None)
+        return error;
 
     // Leave no date on the entry that nobody entered.
-    RestoreTimes(p, beforeRaw, lastAccess, lastWrite);
-    if (creation)
-        WriteCreationAttribute(p, creationAttribute, before.creation);
-    return false;
+    WriteTimes(p, before, chosen.lastAccess, chosen.lastWrite);
+    if (chosen.creation)
+        WriteCreationAttribute(p, creationAttribute, creationBefore);
+    return error;
+}
+
+StampError CheckStampsWritable(const QByteArray& path)
+{
+    // Follows links like the write would; a dangling link can't be written either.
+    struct statx sx;
+    if (path.isEmpty())
+        return StampError::NotFound;
+    if (statx(AT_FDCWD, path.constData(), 0, STATX_MODE | STATX_UID, &sx) != 0)
+        return StampErrorFromErrno(errno);
+    struct statvfs vfs;
+    if (statvfs(path.constData(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
+        return StampError::ReadOnlyFileSystem;
+    // Setting given times takes the owner or CAP_FOWNER; immutable and append-only entries refuse
+    // everybody.
+    constexpr quint64 locked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    if (sx.stx_attributes_mask & sx.stx_attributes & locked)
+        return StampError::NoPermission;
+    if (sx.stx_uid != geteuid() && !HasFownerCapability())
+        return StampError::NoPermission;
+    return StampError::None;
 }
 
 bool CanSetCreationTime(const QByteArray& folder)

@@ -31,68 +31,107 @@ HANDLE OpenEntry(const QByteArray& path, DWORD access)
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-bool ReadHandle(HANDLE h, FileStamps& out)
+StampError LastError()
+{
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return StampError::NotFound;
+    case ERROR_ACCESS_DENIED:
+        return StampError::NoPermission;
+    case ERROR_WRITE_PROTECT:
+        return StampError::ReadOnlyFileSystem;
+    default:
+        return StampError::Other;
+    }
+}
+
+bool ReadHandle(HANDLE h, RawStamps& out)
 {
     ::FILETIME creation, lastAccess, lastWrite;
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileTime(h, &creation, &lastAccess, &lastWrite) || !GetFileInformationByHandle(h, &info))
         return false;
-    out.creation = FromWin(creation);
-    out.lastAccess = FromWin(lastAccess);
-    out.lastWrite = FromWin(lastWrite);
-    out.hasCreation = true;
+    out.creation = FileTimeToStamp(FromWin(creation));
+    out.lastAccess = FileTimeToStamp(FromWin(lastAccess));
+    out.lastWrite = FileTimeToStamp(FromWin(lastWrite));
     out.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     out.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     return true;
 }
 
-bool SetTimes(HANDLE h, const FileStamps& s, bool creation, bool lastAccess, bool lastWrite)
+// A null slot is left as it is.
+bool SetTimes(HANDLE h, const RawStamps& s, StampChoice chosen)
 {
-    const ::FILETIME c = ToWin(s.creation), a = ToWin(s.lastAccess), w = ToWin(s.lastWrite);
-    return SetFileTime(h, creation ? &c : nullptr, lastAccess ? &a : nullptr, lastWrite ? &w : nullptr);
+    FILETIME c, a, w;
+    if ((chosen.creation && !StampToFileTime(*s.creation, c)) ||
+        (chosen.lastAccess && !StampToFileTime(*s.lastAccess, a)) ||
+        (chosen.lastWrite && !StampToFileTime(*s.lastWrite, w)))
+        return false;
+    const ::FILETIME wc = ToWin(c), wa = ToWin(a), ww = ToWin(w);
+    return SetFileTime(h, chosen.creation ? &wc : nullptr, chosen.lastAccess ? &wa : nullptr,
+                       chosen.lastWrite ? &ww : nullptr);
 }
 
-bool Took(FILETIME wanted, FILETIME stored, qint64 tolerance)
+bool Took(const std::optional<StampTime>& wanted, const std::optional<StampTime>& stored, qint64 tolerance)
 {
-    const qint64 diff = qint64(stored.ticks) - qint64(wanted.ticks);
+    FILETIME a, b;
+    if (!wanted || !stored || !StampToFileTime(*wanted, a) || !StampToFileTime(*stored, b))
+        return false;
+    const qint64 diff = qint64(b.ticks) - qint64(a.ticks);
     return diff > -tolerance && diff < tolerance;
 }
 
 } // namespace
 
-bool ReadFileStamps(const QByteArray& path, FileStamps& out)
+StampError ReadRawStamps(const QByteArray& path, RawStamps& out)
 {
     HANDLE h = OpenEntry(path, FILE_READ_ATTRIBUTES);
     if (h == INVALID_HANDLE_VALUE)
-        return false;
+        return LastError();
     const bool ok = ReadHandle(h, out);
+    const StampError error = ok ? StampError::None : LastError();
     CloseHandle(h);
-    return ok;
+    return error;
 }
 
-bool WriteFileStamps(const QByteArray& path, const FileStamps& stamps, bool creation, bool lastAccess,
-                     bool lastWrite)
+StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
+                          StampChoice chosen)
 {
+    if (!chosen.any())
+        return StampError::None;
     HANDLE h = OpenEntry(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     if (h == INVALID_HANDLE_VALUE)
-        return false;
-    FileStamps before, after;
-    bool ok = ReadHandle(h, before);
-    if (ok && (creation || lastAccess || lastWrite)) {
-        // A null slot is left as it is; FAT keeps access dates only to the day.
-        ok = SetTimes(h, stamps, creation, lastAccess, lastWrite) && ReadHandle(h, after);
+        return LastError();
+    StampError error = StampError::None;
+    RawStamps after;
+    if (!SetTimes(h, wanted, chosen))
+        error = LastError();
+    else if (!ReadHandle(h, after))
+        error = LastError();
+    if (error == StampError::None) {
+        // FAT keeps write times to two seconds and access dates only to the day.
         const qint64 second = qint64(TicksPerSecond);
-        if (ok && lastWrite)
-            ok = Took(stamps.lastWrite, after.lastWrite, 2 * second);
-        if (ok && creation)
-            ok = Took(stamps.creation, after.creation, 2 * second);
-        if (ok && lastAccess)
-            ok = Took(stamps.lastAccess, after.lastAccess, 86'400 * second);
-        if (!ok)
-            SetTimes(h, before, creation, lastAccess, lastWrite);
+        if ((chosen.lastWrite && !Took(wanted.lastWrite, after.lastWrite, 2 * second)) ||
+            (chosen.creation && !Took(wanted.creation, after.creation, 2 * second)) ||
+            (chosen.lastAccess && !Took(wanted.lastAccess, after.lastAccess, 86'400 * second)))
+            error = StampError::OutOfFileSystemRange;
     }
+    if (error != StampError::None)
+        SetTimes(h, before, chosen);
     CloseHandle(h);
-    return ok;
+    return error;
+}
+
+StampError CheckStampsWritable(const QByteArray& path)
+{
+    // Opening for attribute writes asks everything a write would, and writes nothing.
+    HANDLE h = OpenEntry(path, FILE_WRITE_ATTRIBUTES);
+    if (h == INVALID_HANDLE_VALUE)
+        return LastError();
+    CloseHandle(h);
+    return StampError::None;
 }
 
 // As the change command always did: the low 16 bits written back without the read-only bit, nothing

@@ -2,8 +2,7 @@
 
 #include "filetime/DayMillis.h"
 #include "filetime/FileStamps.h"
-
-#include <limits>
+#include "filetime/LocalTime.h"
 
 namespace Kronel {
 
@@ -29,46 +28,65 @@ bool AddMilliseconds(TDateTime& t, int n, qint64 unit)
     return true;
 }
 
-struct Shift
-{
-    int years = 0;
-    int months = 0;
-    qint64 durationMs = 0; // weeks to seconds; exact, whatever the daylight-saving state
-};
-
 FILETIME CutToMillisecond(FILETIME ft)
 {
     return FILETIME{ft.ticks - ft.ticks % TicksPerMillisecond};
 }
 
-// Years and months move the local calendar date; the rest moves the instant. False when the
-// source or the result has no local date within 1..9999 or no file time.
-bool ShiftStamp(FILETIME& stamp, const Shift& shift)
-{
-    FILETIME ft = CutToMillisecond(stamp);
-    TDateTime local = 0;
-    if (!FileTimeToLocalDateTime(ft, local))
-        return false;
-    // Without a calendar step the instant stays as it is; a round trip through local time would
-    // move a stamp from the repeated hour of an autumn change.
-    if (shift.years != 0 || shift.months != 0) {
-        if (!AddYears(local, shift.years) || !AddMonths(local, shift.months) ||
-            !LocalDateTimeToFileTime(local, ft))
-            return false;
-    }
-    const qint64 ticks = qint64(ft.ticks);
-    const qint64 maxMs = (std::numeric_limits<qint64>::max() - ticks) / qint64(TicksPerMillisecond);
-    const qint64 minMs = -ticks / qint64(TicksPerMillisecond);
-    if (shift.durationMs > maxMs || shift.durationMs < minMs)
-        return false;
-    ft.ticks = quint64(ticks + shift.durationMs * qint64(TicksPerMillisecond));
-    if (!FileTimeToLocalDateTime(ft, local))
-        return false;
-    stamp = ft;
-    return true;
-}
+// Beyond this no hour, minute or second amount can bring a value back into 1601..9999, and the
+// millisecond sums stay far inside 64 bits.
+constexpr qint64 YearBound = 1'000'000;
 
 } // namespace
+
+StampError ShiftFileTime(FILETIME& stamp, const ShiftAmounts& s)
+{
+    const FILETIME source = CutToMillisecond(stamp);
+    TDateTime local = 0;
+    qint64 localMs = 0;
+    if (!FileTimeToLocalDateTime(source, local) || !DateTimeToMs(local, localMs))
+        return StampError::SourceUnknown;
+
+    qint64 seconds = 0;
+    quint32 nanoseconds = 0;
+    FileTimeToUnix(source, seconds, nanoseconds);
+    qint64 instantMs = seconds * 1000 + nanoseconds / 1'000'000;
+    // Without a calendar step the instant stays as it is; a round trip through local time would
+    // move a stamp from the repeated hour of an autumn change.
+    if (s.years != 0 || s.months != 0 || s.weeks != 0 || s.days != 0) {
+        const qint64 msOfDay = FloorMod(localMs, MsPerDay);
+        qint64 year = 0;
+        int month = 0, day = 0;
+        CivilFromDays(FloorDiv(localMs, MsPerDay) - DayNumberOf1970, year, month, day);
+        // Intermediate dates may lie outside 1..9999; only the final value counts.
+        year += s.years;
+        if (month == 2 && day == 29 && !IsLeapYear(int(FloorMod(year, 400))))
+            day = 28;
+        const qint64 monthIndex = year * 12 + (month - 1) + s.months;
+        year = FloorDiv(monthIndex, 12);
+        month = int(FloorMod(monthIndex, 12)) + 1;
+        if (year < -YearBound || year > YearBound)
+            return StampError::NoFileTime;
+        day = qMin(day, MonthLength(int(FloorMod(year, 400)) + 400, month));
+        const qint64 days = DaysFromCivil(year, month, day) + qint64(s.weeks) * 7 + s.days;
+        const qint64 wallMs = days * MsPerDay + msOfDay; // local, since 1970-01-01 00:00
+        qint64 utcSeconds = 0;
+        if (!LocalToUtc(FloorDiv(wallMs, 1000), utcSeconds))
+            return StampError::NoFileTime;
+        instantMs = utcSeconds * 1000 + FloorMod(wallMs, 1000);
+    }
+    instantMs += qint64(s.hours) * 3'600'000 + qint64(s.minutes) * 60'000 + qint64(s.seconds) * 1'000;
+
+    FILETIME result;
+    TDateTime resultLocal = 0;
+    qint64 resultMs = 0;
+    if (!UnixToFileTime(FloorDiv(instantMs, 1000), quint32(FloorMod(instantMs, 1000)) * 1'000'000, result) ||
+        !FileTimeToLocalDateTime(result, resultLocal) || !DateTimeToMs(resultLocal, resultMs) ||
+        FloorDiv(resultMs, MsPerDay) < DayNumberOf1601)
+        return StampError::NoFileTime;
+    stamp = result;
+    return StampError::None;
+}
 
 bool AddYears(TDateTime& t, int n)
 {
@@ -137,43 +155,41 @@ bool AddSeconds(TDateTime& t, int n)
 bool SetFileTimesAbsolute(const QByteArray& path, TDateTime value, bool creation, bool lastAccess,
                           bool lastWrite)
 {
-    FILETIME ft;
-    if (!LocalDateTimeToFileTime(value, ft))
-        return false;
-    // The writer reads the entry's stamps itself; only the chosen slots are taken from here.
-    FileStamps stamps;
-    if (creation)
-        stamps.creation = ft;
-    if (lastAccess)
-        stamps.lastAccess = ft;
-    if (lastWrite)
-        stamps.lastWrite = ft;
-    return WriteFileStamps(path, stamps, creation, lastAccess, lastWrite);
+    ChangeRequest request;
+    request.mode = ChangeRequest::Absolute;
+    request.value = value;
+    request.creation = creation;
+    request.lastAccess = lastAccess;
+    request.lastWrite = lastWrite;
+    ChangePlan plan;
+    return PlanChange(path, request, plan) == StampError::None && ApplyChange(plan) == StampError::None;
 }
 
 bool ShiftFileTimes(const QByteArray& path, int years, int months, int weeks, int days, int hours,
                     int minutes, int seconds, bool creation, bool lastAccess, bool lastWrite)
 {
-    FileStamps stamps;
-    if (!ReadFileStamps(path, stamps))
-        return false;
-    if (creation && !stamps.hasCreation)
-        return false;
-    Shift shift;
-    shift.years = years;
-    shift.months = months;
-    // At most about 2^31 weeks in milliseconds: far inside 64 bits.
-    shift.durationMs = qint64(weeks) * 7 * MsPerDay + qint64(days) * MsPerDay + qint64(hours) * 3'600'000 +
-                       qint64(minutes) * 60'000 + qint64(seconds) * 1'000;
-    // Every chosen stamp is computed before anything is written: one without a result fails the
-    // whole entry.
-    if (lastWrite && !ShiftStamp(stamps.lastWrite, shift))
-        return false;
-    if (creation && !ShiftStamp(stamps.creation, shift))
-        return false;
-    if (lastAccess && !ShiftStamp(stamps.lastAccess, shift))
-        return false;
-    return WriteFileStamps(path, stamps, creation, lastAccess, lastWrite);
+    ChangeRequest request;
+    request.mode = ChangeRequest::Shift;
+    request.shift = ShiftAmounts{years, months, weeks, days, hours, minutes, seconds};
+    request.creation = creation;
+    request.lastAccess = lastAccess;
+    request.lastWrite = lastWrite;
+    ChangePlan plan;
+    return PlanChange(path, request, plan) == StampError::None && ApplyChange(plan) == StampError::None;
+}
+
+bool TakeFileTimes(const QByteArray& path, TakeSource source, const QByteArray& reference, bool creation,
+                   bool lastAccess, bool lastWrite)
+{
+    ChangeRequest request;
+    request.mode = ChangeRequest::Take;
+    request.source = source;
+    request.reference = reference;
+    request.creation = creation;
+    request.lastAccess = lastAccess;
+    request.lastWrite = lastWrite;
+    ChangePlan plan;
+    return PlanChange(path, request, plan) == StampError::None && ApplyChange(plan) == StampError::None;
 }
 
 } // namespace Kronel

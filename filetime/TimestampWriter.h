@@ -2,18 +2,31 @@
 // Changes the three timestamps of one file or folder.
 // Paths are the entry's native bytes; on Windows they are UTF-8 and converted by the platform layer.
 
+#include "filetime/ChangeError.h"
+#include "filetime/ChangeRun.h"
 #include "filetime/DateTime.h"
 
 #include <QByteArray>
 
 namespace Kronel {
 
+// Thin wrappers over PlanChange + ApplyChange: true when the entry was changed.
 bool SetFileTimesAbsolute(const QByteArray& path, TDateTime value, bool creation, bool lastAccess,
                           bool lastWrite);
 bool ShiftFileTimes(const QByteArray& path, int years, int months, int weeks, int days, int hours,
                     int minutes, int seconds, bool creation, bool lastAccess, bool lastWrite);
+// The chosen stamps from a source; `reference` is the reference file's path for that source.
+bool TakeFileTimes(const QByteArray& path, TakeSource source, const QByteArray& reference, bool creation,
+                   bool lastAccess, bool lastWrite);
 
-// Shift steps. False when the result has no valid date (year outside 1..9999).
+// One stamp moved by the amounts, cut to the millisecond first: years, months, weeks and days,
+// in that order, on the local date with the wall-clock time kept; the local result resolved to an
+// instant once (LocalToUtc's gap and overlap rule); then hours, minutes and seconds as an exact
+// duration. Only the final value is checked: SourceUnknown when the stamp has no local value,
+// NoFileTime when the result has no file time or a local date outside 1601..9999.
+StampError ShiftFileTime(FILETIME& stamp, const ShiftAmounts& amounts);
+
+// Shift steps on a local value. False when the result has no valid date (year outside 1..9999).
 bool AddYears(TDateTime& t, int n);
 bool AddMonths(TDateTime& t, int n);
 bool AddWeeks(TDateTime& t, int n);

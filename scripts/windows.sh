@@ -120,7 +120,7 @@ if [[ -f $BUILD/CMakeCache.txt ]] && ! grep -Eq "^CMAKE_TOOLCHAIN_FILE:.*=$QT_PR
 fi
 "$QT_PREFIX/bin/qt-cmake" -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$QT_PREFIX/mingw-w64-toolchain.cmake" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$WRAPPER" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$WRAPPER" -DKRONEL_WITH_EXIV2=OFF \
   ${KRONEL_WIN_CMAKE_ARGS:-} >"$BUILD/configure.log" || { cat "$BUILD/configure.log"; exit 1; }
 
 say "building (log: $BUILD/build.log)"

@@ -25,19 +25,19 @@ inline Stamp cutToMs(Stamp s)
 
 inline bool setStamps(const QByteArray& path, Stamp access, Stamp write)
 {
-    return WriteRawStamps(path, access, write);
+    return WriteDiskStamps(path, access, write);
 }
 
 inline Stamp accessOf(const QByteArray& path)
 {
-    RawStamps r;
-    ReadRawStamps(path, r);
+    DiskStamps r;
+    ReadDiskStamps(path, r);
     return r.access;
 }
 
 inline Stamp writeOf(const QByteArray& path)
 {
-    RawStamps r;
-    ReadRawStamps(path, r);
+    DiskStamps r;
+    ReadDiskStamps(path, r);
     return r.write;
 }

@@ -14,16 +14,16 @@ struct Stamp
     friend bool operator==(const Stamp&, const Stamp&) = default;
 };
 
-struct RawStamps
+struct DiskStamps
 {
     Stamp access, write, change, birth; // change: the inode change time; Windows has none and gives write
     bool hasBirth = false;
 };
 
 // Stamps as the file system holds them; follow false reads a symbolic link itself.
-bool ReadRawStamps(const QByteArray& path, RawStamps& out, bool follow = true);
+bool ReadDiskStamps(const QByteArray& path, DiskStamps& out, bool follow = true);
 // Sets last access and last write; follow false sets those of a symbolic link itself.
-bool WriteRawStamps(const QByteArray& path, Stamp access, Stamp write, bool follow = true);
+bool WriteDiskStamps(const QByteArray& path, Stamp access, Stamp write, bool follow = true);
 // Sets the creation time where the platform can (Windows); false elsewhere.
 bool WriteBirthStamp(const QByteArray& path, Stamp birth);
 
@@ -38,11 +38,15 @@ bool MakeFolder(const QByteArray& path);
 bool MakeSymlink(const QByteArray& target, const QByteArray& link);
 // POSIX permission bits; on Windows only the owner's write bit counts (the read-only attribute).
 bool SetPermissions(const QByteArray& path, int mode);
+// No write permission for the owner (Linux), the read-only attribute (Windows).
+bool IsReadOnly(const QByteArray& path);
 // Root sees no permission refusals; Windows tests never run privileged.
 bool RunningAsRoot();
 // The file system's magic number (statfs f_type); 0 where unknown and on Windows.
 quint32 FileSystemMagic(const QString& folder);
 bool RemoveFile(const QByteArray& path);
+// The NTFS attribute word of an entry: the ntfs-3g extended attribute on Linux, the attributes on Windows.
+bool SetNtfsAttributes(const QByteArray& path, quint32 attributes);
 // Hides an entry from listings: Linux hides dot names by their name alone, Windows by an attribute.
 bool MarkHidden(const QByteArray& path);
 

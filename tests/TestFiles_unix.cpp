@@ -4,10 +4,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
+#include <QtEndian>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -19,7 +21,7 @@ Stamp Of(const struct statx_timestamp& t)
 
 } // namespace
 
-bool ReadRawStamps(const QByteArray& path, RawStamps& out, bool follow)
+bool ReadDiskStamps(const QByteArray& path, DiskStamps& out, bool follow)
 {
     struct statx sx;
     if (statx(AT_FDCWD, path.constData(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
@@ -33,7 +35,7 @@ bool ReadRawStamps(const QByteArray& path, RawStamps& out, bool follow)
     return true;
 }
 
-bool WriteRawStamps(const QByteArray& path, Stamp access, Stamp write, bool follow)
+bool WriteDiskStamps(const QByteArray& path, Stamp access, Stamp write, bool follow)
 {
     const timespec ts[2] = {{time_t(access.sec), access.nsec}, {time_t(write.sec), write.nsec}};
     return utimensat(AT_FDCWD, path.constData(), ts, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
@@ -78,6 +80,12 @@ bool SetPermissions(const QByteArray& path, int mode)
     return ::chmod(path.constData(), mode_t(mode)) == 0;
 }
 
+bool IsReadOnly(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
 bool RunningAsRoot()
 {
     return ::geteuid() == 0;
@@ -92,6 +100,12 @@ quint32 FileSystemMagic(const QString& folder)
 bool RemoveFile(const QByteArray& path)
 {
     return ::unlink(path.constData()) == 0;
+}
+
+bool SetNtfsAttributes(const QByteArray& path, quint32 attributes)
+{
+    const quint32 raw = qToLittleEndian(attributes);
+    return ::setxattr(path.constData(), "system.ntfs_attrib", &raw, sizeof raw, 0) == 0;
 }
 
 bool MarkHidden(const QByteArray&)

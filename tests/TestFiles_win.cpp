@@ -45,7 +45,7 @@ HANDLE Open(const QByteArray& path, DWORD access, bool follow)
 
 } // namespace
 
-bool ReadRawStamps(const QByteArray& path, RawStamps& out, bool follow)
+bool ReadDiskStamps(const QByteArray& path, DiskStamps& out, bool follow)
 {
     const HANDLE h = Open(path, FILE_READ_ATTRIBUTES, follow);
     if (h == INVALID_HANDLE_VALUE)
@@ -63,7 +63,7 @@ bool ReadRawStamps(const QByteArray& path, RawStamps& out, bool follow)
     return true;
 }
 
-bool WriteRawStamps(const QByteArray& path, Stamp access, Stamp write, bool follow)
+bool WriteDiskStamps(const QByteArray& path, Stamp access, Stamp write, bool follow)
 {
     const HANDLE h = Open(path, FILE_WRITE_ATTRIBUTES, follow);
     if (h == INVALID_HANDLE_VALUE)
@@ -146,6 +146,12 @@ bool SetPermissions(const QByteArray& path, int mode)
     return SetFileAttributesW(wide.c_str(), wanted);
 }
 
+bool IsReadOnly(const QByteArray& path)
+{
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 bool RunningAsRoot()
 {
     return false;
@@ -159,6 +165,11 @@ quint32 FileSystemMagic(const QString&)
 bool RemoveFile(const QByteArray& path)
 {
     return DeleteFileW(Wide(path).c_str());
+}
+
+bool SetNtfsAttributes(const QByteArray& path, quint32 attributes)
+{
+    return SetFileAttributesW(Wide(path).c_str(), attributes);
 }
 
 bool MarkHidden(const QByteArray& path)
@@ -200,9 +211,9 @@ QString CreationTimeProblem(const QString& folder)
     if (!MakeFile(probe))
         return QStringLiteral("can't make a probe file");
     const Stamp birth{1'000'000'000, 0};
-    RawStamps r;
-    const bool kept = WriteRawStamps(probe, {1'500'000'000, 0}, {1'600'000'000, 0}) &&
-                      WriteBirthStamp(probe, birth) && ReadRawStamps(probe, r) && r.birth == birth;
+    DiskStamps r;
+    const bool kept = WriteDiskStamps(probe, {1'500'000'000, 0}, {1'600'000'000, 0}) &&
+                      WriteBirthStamp(probe, birth) && ReadDiskStamps(probe, r) && r.birth == birth;
     RemoveFile(probe);
     if (!kept)
         return QStringLiteral("creation times written here do not read back (Wine on a Linux file system "

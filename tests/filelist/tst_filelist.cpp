@@ -1,3 +1,4 @@
+#include "../MountedImage.h"
 #include "../TestFiles.h"
 #include "filelist/FileListModel.h"
 #include "filetime/NativePath.h"
@@ -14,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QtEndian>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 using namespace Kronel;
 
@@ -59,7 +62,7 @@ void makeDir(const QString& path)
 // Whole seconds plus milliseconds; follow = false sets a link's own times.
 void setTimes(const QByteArray& path, qint64 access, qint64 write, bool follow = true, int writeMs = 0)
 {
-    QVERIFY2(WriteRawStamps(path, {access, 0}, {write, long(writeMs) * 1'000'000L}, follow),
+    QVERIFY2(WriteDiskStamps(path, {access, 0}, {write, long(writeMs) * 1'000'000L}, follow),
              path.constData());
 }
 
@@ -110,6 +113,7 @@ class TestFileList : public QObject
     void rowCells();
     void unreadableFolder();
     void refillReplacesRows();
+    void scanOnAnotherThread();
     void typeNames_data();
     void typeNames();
     void invalidUtf8Name_data();
@@ -118,6 +122,12 @@ class TestFileList : public QObject
     void symbolicLinks();
     void unprivileged_data();
     void unprivileged();
+
+    void stampWithoutFileTime_data();
+    void stampWithoutFileTime();
+    void hiddenOnNtfs();
+    void nameOrderIsGerman_data();
+    void nameOrderIsGerman();
 
     void sortOrder_data();
     void sortOrder();
@@ -392,6 +402,40 @@ void TestFileList::refillReplacesRows()
     QCOMPARE(model.rowCount(), 0);
 }
 
+// A scan made on a worker thread is what populate() lists; one told to stop hands over what it has.
+void TestFileList::scanOnAnotherThread()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"a.txt", "b.pdf", "c", "d.txt"})
+        makeFile(dir.filePath(name), 1);
+    makeDir(dir.filePath("ordner"));
+    const QByteArray folder = native(dir.path() + '/');
+
+    FileListRows whole;
+    FileListRows stopped;
+    std::thread worker([&] {
+        whole = ScanFileList(folder, "*", true);
+        int asked = 0;
+        stopped = ScanFileList(folder, "*", true, [&] { return ++asked <= 2; });
+    });
+    worker.join();
+    QCOMPARE(whole.size(), 5);
+    QCOMPARE(stopped.size(), 2);
+
+    FileListModel scanned;
+    scanned.adopt(std::move(whole));
+    scanned.sortRows(0, true);
+    FileListModel populated;
+    populated.populate(folder, "*", true);
+    populated.sortRows(0, true);
+    QCOMPARE(captionsOf(scanned), captionsOf(populated));
+    for (int row = 0; row < scanned.rowCount(); ++row) {
+        for (int column = 0; column < FileListModel::ColumnCount; ++column)
+            QCOMPARE(scanned.data(scanned.index(row, column)), populated.data(populated.index(row, column)));
+    }
+}
+
 void TestFileList::typeNames_data()
 {
     QTest::addColumn<QString>("name");
@@ -560,6 +604,127 @@ void TestFileList::unprivileged()
     QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     out.sort();
     QCOMPARE(out, rows);
+}
+
+// tmpfs keeps times that no file time holds; such a stamp leaves an empty cell and nothing else.
+void TestFileList::stampWithoutFileTime_data()
+{
+    QTest::addColumn<qint64>("write");
+    QTest::addColumn<qint64>("access");
+    QTest::addColumn<QString>("writeText");
+    QTest::addColumn<QString>("accessText");
+
+    const qint64 year1500 = -14'831'769'600LL, year10500 = 269'170'214'400LL;
+    const qint64 good = utc(2023, 12, 24, 17, 30, 0);
+    QTest::newRow("last write 1500") << year1500 << good << QString() << "24.12.2023 18:30:00";
+    QTest::newRow("last access 10500") << good << year10500 << "24.12.2023 18:30:00" << QString();
+    QTest::newRow("both") << year1500 << year10500 << QString() << QString();
+}
+
+void TestFileList::stampWithoutFileTime()
+{
+    QFETCH(qint64, write);
+    QFETCH(qint64, access);
+    QFETCH(QString, writeText);
+    QFETCH(QString, accessText);
+    QTemporaryDir shm("/dev/shm/kronel-tst-XXXXXX");
+    if (!shm.isValid() || FileSystemMagic(shm.path()) != 0x01021994)
+        QSKIP("no tmpfs at /dev/shm");
+    makeFile(shm.filePath("alt.txt"), 5'000'000);
+    makeFile(shm.filePath("neu.txt"), 1);
+    setTimes(native(shm.filePath("alt.txt")), access, write);
+    setTimes(native(shm.filePath("neu.txt")), utc(2020, 1, 1, 0, 0, 0), utc(2020, 1, 1, 0, 0, 0));
+
+    FileListModel model;
+    model.populate(native(shm.path() + '/'), "*", true);
+    QCOMPARE(model.rowCount(), 2);
+    const int row = rowNamed(model, "alt.txt");
+    QVERIFY(row >= 0);
+    QVERIFY(!model.isFolder(row));
+    QCOMPARE(model.subItem(row, 0), "4.882 KB");
+    QCOMPARE(model.subItem(row, 1), "Einfaches Textdokument");
+    QCOMPARE(model.subItem(row, 2), writeText);
+    QCOMPARE(model.subItem(row, 4), accessText);
+    // An empty cell sorts like an empty text: first when ascending.
+    const int column = writeText.isEmpty() ? FileListModel::ColLastWrite : FileListModel::ColLastAccess;
+    model.sortRows(column, true);
+    QCOMPARE(captionsOf(model), (QStringList{"alt.txt", "neu.txt"}));
+}
+
+// The volume's own hidden (0x2) and system (0x4) marks decide on ntfs-3g, not a leading dot.
+void TestFileList::hiddenOnNtfs()
+{
+    MountedImage image;
+    QString reason;
+    if (!image.Mount("ntfs", reason))
+        QSKIP(qPrintable("no ntfs-3g image: " + reason));
+    const QString d = image.Path() + '/';
+    struct Entry
+    {
+        const char* name;
+        bool folder;
+        quint32 attributes; // 0: as created
+    };
+    const Entry entries[] = {
+        {"desktop.ini", false, 0x2 | 0x4 | 0x20},
+        {"System Volume Information", true, 0x2 | 0x4 | 0x10},
+        {"$RECYCLE.BIN", true, 0x2 | 0x4 | 0x10},
+        {"versteckt.txt", false, 0x2 | 0x20},
+        {"system.dat", false, 0x4},
+        {"archiv.txt", false, 0x20},
+        {"schreibgeschützt.txt", false, 0x1 | 0x20},
+        {".profile", false, 0},
+        {"Ordner", true, 0},
+    };
+    for (const Entry& e : entries) {
+        const QString path = d + QString::fromUtf8(e.name);
+        if (e.folder)
+            makeDir(path);
+        else
+            makeFile(path, 1);
+        if (e.attributes) {
+            QVERIFY2(SetNtfsAttributes(native(path), e.attributes), e.name);
+        }
+    }
+    FileListModel model;
+    model.populate(native(d), "*", true);
+    QCOMPARE(sorted(captionsOf(model)), sorted({"archiv.txt", "schreibgeschützt.txt", ".profile", "Ordner"}));
+    model.populate(native(d), "*", false);
+    QCOMPARE(sorted(captionsOf(model)), sorted({"archiv.txt", "schreibgeschützt.txt", ".profile"}));
+}
+
+// Whatever locale the environment or the program's default says, names sort the German way.
+void TestFileList::nameOrderIsGerman_data()
+{
+    QTest::addColumn<QLocale>("defaultLocale");
+
+    QTest::newRow("environment") << QLocale::system();
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("German") << German;
+}
+
+void TestFileList::nameOrderIsGerman()
+{
+    QFETCH(QLocale, defaultLocale);
+    QLocale::setDefault(defaultLocale);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList names{"zebra.txt", "Umlaut.txt",  "B.txt", "Übung.txt",
+                            "Apfel.txt", "ähnlich.txt", "a.txt"};
+    for (const QString& name : names)
+        makeFile(dir.filePath(name), 1);
+
+    FileListModel model;
+    model.populate(native(dir.path() + '/'), "*", true);
+    model.sortRows(FileListModel::ColName, true);
+    if (IsWindows())
+        QEXPECT_FAIL("", "not yet right on Windows: under Wine the umlauts sort before the plain letters",
+                     Abort);
+    QCOMPARE(captionsOf(model), (QStringList{"a.txt", "ähnlich.txt", "Apfel.txt", "B.txt", "Übung.txt",
+                                             "Umlaut.txt", "zebra.txt"}));
+    model.sortRows(FileListModel::ColName, false);
+    QCOMPARE(captionsOf(model).first(), "zebra.txt");
 }
 
 // ---------------------------------------------------------------------------------------------

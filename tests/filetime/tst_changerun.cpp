@@ -9,6 +9,8 @@
 
 using namespace Kronel;
 
+Q_DECLARE_METATYPE(Kronel::StampError)
+
 namespace {
 
 TDateTime localValue(int y, int mo, int d, int h, int mi, int s)
@@ -25,8 +27,8 @@ TDateTime localValue(int y, int mo, int d, int h, int mi, int s)
 
 void readStamps(const QByteArray& path, Stamp& access, Stamp& write)
 {
-    RawStamps raw;
-    QVERIFY2(ReadRawStamps(path, raw), path.constData());
+    DiskStamps raw;
+    QVERIFY2(ReadDiskStamps(path, raw), path.constData());
     access = raw.access;
     write = raw.write;
 }
@@ -70,6 +72,10 @@ class TestChangeRun : public QObject
     void failuresAreCountedAndTheRunGoesOn();
     void progressCanStopTheRun_data();
     void progressCanStopTheRun();
+    void readOnlyEntryIsChanged_data();
+    void readOnlyEntryIsChanged();
+    void journalSeesEveryBatchBeforeItIsWritten_data();
+    void journalSeesEveryBatchBeforeItIsWritten();
 };
 
 void TestChangeRun::run_data()
@@ -147,13 +153,15 @@ void TestChangeRun::failuresAreCountedAndTheRunGoesOn_data()
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("failed");
     QTest::addColumn<QList<bool>>("changed");
+    QTest::addColumn<StampError>("reason");
 
-    QTest::newRow("missing entry in the middle") << true << 2023 << 1 << QList<bool>{true, false, true, true};
+    QTest::newRow("missing entry in the middle")
+        << true << 2023 << 1 << QList<bool>{true, false, true, true} << StampError::NotFound;
     // 00:10 local on the first day of 1601 lies before the first file time in any zone east of UTC.
     QTest::newRow("date without a file time")
-        << false << 1601 << 4 << QList<bool>{false, false, false, false};
+        << false << 1601 << 4 << QList<bool>{false, false, false, false} << StampError::NoFileTime;
     QTest::newRow("date the file system cannot hold")
-        << false << 1700 << 4 << QList<bool>{false, false, false, false};
+        << false << 1700 << 4 << QList<bool>{false, false, false, false} << StampError::OutOfFileSystemRange;
 }
 
 void TestChangeRun::failuresAreCountedAndTheRunGoesOn()
@@ -162,6 +170,7 @@ void TestChangeRun::failuresAreCountedAndTheRunGoesOn()
     QFETCH(int, year);
     QFETCH(int, failed);
     QFETCH(QList<bool>, changed);
+    QFETCH(StampError, reason);
 
     Fixture fx;
     if (year == 1700) {
@@ -183,8 +192,20 @@ void TestChangeRun::failuresAreCountedAndTheRunGoesOn()
     request.creation = false;
     const ChangeOutcome outcome = RunChange(fx.paths, request);
     QCOMPARE(outcome.failed, failed);
+    QCOMPARE(outcome.changed, 4 - failed);
     QCOMPARE(outcome.processed, 4);
+    QCOMPARE(outcome.notReached, 0);
     QVERIFY(!outcome.cancelled);
+    QList<QByteArray> failedPaths;
+    for (int i = 0; i < fx.paths.size(); ++i) {
+        if (!changed.at(i))
+            failedPaths.append(fx.paths.at(i));
+    }
+    QCOMPARE(outcome.failures.size(), failedPaths.size());
+    for (int i = 0; i < outcome.failures.size(); ++i) {
+        QCOMPARE(outcome.failures.at(i).path, failedPaths.at(i));
+        QCOMPARE(outcome.failures.at(i).reason, reason);
+    }
     for (int i = 0; i < fx.paths.size(); ++i) {
         if (removeSecond && i == 1)
             continue;
@@ -199,6 +220,35 @@ void TestChangeRun::failuresAreCountedAndTheRunGoesOn()
             QCOMPARE(to100ns(a), to100ns(OriginalAccess));
         }
     }
+}
+
+void TestChangeRun::readOnlyEntryIsChanged_data()
+{
+    QTest::addColumn<bool>("lastWrite");
+    QTest::newRow("last write ticked") << true;
+    // Nothing to write, yet the attribute goes as it always did.
+    QTest::newRow("nothing ticked") << false;
+}
+
+// Windows clears the read-only attribute before it tries the stamps, and it stays cleared; Linux has
+// no such attribute and leaves the owner's mode bits alone (the owner may set the times regardless).
+void TestChangeRun::readOnlyEntryIsChanged()
+{
+    QFETCH(bool, lastWrite);
+    Fixture fx;
+    const QByteArray file = fx.paths.at(0);
+    QVERIFY(SetPermissions(file, 0444));
+    QVERIFY(IsReadOnly(file));
+    ChangeRequest request;
+    request.value = localValue(2023, 12, 24, 18, 30, 0);
+    request.creation = false;
+    request.lastAccess = false;
+    request.lastWrite = lastWrite;
+    const ChangeOutcome outcome = RunChange({file}, request);
+    QCOMPARE(outcome.failed, 0);
+    QCOMPARE(writeOf(file), lastWrite ? ChristmasEve : OriginalWrite);
+    QCOMPARE(IsReadOnly(file), !IsWindows());
+    QVERIFY(SetPermissions(file, 0644));
 }
 
 void TestChangeRun::progressCanStopTheRun_data()
@@ -228,6 +278,8 @@ void TestChangeRun::progressCanStopTheRun()
         return done != stopAt;
     });
     QCOMPARE(outcome.processed, processed);
+    QCOMPARE(outcome.changed, processed);
+    QCOMPARE(outcome.notReached, 4 - processed);
     QCOMPARE(outcome.cancelled, cancelled);
     QCOMPARE(outcome.failed, 0);
     QList<QPair<int, int>> expected;
@@ -239,6 +291,123 @@ void TestChangeRun::progressCanStopTheRun()
         readStamps(fx.paths.at(i), a, w);
         QCOMPARE(w, (i < processed ? ChristmasEve : OriginalWrite));
     }
+}
+
+namespace {
+
+// Keeps what it is handed, checks that nothing of a batch is on disk yet, and refuses on request.
+class RecordingJournal : public ChangeJournal
+{
+  public:
+    int refuseBatch = -1; // index of the batch to refuse
+    QList<QList<ChangePlan>> batches;
+    QList<ChangeOutcome> ends;
+    bool writtenEarly = false;
+
+    bool BeginBatch(const QList<ChangePlan>& batch) override
+    {
+        for (const ChangePlan& plan : batch) {
+            if (plan.error != StampError::None)
+                continue;
+            Stamp a, w;
+            readStamps(plan.path, a, w);
+            if (w != OriginalWrite)
+                writtenEarly = true;
+        }
+        batches.append(batch);
+        return batches.size() - 1 != refuseBatch;
+    }
+    void EndRun(const ChangeOutcome& outcome) override { ends.append(outcome); }
+};
+
+} // namespace
+
+void TestChangeRun::journalSeesEveryBatchBeforeItIsWritten_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("refuseBatch");
+
+    QTest::newRow("a few") << 3 << -1;
+    QTest::newRow("more than one full batch") << 5000 << -1;
+    QTest::newRow("first batch refused") << 3 << 0;
+    QTest::newRow("second batch refused") << 5000 << 1;
+}
+
+void TestChangeRun::journalSeesEveryBatchBeforeItIsWritten()
+{
+    QFETCH(int, files);
+    QFETCH(int, refuseBatch);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QList<QByteArray> paths;
+    for (int i = 0; i < files; ++i) {
+        const QByteArray path = QFile::encodeName(dir.path()) + "/f" + QByteArray::number(i);
+        QVERIFY(MakeFile(path));
+        QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
+        paths.append(path);
+    }
+    // One entry that is gone: its plan is handed over with its reason and never written.
+    paths.insert(1, QFile::encodeName(dir.path()) + "/missing");
+
+    ChangeRequest request;
+    request.value = localValue(2023, 12, 24, 18, 30, 0);
+    request.creation = false;
+    request.lastAccess = false;
+    RecordingJournal journal;
+    journal.refuseBatch = refuseBatch;
+    const ChangeOutcome outcome = RunChange(paths, request, {}, &journal);
+
+    QVERIFY(!journal.writtenEarly);
+    QList<QByteArray> planned;
+    for (const QList<ChangePlan>& batch : std::as_const(journal.batches)) {
+        QVERIFY(!batch.isEmpty());
+        QVERIFY(batch.size() <= 4096);
+        for (const ChangePlan& plan : batch) {
+            planned.append(plan.path);
+            QVERIFY(!plan.chosen.creation && !plan.chosen.lastAccess && plan.chosen.lastWrite);
+            if (plan.path.endsWith("/missing")) {
+                QCOMPARE(plan.error, StampError::NotFound);
+                continue;
+            }
+            QCOMPARE(plan.error, StampError::None);
+            QCOMPARE(plan.before.lastWrite->seconds, OriginalWrite.sec);
+            QCOMPARE(plan.before.lastWrite->nanoseconds, OriginalWrite.nsec);
+            QCOMPARE(plan.after.lastWrite->seconds, ChristmasEve.sec);
+            QCOMPARE(*plan.after.lastAccess, *plan.before.lastAccess);
+        }
+    }
+    QCOMPARE(planned, paths.mid(0, planned.size()));
+    QCOMPARE(journal.ends.size(), 1);
+    QCOMPARE(journal.ends.first().processed, outcome.processed);
+
+    // Entries of a refused batch and everything after it are not reached and keep their stamps.
+    int written = 0;
+    if (refuseBatch < 0) {
+        QCOMPARE(planned.size(), paths.size());
+        written = files;
+    } else {
+        QCOMPARE(journal.batches.size(), refuseBatch + 1);
+        for (int i = 0; i < refuseBatch; ++i)
+            written += int(journal.batches.at(i).size());
+        written -= refuseBatch > 0 ? 1 : 0; // the missing entry lies in the first batch
+    }
+    QCOMPARE(outcome.stoppedByJournal, refuseBatch >= 0);
+    QCOMPARE(outcome.changed, written);
+    QCOMPARE(outcome.failed, refuseBatch == 0 ? 0 : 1);
+    QCOMPARE(outcome.notReached, int(paths.size()) - outcome.processed);
+    int onDisk = 0;
+    for (const QByteArray& path : std::as_const(paths)) {
+        if (path.endsWith("/missing"))
+            continue;
+        Stamp a, w;
+        readStamps(path, a, w);
+        if (w == ChristmasEve)
+            ++onDisk;
+        else
+            QCOMPARE(w, OriginalWrite);
+    }
+    QCOMPARE(onDisk, written);
 }
 
 QTEST_GUILESS_MAIN(TestChangeRun)

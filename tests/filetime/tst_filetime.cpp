@@ -1,7 +1,8 @@
 // Calendar operations, local/UTC conversions and the timestamp writer on real files.
 // ctest runs this in Europe/Berlin; the expected instants below are written for that zone.
 
-#include "../TestFiles.h"
+#include "../MountedImage.h"
+#include "filetime/ChangeRun.h"
 #include "filetime/DateTime.h"
 #include "filetime/FileStamps.h"
 #include "filetime/LocalTime.h"
@@ -19,10 +20,15 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 using namespace Kronel;
 
 Q_DECLARE_METATYPE(Kronel::FILETIME)
+Q_DECLARE_METATYPE(Kronel::StampError)
 
 namespace {
 
@@ -51,115 +57,73 @@ FILETIME Ticks(const QString& iso, int subMsTicks = 0)
     return FILETIME{quint64(dt.toMSecsSinceEpoch() * 10'000 + EpochTicks + subMsTicks)};
 }
 
-// Stamps as the file system holds them, read without the code under test.
-RawStamps Raw(const QByteArray& path, bool follow = true)
+// Stamps as the kernel holds them, read without the code under test.
+struct KernelStamps
 {
-    RawStamps r;
-    if (!ReadRawStamps(path, r, follow))
-        qFatal("can't read the stamps of %s", path.constData());
+    struct statx_timestamp atime
+    {
+    }, mtime{}, ctime{}, btime{};
+    bool hasBirth = false;
+};
+
+KernelStamps Raw(const QByteArray& path, bool follow = true)
+{
+    struct statx sx;
+    KernelStamps r;
+    if (statx(AT_FDCWD, path.constData(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+              &sx) != 0)
+        qFatal("statx %s failed", path.constData());
+    r.atime = sx.stx_atime;
+    r.mtime = sx.stx_mtime;
+    r.ctime = sx.stx_ctime;
+    r.btime = sx.stx_btime;
+    r.hasBirth = sx.stx_mask & STATX_BTIME;
     return r;
 }
 
-bool Same(const Stamp& a, const Stamp& b)
+bool Same(const struct statx_timestamp& a, const struct statx_timestamp& b)
 {
-    return a == b;
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-FILETIME AsFileTime(const Stamp& ts)
+FILETIME AsFileTime(const struct statx_timestamp& ts)
 {
-    return FILETIME{quint64((ts.sec * 10'000'000LL) + EpochTicks + ts.nsec / 100)};
+    return FILETIME{quint64((ts.tv_sec * 10'000'000LL) + EpochTicks + ts.tv_nsec / 100)};
 }
 
 // Odd nanoseconds, so that an unchosen stamp rewritten through milliseconds shows.
 void SetRaw(const QByteArray& path, qint64 atimeSec, qint64 mtimeSec)
 {
-    if (!WriteRawStamps(path, {atimeSec, 987'654'321}, {mtimeSec, 123'456'789}))
-        qFatal("can't set the stamps of %s", path.constData());
+    const struct timespec times[2] = {{time_t(atimeSec), 987'654'321}, {time_t(mtimeSec), 123'456'789}};
+    if (utimensat(AT_FDCWD, path.constData(), times, 0) != 0)
+        qFatal("utimensat %s failed", path.constData());
 }
+
+// The process runs in another zone until the scope ends, then in Berlin again.
+class ZoneScope
+{
+  public:
+    explicit ZoneScope(const QByteArray& zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneScope()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+};
+
+// 1500-01-01 and 10500-01-01 00:00 UTC: times tmpfs keeps, that no file time holds.
+constexpr qint64 Year1500 = -14'831'769'600LL;
+constexpr qint64 Year10500 = 269'170'214'400LL;
 
 quint32 FsTypeOf(const QString& dir)
 {
-    return FileSystemMagic(dir);
+    struct statfs fs;
+    return statfs(QFile::encodeName(dir).constData(), &fs) == 0 ? quint32(fs.f_type) : 0;
 }
-
-QString Tool(const QString& name)
-{
-    return QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
-}
-
-bool Run(const QString& program, const QStringList& args, QString* error = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    const bool ok = p.waitForFinished(60'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!ok && error)
-        *error = program + ": " + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-    return ok;
-}
-
-// A file system image made and mounted for one test, unmounted whichever way the test ends.
-class MountedImage
-{
-  public:
-    // kind "ntfs" (mkntfs + ntfs-3g) or "ext4" (mkfs.ext4 + loop mount).
-    bool Mount(const QString& kind, QString& reason)
-    {
-        if (!RunningAsRoot()) {
-            reason = PlatformHasCreationTime() ? "file system images are mounted on Linux only"
-                                               : "making and mounting a file system image needs root";
-            return false;
-        }
-        if (!m_dir.isValid()) {
-            reason = "no temporary folder";
-            return false;
-        }
-        const QString image = m_dir.filePath("image");
-        m_mountPoint = m_dir.filePath("mnt");
-        QDir().mkpath(m_mountPoint);
-        QFile f(image);
-        if (!f.open(QIODevice::WriteOnly) || !f.resize(16 * 1024 * 1024)) {
-            reason = "can't create the image file";
-            return false;
-        }
-        f.close();
-        if (kind == "ntfs") {
-            const QString mkntfs = Tool("mkntfs"), ntfs3g = Tool("ntfs-3g");
-            if (mkntfs.isEmpty() || ntfs3g.isEmpty()) {
-                reason = "mkntfs or ntfs-3g is not installed (package ntfs-3g)";
-                return false;
-            }
-            if (!QFile::exists("/dev/fuse")) {
-                reason = "/dev/fuse is missing: FUSE is not available here";
-                return false;
-            }
-            if (!Run(mkntfs, {"-F", "-Q", "-q", image}, &reason) ||
-                !Run(ntfs3g, {image, m_mountPoint}, &reason))
-                return false;
-        } else {
-            const QString mkfs = Tool("mkfs.ext4");
-            if (mkfs.isEmpty()) {
-                reason = "mkfs.ext4 is not installed";
-                return false;
-            }
-            if (!Run(mkfs, {"-q", "-F", image}, &reason) ||
-                !Run(Tool("mount"), {"-o", "loop", image, m_mountPoint}, &reason))
-                return false;
-        }
-        m_mounted = true;
-        return true;
-    }
-    QString Path() const { return m_mountPoint; }
-    ~MountedImage()
-    {
-        if (m_mounted && !Run(Tool("umount"), {m_mountPoint}))
-            Run(Tool("umount"), {"-l", m_mountPoint});
-    }
-
-  private:
-    QTemporaryDir m_dir;
-    QString m_mountPoint;
-    bool m_mounted = false;
-};
 
 } // namespace
 
@@ -199,6 +163,17 @@ class TestFileTime : public QObject
     void ownerWithoutWritePermission();
     void creationTimeOnNtfs();
 
+    void badStampIsReadAlone_data();
+    void badStampIsReadAlone();
+    void writeBesideBadStamp_data();
+    void writeBesideBadStamp();
+    void shiftRule_data();
+    void shiftRule();
+    void lowerLimitIsLocal_data();
+    void lowerLimitIsLocal();
+    void nothingTickedFailsLikeAWrite_data();
+    void nothingTickedFailsLikeAWrite();
+
   private:
     QTemporaryDir m_disk;
     QString m_tmpfs; // folder on tmpfs, empty where there is none
@@ -208,16 +183,18 @@ class TestFileTime : public QObject
     QByteArray MakeFile(const QString& folder, const QByteArray& name)
     {
         const QByteArray path = QFile::encodeName(folder) + '/' + name;
-        if (!::MakeFile(path))
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (fd < 0)
             qFatal("can't create %s", path.constData());
+        ::close(fd);
         return path;
     }
 };
 
 void TestFileTime::initTestCase()
 {
-    const QString zone = ZoneProblem();
-    QVERIFY2(zone.isEmpty(), qPrintable(zone));
+    QCOMPARE(qgetenv("TZ"), QByteArray("Europe/Berlin"));
+    tzset();
     QVERIFY(m_disk.isValid());
     if (m_tmpfsDir.isValid() && FsTypeOf(m_tmpfsDir.path()) == TmpfsMagic)
         m_tmpfs = m_tmpfsDir.path();
@@ -481,8 +458,6 @@ void TestFileTime::fromLocal()
     QFETCH(double, local);
     QFETCH(FILETIME, utc);
     QFETCH(bool, ok);
-    if (IsWindows() && local < 0 && ok)
-        QSKIP("Windows' zone data knows no local mean time; dates before 1900 get the zone's earliest rules");
     FILETIME ft{42};
     QCOMPARE(LocalDateTimeToFileTime(local, ft), ok);
     QCOMPARE(ft.ticks, ok ? utc.ticks : 42u);
@@ -540,8 +515,6 @@ void TestFileTime::roundTripEveryInstant()
 // A zone one hour east of UTC without daylight saving: summer dates get the same hour.
 void TestFileTime::zoneWithoutDaylightSaving()
 {
-    if (IsWindows())
-        QSKIP("sets the zone through TZ, as Linux reads it; a Windows program takes the system's zone");
     const QByteArray saved = qgetenv("TZ");
     qputenv("TZ", "UTC-1");
     tzset();
@@ -595,13 +568,6 @@ void TestFileTime::setAbsolute()
     if (fs == "tmpfs" && m_tmpfs.isEmpty())
         QSKIP("no tmpfs at /dev/shm");
     const QString folder = Folder(fs);
-    // Where creation times are the platform's own, the "can't be set" row is set after all; where they
-    // don't read back (Wine on a Linux folder: they read as the last write), there is nothing to check.
-    const bool creationKept = PlatformHasCreationTime() && CreationTimeProblem(folder).isEmpty();
-    if (creation && PlatformHasCreationTime() && !creationKept)
-        QSKIP(qPrintable(CreationTimeProblem(folder)));
-    if (creation && creationKept)
-        ok = true;
     QByteArray path;
     if (kind == "folder") {
         path = QFile::encodeName(folder) + "/sub";
@@ -615,56 +581,55 @@ void TestFileTime::setAbsolute()
     // QTemporaryDir can't remove a name that isn't UTF-8.
     const auto removeBytesName = qScopeGuard([&] {
         if (kind == "bytes")
-            RemoveFile(target);
+            ::unlink(target.constData());
     });
     if (kind == "link") {
         const QByteArray link = QFile::encodeName(folder) + "/link";
-        RemoveFile(link);
-        if (!MakeSymlink(path, link)) {
-            QVERIFY(PlatformHasCreationTime());
-            QSKIP("Windows makes symbolic links only with a privilege or in developer mode, and Wine 8's "
-                  "can't be opened as links");
-        }
+        ::unlink(link.constData());
+        QCOMPARE(::symlink(path.constData(), link.constData()), 0);
         path = link;
     }
     SetRaw(target, 1'500'000'000, 1'600'000'000);
-    const RawStamps before = Raw(target);
-    const RawStamps linkBefore = Raw(path, false);
+    const KernelStamps before = Raw(target);
+    const KernelStamps linkBefore = Raw(path, false);
 
     const FILETIME wanted = Ticks("2023-07-14T15:16:17.891+02:00");
     QCOMPARE(SetFileTimesAbsolute(path, Value(2023, 7, 14, 15, 16, 17, 891), creation, lastAccess, lastWrite),
              ok);
 
-    const RawStamps after = Raw(target);
+    const KernelStamps after = Raw(target);
     if (ok && lastWrite)
-        QCOMPARE(AsFileTime(after.write).ticks, wanted.ticks);
+        QCOMPARE(AsFileTime(after.mtime).ticks, wanted.ticks);
     else
-        QVERIFY(Same(after.write, before.write));
+        QVERIFY(Same(after.mtime, before.mtime));
     if (ok && lastAccess)
-        QCOMPARE(AsFileTime(after.access).ticks, wanted.ticks);
+        QCOMPARE(AsFileTime(after.atime).ticks, wanted.ticks);
     else
-        QVERIFY(Same(after.access, before.access));
+        QVERIFY(Same(after.atime, before.atime));
     QCOMPARE(after.hasBirth, before.hasBirth);
-    if (!PlatformHasCreationTime() || creationKept)
-        QVERIFY(Same(after.birth, before.birth));
+    QVERIFY(Same(after.btime, before.btime));
     if (!ok)
-        QVERIFY(Same(after.change, before.change)); // nothing at all was written
+        QVERIFY(Same(after.ctime, before.ctime)); // nothing at all was written
     if (kind == "link")
-        QVERIFY(Same(Raw(path, false).write, linkBefore.write));
+        QVERIFY(Same(Raw(path, false).mtime, linkBefore.mtime));
 
     FileStamps read;
     QVERIFY(ReadFileStamps(path, read));
-    QCOMPARE(read.lastWrite.ticks, AsFileTime(after.write).ticks);
-    QCOMPARE(read.lastAccess.ticks, AsFileTime(after.access).ticks);
+    QCOMPARE(read.lastWrite.ticks, AsFileTime(after.mtime).ticks);
+    QCOMPARE(read.lastAccess.ticks, AsFileTime(after.atime).ticks);
     QCOMPARE(read.isDirectory, kind == "folder");
     QCOMPARE(read.hasCreation, after.hasBirth);
     if (after.hasBirth)
-        QCOMPARE(read.creation.ticks, AsFileTime(after.birth).ticks);
-    QCOMPARE(CanSetCreationTime(QFile::encodeName(folder)), PlatformHasCreationTime());
+        QCOMPARE(read.creation.ticks, AsFileTime(after.btime).ticks);
+    QVERIFY(!CanSetCreationTime(QFile::encodeName(folder)));
 
     // The folder scan's reader gives the same.
+    const int dirfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(dirfd >= 0);
     FileStamps scanned;
-    QVERIFY(ScannedStamps(QFile::encodeName(folder), path.mid(path.lastIndexOf('/') + 1), scanned));
+    const bool scannedOk = ReadFileStampsAt(dirfd, path.mid(path.lastIndexOf('/') + 1).constData(), scanned);
+    ::close(dirfd);
+    QVERIFY(scannedOk);
     QCOMPARE(scanned.lastWrite.ticks, read.lastWrite.ticks);
     QCOMPARE(scanned.lastAccess.ticks, read.lastAccess.ticks);
     QCOMPARE(scanned.creation.ticks, read.creation.ticks);
@@ -681,8 +646,8 @@ void TestFileTime::shiftFile_data()
     QTest::newRow("all zero cuts to the millisecond")
         << "2021-05-05T10:20:30.123Z" << 456'789 << QList<int>{0, 0, 0, 0, 0, 0, 0}
         << "2021-05-05T10:20:30.123Z";
-    QTest::newRow("one day across the spring change is 24 hours")
-        << "2023-03-25T12:00:00+01:00" << 0 << QList<int>{0, 0, 0, 1, 0, 0, 0} << "2023-03-26T13:00:00+02:00";
+    QTest::newRow("one day across the spring change keeps the wall clock")
+        << "2023-03-25T12:00:00+01:00" << 0 << QList<int>{0, 0, 0, 1, 0, 0, 0} << "2023-03-26T12:00:00+02:00";
     QTest::newRow("one month across the spring change keeps the wall clock")
         << "2023-03-15T12:00:00+01:00" << 0 << QList<int>{0, 1, 0, 0, 0, 0, 0} << "2023-04-15T12:00:00+02:00";
     QTest::newRow("hours across the autumn change")
@@ -715,19 +680,20 @@ void TestFileTime::shiftFile()
                                                        : QDateTime::fromString(start, Qt::ISODateWithMs);
     QVERIFY(startTime.isValid());
     const qint64 ms = startTime.toMSecsSinceEpoch();
-    QVERIFY(
-        WriteRawStamps(path, {1'000'000'000, 111}, {ms / 1000, long(ms % 1000) * 1'000'000 + startNanos}));
-    const RawStamps before = Raw(path);
+    const struct timespec times[2] = {{time_t(1'000'000'000), 111},
+                                      {time_t(ms / 1000), long(ms % 1000) * 1'000'000 + startNanos}};
+    QCOMPARE(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    const KernelStamps before = Raw(path);
 
     const bool ok = ShiftFileTimes(path, amounts[0], amounts[1], amounts[2], amounts[3], amounts[4],
                                    amounts[5], amounts[6], false, false, true);
     QCOMPARE(ok, !result.isEmpty());
-    const RawStamps after = Raw(path);
-    QVERIFY(Same(after.access, before.access));
+    const KernelStamps after = Raw(path);
+    QVERIFY(Same(after.atime, before.atime));
     if (ok)
-        QCOMPARE(AsFileTime(after.write).ticks, Ticks(result).ticks);
+        QCOMPARE(AsFileTime(after.mtime).ticks, Ticks(result).ticks);
     else
-        QVERIFY(Same(after.change, before.change));
+        QVERIFY(Same(after.ctime, before.ctime));
 }
 
 void TestFileTime::refusedWithoutTouching_data()
@@ -748,11 +714,9 @@ void TestFileTime::refusedWithoutTouching()
     QFETCH(QString, call);
     if (fs == "tmpfs" && m_tmpfs.isEmpty())
         QSKIP("no tmpfs at /dev/shm");
-    if (call == "shift creation" && PlatformHasCreationTime())
-        QSKIP("Windows sets creation times: a shift with creation is no refusal there");
     const QByteArray path = MakeFile(Folder(fs), "refused.txt");
     SetRaw(path, 1'500'000'000, 1'600'000'000);
-    const RawStamps before = Raw(path);
+    const KernelStamps before = Raw(path);
     bool result = true;
     if (call == "absolute 1600")
         result = SetFileTimesAbsolute(path, Value(1600, 12, 31, 12), true, true, true);
@@ -763,10 +727,10 @@ void TestFileTime::refusedWithoutTouching()
     else
         result = ShiftFileTimes(path, 8000, 0, 0, 0, 0, 0, 0, false, true, true);
     QVERIFY(!result);
-    const RawStamps after = Raw(path);
-    QVERIFY(Same(after.write, before.write));
-    QVERIFY(Same(after.access, before.access));
-    QVERIFY(Same(after.change, before.change));
+    const KernelStamps after = Raw(path);
+    QVERIFY(Same(after.mtime, before.mtime));
+    QVERIFY(Same(after.atime, before.atime));
+    QVERIFY(Same(after.ctime, before.ctime));
 
     const QByteArray missing = QFile::encodeName(Folder(fs)) + "/missing";
     QVERIFY(!SetFileTimesAbsolute(missing, Value(2020, 1, 1), false, false, true));
@@ -795,48 +759,51 @@ void TestFileTime::clampedDateIsUndone()
     for (const Case& c : {Case{Value(1850, 6, 1, 12), false, true}, Case{Value(2500, 1, 1), true, false},
                           Case{Value(1700, 1, 1), true, true}}) {
         SetRaw(path, 1'500'000'000, 1'600'000'000);
-        const RawStamps before = Raw(path);
+        const KernelStamps before = Raw(path);
         QVERIFY(!SetFileTimesAbsolute(path, c.value, false, c.lastAccess, c.lastWrite));
-        const RawStamps after = Raw(path);
-        QVERIFY(Same(after.write, before.write));
-        QVERIFY(Same(after.access, before.access));
+        const KernelStamps after = Raw(path);
+        QVERIFY(Same(after.mtime, before.mtime));
+        QVERIFY(Same(after.atime, before.atime));
     }
     // Inside the range the same file takes the date.
     QVERIFY(SetFileTimesAbsolute(path, Value(1902, 1, 1), false, true, true));
-    QCOMPARE(AsFileTime(Raw(path).write).ticks, Ticks("1902-01-01T00:00:00+01:00").ticks);
+    QCOMPARE(AsFileTime(Raw(path).mtime).ticks, Ticks("1902-01-01T00:00:00+01:00").ticks);
     // A shift that leaves the range is undone as well.
-    const RawStamps before = Raw(path);
+    const KernelStamps before = Raw(path);
     QVERIFY(!ShiftFileTimes(path, 0, -1, 0, 0, 0, 0, 0, false, false, true));
-    QVERIFY(Same(Raw(path).write, before.write));
+    QVERIFY(Same(Raw(path).mtime, before.mtime));
 }
 
 // Setting times needs ownership, not write permission: the owner of a read-only file may, another
 // user with write permission may not. Root passes every check, so a child runs as nobody.
 void TestFileTime::ownerWithoutWritePermission()
 {
-    const QString problem = OtherUserProblem();
-    if (!problem.isEmpty())
-        QSKIP(qPrintable(problem));
+    if (geteuid() != 0)
+        QSKIP("needs root to hand files to another user and run as that user");
     const QString setpriv = Tool("setpriv");
+    if (setpriv.isEmpty())
+        QSKIP("setpriv is not installed");
     const QString program = QCoreApplication::applicationFilePath();
+    if (::access(QFile::encodeName(program).constData(), X_OK) != 0)
+        QSKIP("test program not executable");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(SetPermissions(QFile::encodeName(dir.path()), 0755));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
 
     struct Case
     {
         const char* name;
-        int owner;
-        int mode;
+        uid_t owner;
+        mode_t mode;
         bool ok;
     };
     for (const Case& c :
          {Case{"own-readonly", 65534, 0444, true}, Case{"foreign-writable", 0, 0666, false}}) {
         const QByteArray path = MakeFile(dir.path(), c.name);
-        QVERIFY(ChangeOwner(path, c.owner));
-        QVERIFY(SetPermissions(path, c.mode));
+        QCOMPARE(::chown(path.constData(), c.owner, c.owner), 0);
+        QCOMPARE(::chmod(path.constData(), c.mode), 0);
         SetRaw(path, 1'500'000'000, 1'600'000'000);
-        const RawStamps before = Raw(path);
+        const KernelStamps before = Raw(path);
 
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -845,39 +812,33 @@ void TestFileTime::ownerWithoutWritePermission()
         child.start(setpriv,
                     {"--reuid=65534", "--regid=65534", "--clear-groups", program, QFile::decodeName(path)});
         QVERIFY(child.waitForFinished(60'000));
-        QVERIFY2(child.exitCode() == 0 || child.exitCode() == 1, child.readAllStandardError().constData());
-        QCOMPARE(child.exitCode() == 0, c.ok);
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, child.readAllStandardError().constData());
+        QCOMPARE(StampError(child.exitCode()), c.ok ? StampError::None : StampError::NoPermission);
 
-        QCOMPARE(PermissionsOf(path), c.mode);
-        QCOMPARE(OwnerOf(path), c.owner);
-        const RawStamps after = Raw(path);
+        struct stat st;
+        QCOMPARE(::stat(path.constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, c.mode);
+        QCOMPARE(st.st_uid, c.owner);
+        const KernelStamps after = Raw(path);
         if (c.ok) {
-            QCOMPARE(AsFileTime(after.write).ticks, Ticks("2022-02-02T12:00:00+01:00").ticks);
-            QVERIFY(Same(after.access, before.access));
+            QCOMPARE(AsFileTime(after.mtime).ticks, Ticks("2022-02-02T12:00:00+01:00").ticks);
+            QVERIFY(Same(after.atime, before.atime));
         } else {
-            QVERIFY(Same(after.write, before.write));
+            QVERIFY(Same(after.mtime, before.mtime));
         }
     }
 }
 
 void TestFileTime::creationTimeOnNtfs()
 {
-    // Linux sets creation times on an ntfs-3g image; Windows on any folder of its own.
     MountedImage image;
-    QString place = m_disk.path();
     QString reason;
-    if (!PlatformHasCreationTime()) {
-        if (!image.Mount("ntfs", reason))
-            QSKIP(qPrintable("no ntfs-3g image: " + reason));
-        place = image.Path();
-    }
-    reason = CreationTimeProblem(place);
-    if (!reason.isEmpty())
-        QSKIP(qPrintable(reason));
-    const QByteArray folder = QFile::encodeName(place);
+    if (!image.Mount("ntfs", reason))
+        QSKIP(qPrintable("no ntfs-3g image: " + reason));
+    const QByteArray folder = QFile::encodeName(image.Path());
     QVERIFY(CanSetCreationTime(folder));
-    const QByteArray path = MakeFile(place, "crtime.txt");
-    QDir().mkpath(place + "/sub");
+    const QByteArray path = MakeFile(image.Path(), "crtime.txt");
+    QDir().mkpath(image.Path() + "/sub");
     const QByteArray sub = folder + "/sub";
 
     FileStamps first;
@@ -886,26 +847,30 @@ void TestFileTime::creationTimeOnNtfs()
 
     // Chosen creation alone: written, the other two unchanged to the 100 ns ntfs keeps.
     SetRaw(path, 1'500'000'000, 1'600'000'000);
-    const RawStamps before = Raw(path);
+    const KernelStamps before = Raw(path);
     QVERIFY(SetFileTimesAbsolute(path, Value(1700, 3, 4, 5, 6, 7, 890), true, false, false));
     FileStamps read;
     QVERIFY(ReadFileStamps(path, read));
     QCOMPARE(read.creation.ticks, Ticks("1700-03-04T04:12:39.890Z").ticks); // local mean time, +0:53:28
-    QVERIFY(Same(Raw(path).write, before.write));
-    QVERIFY(Same(Raw(path).access, before.access));
+    QVERIFY(Same(Raw(path).mtime, before.mtime));
+    QVERIFY(Same(Raw(path).atime, before.atime));
 
     // Shift of all three; creation moves with the others.
     QVERIFY(SetFileTimesAbsolute(path, Value(2023, 3, 25, 12), true, true, true));
     QVERIFY(ShiftFileTimes(path, 0, 0, 0, 1, 0, 0, 0, true, true, true));
     QVERIFY(ReadFileStamps(path, read));
-    const quint64 expected = Ticks("2023-03-26T13:00:00+02:00").ticks;
+    const quint64 expected = Ticks("2023-03-26T12:00:00+02:00").ticks;
     QCOMPARE(read.creation.ticks, expected);
     QCOMPARE(read.lastAccess.ticks, expected);
     QCOMPARE(read.lastWrite.ticks, expected);
 
     // The folder scan's reader sees the same creation time.
+    const int dirfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(dirfd >= 0);
     FileStamps scanned;
-    QVERIFY(ScannedStamps(folder, "crtime.txt", scanned));
+    const bool scannedOk = ReadFileStampsAt(dirfd, "crtime.txt", scanned);
+    ::close(dirfd);
+    QVERIFY(scannedOk);
     QCOMPARE(scanned.creation.ticks, expected);
 
     // A folder.
@@ -915,16 +880,379 @@ void TestFileTime::creationTimeOnNtfs()
     QCOMPARE(read.creation.ticks, Ticks("2001-01-01T00:00:00+01:00").ticks);
 }
 
-// Child mode for the permission test: one absolute change as the user it runs as.
-static int RunChild(const char* path)
+// ---- point by point: stamps without a file time, the shift rule, limits, permissions ----
+
+// tmpfs keeps any time; a stamp outside 1601..9999 must not take the entry's other values with it.
+void TestFileTime::badStampIsReadAlone_data()
 {
-    return SetFileTimesAbsolute(path, Value(2022, 2, 2, 12), false, false, true) ? 0 : 1;
+    QTest::addColumn<bool>("badWrite"); // else the access time is the bad one
+    QTest::addColumn<qint64>("badSeconds");
+
+    QTest::newRow("last write 1500") << true << Year1500;
+    QTest::newRow("last access 1500") << false << Year1500;
+    QTest::newRow("last write 10500") << true << Year10500;
+    QTest::newRow("last write one second before 1601") << true << -11'644'473'601LL;
+}
+
+void TestFileTime::badStampIsReadAlone()
+{
+    QFETCH(bool, badWrite);
+    QFETCH(qint64, badSeconds);
+    if (m_tmpfs.isEmpty())
+        QSKIP("no tmpfs at /dev/shm");
+    const QByteArray path = MakeFile(m_tmpfs, "bad.txt");
+    QVERIFY(::truncate(path.constData(), 5000) == 0);
+    const qint64 good = 1'600'000'000;
+    SetRaw(path, badWrite ? good : badSeconds, badWrite ? badSeconds : good);
+
+    RawStamps raw;
+    QCOMPARE(ReadRawStamps(path, raw), StampError::None);
+    QVERIFY(raw.lastWrite && raw.lastAccess);
+    QCOMPARE(raw.lastWrite->seconds, badWrite ? badSeconds : good);
+    QCOMPARE(raw.lastWrite->nanoseconds, 123'456'789);
+    QCOMPARE(raw.lastAccess->seconds, badWrite ? good : badSeconds);
+    QCOMPARE(raw.lastAccess->nanoseconds, 987'654'321);
+
+    FileStamps read;
+    QVERIFY(ReadFileStamps(path, read));
+    QCOMPARE(read.size, 5000);
+    QVERIFY(!read.isDirectory);
+    QCOMPARE(read.hasLastWrite, !badWrite);
+    QCOMPARE(read.hasLastAccess, badWrite);
+    const FILETIME goodTime = AsFileTime(badWrite ? Raw(path).atime : Raw(path).mtime);
+    QCOMPARE((badWrite ? read.lastAccess : read.lastWrite).ticks, goodTime.ticks);
+
+    // The folder scan's reader gives the same.
+    const int dirfd = ::open(QFile::encodeName(m_tmpfs).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(dirfd >= 0);
+    FileStamps scanned;
+    const bool scannedOk = ReadFileStampsAt(dirfd, "bad.txt", scanned);
+    ::close(dirfd);
+    QVERIFY(scannedOk);
+    QCOMPARE(scanned.size, 5000);
+    QCOMPARE(scanned.hasLastWrite, read.hasLastWrite);
+    QCOMPARE(scanned.hasLastAccess, read.hasLastAccess);
+}
+
+// A tmpfs file with last write 1500-01-01 and a valid last access time.
+void TestFileTime::writeBesideBadStamp_data()
+{
+    QTest::addColumn<QString>("fs");   // "tmpfs" or "ntfs" (ntfs-3g keeps times before 1601 as well)
+    QTest::addColumn<QString>("call"); // "set", "shift" by one day, "none"
+    QTest::addColumn<bool>("lastAccess");
+    QTest::addColumn<bool>("lastWrite");
+    QTest::addColumn<StampError>("error");
+
+    QTest::newRow("repair the bad stamp") << "tmpfs"
+                                          << "set" << false << true << StampError::None;
+    QTest::newRow("set the good stamp alone") << "tmpfs"
+                                              << "set" << true << false << StampError::None;
+    QTest::newRow("set both") << "tmpfs"
+                              << "set" << true << true << StampError::None;
+    QTest::newRow("shift the good stamp alone") << "tmpfs"
+                                                << "shift" << true << false << StampError::None;
+    QTest::newRow("shift the bad stamp") << "tmpfs"
+                                         << "shift" << false << true << StampError::SourceUnknown;
+    QTest::newRow("shift both: nothing written") << "tmpfs"
+                                                 << "shift" << true << true << StampError::SourceUnknown;
+    QTest::newRow("none ticked") << "tmpfs"
+                                 << "none" << false << false << StampError::None;
+    QTest::newRow("ntfs: repair the bad stamp") << "ntfs"
+                                                << "set" << false << true << StampError::None;
+    QTest::newRow("ntfs: shift the good stamp alone") << "ntfs"
+                                                      << "shift" << true << false << StampError::None;
+    QTest::newRow("ntfs: shift both: nothing written")
+        << "ntfs"
+        << "shift" << true << true << StampError::SourceUnknown;
+}
+
+void TestFileTime::writeBesideBadStamp()
+{
+    QFETCH(QString, fs);
+    QFETCH(QString, call);
+    QFETCH(bool, lastAccess);
+    QFETCH(bool, lastWrite);
+    QFETCH(StampError, error);
+    MountedImage image;
+    QString folder = fs == "tmpfs" ? m_tmpfs : QString(), reason;
+    if (folder.isEmpty()) {
+        if (!image.Mount(fs, reason))
+            QSKIP(qPrintable("no " + fs + ": " + reason));
+        folder = image.Path();
+    }
+    const QByteArray path = MakeFile(folder, "repair.txt");
+    SetRaw(path, 1'600'000'000, Year1500);
+    const KernelStamps before = Raw(path);
+
+    ChangeRequest request;
+    request.mode = call == "shift" ? ChangeRequest::Shift : ChangeRequest::Absolute;
+    request.value = Value(2023, 12, 24, 18, 30);
+    request.shift.days = 1;
+    request.creation = false;
+    request.lastAccess = lastAccess;
+    request.lastWrite = lastWrite;
+    ChangePlan plan;
+    const StampError planned = PlanChange(path, request, plan);
+    QCOMPARE(planned == StampError::None ? ApplyChange(plan) : planned, error);
+
+    // ntfs-3g keeps 100 ns.
+    const auto Same = [&fs](const statx_timestamp& a, const statx_timestamp& b) {
+        return fs == "ntfs" ? AsFileTime(a).ticks == AsFileTime(b).ticks
+                            : a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    const KernelStamps after = Raw(path);
+    const bool written = error == StampError::None;
+    if (written && lastWrite)
+        QCOMPARE(AsFileTime(after.mtime).ticks, Ticks("2023-12-24T18:30:00+01:00").ticks);
+    else
+        QVERIFY(Same(after.mtime, before.mtime)); // to the nanosecond, 1500 as it was
+    if (written && lastAccess) {
+        const char* expected = call == "shift" ? "2020-09-14T12:26:40.987Z" : "2023-12-24T18:30:00+01:00";
+        QCOMPARE(AsFileTime(after.atime).ticks, Ticks(expected).ticks);
+    } else {
+        QVERIFY(Same(after.atime, before.atime));
+    }
+    if (!written || call == "none")
+        QVERIFY(Same(after.ctime, before.ctime));
+
+    // The wrappers agree.
+    SetRaw(path, 1'600'000'000, Year1500);
+    const bool wrapped = call == "shift"
+                             ? ShiftFileTimes(path, 0, 0, 0, 1, 0, 0, 0, false, lastAccess, lastWrite)
+                             : SetFileTimesAbsolute(path, request.value, false, lastAccess, lastWrite);
+    QCOMPARE(wrapped, error == StampError::None);
+}
+
+void TestFileTime::shiftRule_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QList<int>>("amounts"); // years .. seconds
+    QTest::addColumn<QString>("result");     // empty: refused
+
+    const QByteArray berlin = "Europe/Berlin", york = "America/New_York";
+    const QList<int> day{0, 0, 0, 1, 0, 0, 0}, week{0, 0, 1, 0, 0, 0, 0}, hour{0, 0, 0, 0, 1, 0, 0};
+    const QList<int> backMonth{0, -1, 0, 0, 0, 0, 0}, yearBack365{-1, 0, 0, 365, 0, 0, 0};
+    // Berlin 2023: clocks forward on 26 March at 02:00, back on 29 October at 03:00.
+    QTest::newRow("Berlin: day across spring")
+        << berlin << "2023-03-25T12:00:00+01:00" << day << "2023-03-26T12:00:00+02:00";
+    QTest::newRow("Berlin: day across autumn")
+        << berlin << "2023-10-28T12:00:00+02:00" << day << "2023-10-29T12:00:00+01:00";
+    QTest::newRow("Berlin: week across spring")
+        << berlin << "2023-03-20T12:00:00+01:00" << week << "2023-03-27T12:00:00+02:00";
+    QTest::newRow("Berlin: week across autumn")
+        << berlin << "2023-10-25T12:00:00+02:00" << week << "2023-11-01T12:00:00+01:00";
+    QTest::newRow("Berlin: hour across spring")
+        << berlin << "2023-03-26T01:30:00+01:00" << hour << "2023-03-26T03:30:00+02:00";
+    QTest::newRow("Berlin: hour across autumn")
+        << berlin << "2023-10-29T02:30:00+02:00" << hour << "2023-10-29T02:30:00+01:00";
+    QTest::newRow("Berlin: month back across spring")
+        << berlin << "2023-04-15T12:00:00+02:00" << backMonth << "2023-03-15T12:00:00+01:00";
+    QTest::newRow("Berlin: day into the spring gap")
+        << berlin << "2023-03-25T02:30:00+01:00" << day << "2023-03-26T03:30:00+02:00";
+    QTest::newRow("Berlin: day into the repeated hour, the first")
+        << berlin << "2023-10-28T02:30:00+02:00" << day << "2023-10-29T02:30:00+02:00";
+    QTest::newRow("Berlin: day and hour, hour exact after the day")
+        << berlin << "2023-03-25T01:30:00+01:00" << QList<int>{0, 0, 0, 1, 1, 0, 0}
+        << "2023-03-26T03:30:00+02:00";
+    // 1600 lies on the way only; 1600-06-01 + 365 days is 1601-06-01.
+    QTest::newRow("Berlin: through 1600 and back")
+        << berlin << "1601-06-01T12:00:00Z" << yearBack365 << "1601-06-01T12:00:00Z";
+    QTest::newRow("Berlin: through 1600 to 31 May")
+        << berlin << "1601-06-01T12:00:00Z" << QList<int>{-1, 0, 0, 364, 0, 0, 0} << "1601-05-31T12:00:00Z";
+    QTest::newRow("Berlin: ends before 1601")
+        << berlin << "1601-06-01T12:00:00Z" << QList<int>{-1, 0, 0, 1, 0, 0, 0} << "";
+    QTest::newRow("Berlin: hour back before the first file time")
+        << berlin << "1601-01-01T00:30:00Z" << QList<int>{0, 0, 0, 0, -1, 0, 0} << "";
+    QTest::newRow("Berlin: through 10000 and back")
+        << berlin << "9999-06-01T12:00:00+01:00" << QList<int>{1, -12, 0, 0, 0, 0, 0}
+        << "9999-06-01T12:00:00+01:00";
+
+    // New York 2023: clocks forward on 12 March at 02:00, back on 5 November at 02:00.
+    QTest::newRow("New York: day across spring")
+        << york << "2023-03-11T12:00:00-05:00" << day << "2023-03-12T12:00:00-04:00";
+    QTest::newRow("New York: day across autumn")
+        << york << "2023-11-04T12:00:00-04:00" << day << "2023-11-05T12:00:00-05:00";
+    QTest::newRow("New York: week across spring")
+        << york << "2023-03-08T12:00:00-05:00" << week << "2023-03-15T12:00:00-04:00";
+    QTest::newRow("New York: week across autumn")
+        << york << "2023-11-01T12:00:00-04:00" << week << "2023-11-08T12:00:00-05:00";
+    QTest::newRow("New York: hour across spring")
+        << york << "2023-03-12T01:30:00-05:00" << hour << "2023-03-12T03:30:00-04:00";
+    QTest::newRow("New York: hour across autumn")
+        << york << "2023-11-05T01:30:00-04:00" << hour << "2023-11-05T01:30:00-05:00";
+    QTest::newRow("New York: month back across spring")
+        << york << "2023-03-20T12:00:00-04:00" << backMonth << "2023-02-20T12:00:00-05:00";
+    QTest::newRow("New York: day into the spring gap")
+        << york << "2023-03-11T02:30:00-05:00" << day << "2023-03-12T03:30:00-04:00";
+    QTest::newRow("New York: through 1600 and back")
+        << york << "1601-06-01T12:00:00Z" << yearBack365 << "1601-06-01T12:00:00Z";
+    // Local 00:30 on the first day of 1601 (UTC-4:56:02) an hour back is 1600 there, though it
+    // has a file time.
+    QTest::newRow("New York: hour back before the local 1601")
+        << york << "1601-01-01T05:26:02Z" << QList<int>{0, 0, 0, 0, -1, 0, 0} << "";
+}
+
+// On tmpfs, which keeps every time from 1601 to 10000 to the nanosecond.
+void TestFileTime::shiftRule()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, start);
+    QFETCH(QList<int>, amounts);
+    QFETCH(QString, result);
+    if (m_tmpfs.isEmpty())
+        QSKIP("no tmpfs at /dev/shm");
+    const ZoneScope scope(zone);
+    const QByteArray path = MakeFile(m_tmpfs, "rule.txt");
+    const QDateTime startTime = QDateTime::fromString(start, Qt::ISODateWithMs);
+    QVERIFY(startTime.isValid());
+    const qint64 ms = startTime.toMSecsSinceEpoch();
+    QCOMPARE(ms % 1000, 0);
+    const struct timespec times[2] = {{time_t(1'000'000'000), 0}, {time_t(ms / 1000), 0}};
+    QCOMPARE(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    const KernelStamps before = Raw(path);
+
+    ShiftAmounts s{amounts[0], amounts[1], amounts[2], amounts[3], amounts[4], amounts[5], amounts[6]};
+    FILETIME ft = AsFileTime(before.mtime);
+    const StampError error = ShiftFileTime(ft, s);
+    QCOMPARE(error, result.isEmpty() ? StampError::NoFileTime : StampError::None);
+    const bool ok = ShiftFileTimes(path, s.years, s.months, s.weeks, s.days, s.hours, s.minutes, s.seconds,
+                                   false, false, true);
+    QCOMPARE(ok, !result.isEmpty());
+    const KernelStamps after = Raw(path);
+    if (ok) {
+        QCOMPARE(AsFileTime(after.mtime).ticks, Ticks(result).ticks);
+        QCOMPARE(ft.ticks, Ticks(result).ticks);
+    } else {
+        QVERIFY(Same(after.mtime, before.mtime));
+        QVERIFY(Same(after.ctime, before.ctime));
+    }
+}
+
+void TestFileTime::lowerLimitIsLocal_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<double>("local");
+    QTest::addColumn<QString>("utc"); // empty: refused
+
+    QTest::newRow("UTC: last second of 1600") << QByteArray("UTC") << Value(1600, 12, 31, 23, 59, 59) << "";
+    QTest::newRow("UTC: first second of 1601")
+        << QByteArray("UTC") << Value(1601, 1, 1) << "1601-01-01T00:00:00Z";
+    QTest::newRow("New York: 31.12.1600 23:00")
+        << QByteArray("America/New_York") << Value(1600, 12, 31, 23) << "";
+    QTest::newRow("New York: 01.01.1601 00:00")
+        << QByteArray("America/New_York") << Value(1601, 1, 1) << "1601-01-01T04:56:02Z";
+    // East of Greenwich the first local minutes of 1601 still lie in 1600 UTC.
+    QTest::newRow("Berlin: 01.01.1601 00:30")
+        << QByteArray("Europe/Berlin") << Value(1601, 1, 1, 0, 30) << "";
+    QTest::newRow("Berlin: 01.01.1601 00:53:28")
+        << QByteArray("Europe/Berlin") << Value(1601, 1, 1, 0, 53, 28) << "1601-01-01T00:00:00Z";
+}
+
+void TestFileTime::lowerLimitIsLocal()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(double, local);
+    QFETCH(QString, utc);
+    if (m_tmpfs.isEmpty())
+        QSKIP("no tmpfs at /dev/shm");
+    const ZoneScope scope(zone);
+    FILETIME ft;
+    QCOMPARE(LocalDateTimeToFileTime(local, ft), !utc.isEmpty());
+    const QByteArray path = MakeFile(m_tmpfs, "limit.txt");
+    SetRaw(path, 1'500'000'000, 1'600'000'000);
+    const KernelStamps before = Raw(path);
+    QCOMPARE(SetFileTimesAbsolute(path, local, false, true, true), !utc.isEmpty());
+    const KernelStamps after = Raw(path);
+    if (utc.isEmpty()) {
+        QVERIFY(Same(after.mtime, before.mtime));
+        QVERIFY(Same(after.ctime, before.ctime));
+    } else {
+        QCOMPARE(ft.ticks, Ticks(utc).ticks);
+        QCOMPARE(AsFileTime(after.mtime).ticks, Ticks(utc).ticks);
+    }
+}
+
+// With no stamp ticked an entry fails exactly where a ticked write fails for permission or a
+// read-only file system, and nothing is written, not even the change time.
+void TestFileTime::nothingTickedFailsLikeAWrite_data()
+{
+    QTest::addColumn<QString>("entry"); // "own", "foreign", "read-only file system", "missing"
+    QTest::addColumn<StampError>("error");
+
+    QTest::newRow("own read-only file") << "own" << StampError::None;
+    QTest::newRow("another user's writable file") << "foreign" << StampError::NoPermission;
+    QTest::newRow("read-only file system") << "read-only file system" << StampError::ReadOnlyFileSystem;
+    QTest::newRow("missing") << "missing" << StampError::NotFound;
+}
+
+void TestFileTime::nothingTickedFailsLikeAWrite()
+{
+    QFETCH(QString, entry);
+    QFETCH(StampError, error);
+    if (geteuid() != 0)
+        QSKIP("needs root to hand files to another user, run as that user and mount");
+    const QString setpriv = Tool("setpriv");
+    if (setpriv.isEmpty())
+        QSKIP("setpriv is not installed");
+    MountedImage image;
+    QString reason;
+    if (!image.Mount("tmpfs", reason))
+        QSKIP(qPrintable("no tmpfs could be mounted: " + reason));
+    QCOMPARE(::chmod(QFile::encodeName(image.Path()).constData(), 0755), 0);
+    QByteArray path = MakeFile(image.Path(), "entry");
+    QCOMPARE(::chown(path.constData(), entry == "foreign" ? 0 : 65534, 0), 0);
+    QCOMPARE(::chmod(path.constData(), entry == "foreign" ? 0666 : 0444), 0);
+    SetRaw(path, 1'500'000'000, 1'600'000'000);
+    if (entry == "read-only file system")
+        QVERIFY2(image.Remount(true, &reason), qPrintable(reason));
+    if (entry == "missing")
+        path += ".gone";
+    const KernelStamps before = entry == "missing" ? KernelStamps() : Raw(path);
+
+    const auto run = [&](bool none) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KRONEL_TST_CHILD", "1");
+        child.setProcessEnvironment(env);
+        QStringList args{"--reuid=65534", "--regid=65534", "--clear-groups",
+                         QCoreApplication::applicationFilePath(), QFile::decodeName(path)};
+        if (none)
+            args << "none";
+        child.start(setpriv, args);
+        if (!child.waitForFinished(60'000) || child.exitStatus() != QProcess::NormalExit)
+            return StampError(-1);
+        return StampError(child.exitCode());
+    };
+    QCOMPARE(run(true), error);
+    if (entry != "missing") {
+        const KernelStamps after = Raw(path);
+        QVERIFY(Same(after.ctime, before.ctime));
+        QVERIFY(Same(after.mtime, before.mtime));
+        QVERIFY(Same(after.atime, before.atime));
+    }
+    // A ticked write meets the same.
+    QCOMPARE(run(false), error);
+}
+
+// Child mode for the permission tests: one absolute change of the last write time (or of no stamp
+// with "none") as the user it runs as; exits with the StampError.
+static int RunChild(const char* path, bool none)
+{
+    ChangeRequest request;
+    request.value = Value(2022, 2, 2, 12);
+    request.creation = false;
+    request.lastAccess = false;
+    request.lastWrite = !none;
+    ChangePlan plan;
+    PlanChange(path, request, plan);
+    return int(ApplyChange(plan));
 }
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsSet("KRONEL_TST_CHILD") && argc == 2)
-        return RunChild(argv[1]);
+    if (qEnvironmentVariableIsSet("KRONEL_TST_CHILD") && (argc == 2 || argc == 3))
+        return RunChild(argv[1], argc == 3 && qstrcmp(argv[2], "none") == 0);
     QCoreApplication app(argc, argv);
     TestFileTime test;
     return QTest::qExec(&test, argc, argv);

@@ -9,13 +9,13 @@
 #include "PathSpelling.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
+#include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
 #include "settings/Registry.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -836,12 +836,15 @@ void TstMainWindow::folderTreeReadsNoFile()
 
     auto w = start({file});
     auto* tree = child<QTreeView>(*w, "XTree");
-    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    auto* model = qobject_cast<Kronel::FolderTreeModel*>(tree->model());
     QVERIFY(model);
-    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
-    model->fetchMore(model->index(root.chopped(1)));
-    loaded.wait(2000);
-    QTest::qWait(200); // the tree's reader thread looks up types and icons after the listing
+    const QModelIndex folder = model->index(QFile::encodeName(root.chopped(1)));
+    QVERIFY(folder.isValid());
+    tree->expand(folder);
+    if (model->canFetchMore(folder))
+        model->fetchMore(folder);
+    for (int row = 0; row < model->rowCount(folder); ++row)
+        model->data(model->index(row, 0, folder), Qt::DecorationRole);
     QCOMPARE(QFileInfo(file).fileTime(QFileDevice::FileAccessTime).toUTC(), old);
 }
 

@@ -158,7 +158,7 @@ void TstNavigation::unregisterStandIn()
 
 void TstNavigation::setStamps(const QByteArray& path, Stamp access, Stamp write)
 {
-    QVERIFY2(WriteRawStamps(path, access, write), path.constData());
+    QVERIFY2(WriteDiskStamps(path, access, write), path.constData());
 }
 
 void TstNavigation::initTestCase()

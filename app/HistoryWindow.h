@@ -1,0 +1,39 @@
+#pragma once
+// The history of change runs: which ran when, on what, how it ended; undo of one and its entries.
+// The undo itself is the main window's (it asks, shows progress and the summary, refills the list).
+
+#include <QDialog>
+
+class QPushButton;
+class QTreeWidget;
+
+class THistoryWindow : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit THistoryWindow(QWidget* parent, QString folder);
+
+    // Reads the history folder again; keeps the selected run selected.
+    void Refresh();
+    QString selectedRun() const;
+
+  signals:
+    void undoRequested(const QString& runId);
+
+  private:
+    void updateButtons();
+    void showEntries();
+
+    QString m_folder;
+    QTreeWidget* lvVerlauf = nullptr;
+    QPushButton* btnRueckgaengigMachen = nullptr;
+    QPushButton* btnEintraege = nullptr;
+};
+
+// A run's entries with their old and new stamps.
+class TEntriesWindow : public QDialog
+{
+    Q_OBJECT
+  public:
+    TEntriesWindow(QWidget* parent, const QString& journalPath, const QString& caption);
+};

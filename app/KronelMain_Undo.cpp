@@ -1,0 +1,212 @@
+// Undo of change runs, the history window, and the journal every change run writes first.
+#include "BusyCursor.h"
+#include "ChangeProgress.h"
+#include "HistoryWindow.h"
+#include "KronelMain.h"
+#include "TaskDialog.h"
+#include "filetime/NativePath.h"
+#include "journal/JournalWriter.h"
+#include "journal/Undo.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QScopeGuard>
+#include <optional>
+
+namespace {
+
+// Entries named in a summary at most; the rest are counted.
+constexpr int NamedFailures = 10;
+
+QString FailureLines(const QList<Kronel::ChangeFailure>& failures)
+{
+    QStringList lines;
+    for (const Kronel::ChangeFailure& f : failures) {
+        if (lines.size() == NamedFailures) {
+            lines.append(QStringLiteral("… und %1 weitere").arg(failures.size() - NamedFailures));
+            break;
+        }
+        lines.append(Kronel::PathText(f.path) + QStringLiteral(": ") + Kronel::StampErrorText(f.reason));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QAction* FindMenuItem(QMenu* menu, const char* name)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == QLatin1String(name))
+            return a;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TfrmKronelMain::setupUndo()
+{
+    actRueckgaengig = new QAction(QStringLiteral("Rückgängig"), this);
+    actRueckgaengig->setObjectName(QStringLiteral("actRueckgaengig"));
+    actRueckgaengig->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    actVerlauf = new QAction(QStringLiteral("Verlauf…"), this);
+    actVerlauf->setObjectName(QStringLiteral("actVerlauf"));
+    addActions({actRueckgaengig, actVerlauf});
+    connect(actRueckgaengig, &QAction::triggered, this, &TfrmKronelMain::actRueckgaengigExecute);
+    connect(actVerlauf, &QAction::triggered, this, &TfrmKronelMain::actVerlaufExecute);
+
+    // Both under "Ändern" in the hamburger menu; undo also at the end of the list's popup.
+    QAction* before = FindMenuItem(popHamMenu, "popHamMenuItemTrenner3");
+    for (auto [name, action] : {std::pair{"popHamMenuItemRueckgaengig", actRueckgaengig},
+                                std::pair{"popHamMenuItemVerlauf", actVerlauf}}) {
+        QAction* item = addMenuItem(popHamMenu, name, action);
+        if (before) {
+            popHamMenu->removeAction(item);
+            popHamMenu->insertAction(before, item);
+        }
+    }
+    popXFiles->addSeparator()->setObjectName(QStringLiteral("popXFilesItemTrenner1"));
+    addMenuItem(popXFiles, "popXFilesItemRueckgaengig", actRueckgaengig);
+}
+
+bool TfrmKronelMain::askWithoutUndo(const QString& reason)
+{
+    TaskDialog->Caption = QStringLiteral("Achtung");
+    TaskDialog->Title = QStringLiteral("Ohne Rückgängig-Möglichkeit ändern?");
+    TaskDialog->Text = QStringLiteral("Das Protokoll für „Rückgängig“ kann nicht geschrieben werden (%1). "
+                                      "Die Änderung ließe sich dann nicht zurücknehmen.")
+                           .arg(reason);
+    TaskDialog->MainIcon = TTaskDialog::tdiWarning;
+    TaskDialog->CommonButtons = TTaskDialog::tcbYes | TTaskDialog::tcbNo;
+    TaskDialog->DefaultButton = TTaskDialog::tcbNo;
+    return TaskDialog->Execute() == TTaskDialog::tcbYes;
+}
+
+bool TfrmKronelMain::openChangeJournal(Kronel::JournalWriter& journal, const Kronel::ChangeRequest& request,
+                                       int total)
+{
+    if (journal.Open(Kronel::HeaderForChange(request, Kronel::NativePath(CurrentFolder), total)))
+        return true;
+    return askWithoutUndo(journal.ErrorText());
+}
+
+void TfrmKronelMain::reportJournalStop(const Kronel::JournalWriter& journal,
+                                       const Kronel::ChangeOutcome& outcome)
+{
+    if (!outcome.stoppedByJournal)
+        return;
+    TaskDialog->Caption = QStringLiteral("Achtung");
+    TaskDialog->Title = QStringLiteral("Achtung");
+    TaskDialog->Text =
+        QStringLiteral("Das Protokoll für „Rückgängig“ konnte nicht weitergeschrieben werden (%1). "
+                       "Die Änderung wurde angehalten; %2 Einträge wurden nicht geändert. "
+                       "Was bis dahin geändert wurde, lässt sich zurücknehmen.")
+            .arg(journal.ErrorText())
+            .arg(outcome.notReached);
+    TaskDialog->MainIcon = TTaskDialog::tdiWarning;
+    TaskDialog->CommonButtons = TTaskDialog::tcbOk;
+    TaskDialog->DefaultButton = TTaskDialog::tcbOk;
+    TaskDialog->Execute();
+}
+
+void TfrmKronelMain::actRueckgaengigExecute()
+{
+    QString run;
+    {
+        TBusyCursor busy;
+        run = Kronel::LatestUndoableRun(Kronel::ListRuns());
+    }
+    if (run.isEmpty()) {
+        TaskDialog->Caption = QStringLiteral("Rückgängig");
+        TaskDialog->Title = QStringLiteral("Rückgängig");
+        TaskDialog->Text = QStringLiteral("Es gibt keine Änderung, die sich noch zurücknehmen lässt.");
+        TaskDialog->MainIcon = TTaskDialog::tdiInformation;
+        TaskDialog->CommonButtons = TTaskDialog::tcbOk;
+        TaskDialog->DefaultButton = TTaskDialog::tcbOk;
+        TaskDialog->Execute();
+        return;
+    }
+    undoRun(run);
+}
+
+void TfrmKronelMain::actVerlaufExecute()
+{
+    if (!m_history) {
+        m_history = new THistoryWindow(this, Kronel::HistoryFolder());
+        connect(m_history, &THistoryWindow::undoRequested, this, &TfrmKronelMain::undoRun);
+    } else {
+        m_history->Refresh();
+    }
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+}
+
+void TfrmKronelMain::undoRun(const QString& runId)
+{
+    if (m_changing)
+        return;
+    actRueckgaengig->setEnabled(false);
+    const auto restore = qScopeGuard([&] {
+        m_changing = false;
+        actRueckgaengig->setEnabled(true);
+        ActionListUpdate();
+    });
+
+    Kronel::UndoOutcome outcome;
+    for (Kronel::UndoJournal journal : {Kronel::UndoJournal::Required, Kronel::UndoJournal::Without}) {
+        {
+            TBusyCursor busy;
+            m_changing = true;
+            std::optional<TChangeProgress> progress;
+            outcome = Kronel::UndoRun(runId, journal, [&](int done, int total) {
+                if (!progress)
+                    progress.emplace(this, total);
+                return progress->step(done);
+            });
+            m_changing = false;
+        }
+        if (!outcome.noUndoJournal || !askWithoutUndo(outcome.journalError))
+            break;
+    }
+
+    QString text;
+    TTaskDialog::TTaskDialogIcon icon = TTaskDialog::tdiWarning;
+    if (outcome.journalMissing || (outcome.unknownVersion)) {
+        text = outcome.unknownVersion
+                   ? QStringLiteral("Das Protokoll dieser Änderung stammt von einer neueren "
+                                    "Programmversion; es wurde nichts zurückgenommen.")
+                   : QStringLiteral("Das Protokoll dieser Änderung gibt es nicht mehr.");
+        icon = TTaskDialog::tdiError;
+    } else if (outcome.noUndoJournal) {
+        text.clear(); // the user said no: nothing was written
+    } else {
+        if (outcome.failed > 0)
+            text = QString::number(outcome.failed) +
+                   QStringLiteral(" Datei(en) konnte(n) nicht zurückgesetzt werden:\r\n\r\n") +
+                   FailureLines(outcome.failures);
+        if (outcome.undoJournalFailed)
+            text +=
+                (text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) +
+                QStringLiteral("Das Protokoll für „Rückgängig“ konnte nicht weitergeschrieben werden (%1); "
+                               "%2 Einträge wurden nicht zurückgesetzt.")
+                    .arg(outcome.journalError)
+                    .arg(outcome.notReached);
+        if (outcome.journalDamaged)
+            text += (text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) +
+                    QStringLiteral("Das Protokoll war beschädigt; zurückgenommen wurde alles bis zur letzten "
+                                   "vollständigen Angabe.");
+    }
+    if (!text.isEmpty()) {
+        TaskDialog->Caption = QStringLiteral("Achtung");
+        TaskDialog->Title = QStringLiteral("Achtung");
+        TaskDialog->Text = text;
+        TaskDialog->MainIcon = icon;
+        TaskDialog->CommonButtons = TTaskDialog::tcbOk;
+        TaskDialog->DefaultButton = TTaskDialog::tcbOk;
+        TaskDialog->Execute();
+    }
+    if (m_history)
+        m_history->Refresh();
+    m_listAllOnActivation = isActiveWindow() ? QDeadlineTimer() : QDeadlineTimer(2000);
+    FillFileList(QStringLiteral("*"), ShowFolders);
+}

@@ -1,0 +1,73 @@
+#include "filetime/ChangeError.h"
+
+#include <cerrno>
+
+namespace Kronel {
+
+QString StampErrorText(StampError error)
+{
+    switch (error) {
+    case StampError::None:
+        return {};
+    case StampError::NotFound:
+        return QStringLiteral("Eintrag nicht mehr vorhanden");
+    case StampError::NoPermission:
+        return QStringLiteral("keine Berechtigung");
+    case StampError::ReadOnlyFileSystem:
+        return QStringLiteral("schreibgeschütztes Dateisystem");
+    case StampError::OutOfFileSystemRange:
+        return QStringLiteral("Datum liegt außerhalb dessen, was dieses Dateisystem speichern kann");
+    case StampError::CreationNotSettable:
+        return QStringLiteral("Erstelldatum lässt sich hier nicht ändern");
+    case StampError::SourceUnknown:
+        return QStringLiteral("Stempel hat keinen Wert");
+    case StampError::NoFileTime:
+        return QStringLiteral("Ergebnis hat keine Dateizeit (vor 1601 oder nach 9999)");
+    case StampError::ChangedSince:
+        return QStringLiteral("seit dem Lauf geändert");
+    case StampError::NoRecordingDate:
+        return QStringLiteral("kein Aufnahmedatum");
+    case StampError::NoNameDate:
+        return QStringLiteral("kein Datum im Dateinamen");
+    case StampError::ReferenceNotFound:
+        return QStringLiteral("Referenzdatei nicht vorhanden");
+    case StampError::FolderUnreadable:
+        return QStringLiteral("Ordnerinhalt nicht lesbar");
+    case StampError::SourceNotOffered:
+        return QStringLiteral("Quelle wird von diesem Programm nicht unterstützt");
+    case StampError::Other:
+        break;
+    }
+    return QStringLiteral("Fehler");
+}
+
+QString StampErrorText(StampError error, const QString& fileSystemRange)
+{
+    QString text = StampErrorText(error);
+    if (error == StampError::OutOfFileSystemRange && !fileSystemRange.isEmpty())
+        text += QStringLiteral(" (") + fileSystemRange + u')';
+    return text;
+}
+
+StampError StampErrorFromErrno(int error)
+{
+    switch (error) {
+    case 0:
+        return StampError::None;
+    case ENOENT:
+    case ENOTDIR:
+        return StampError::NotFound;
+    case EACCES:
+    case EPERM:
+        return StampError::NoPermission;
+    case EROFS:
+        return StampError::ReadOnlyFileSystem;
+    case EOVERFLOW:
+    case ERANGE:
+        return StampError::OutOfFileSystemRange;
+    default:
+        return StampError::Other;
+    }
+}
+
+} // namespace Kronel

@@ -1,0 +1,37 @@
+#pragma once
+// Why one entry could not be changed, as the change run, the window and the command line report it.
+
+#include <QString>
+
+namespace Kronel {
+
+enum class StampError
+{
+    None,
+    NotFound,
+    NoPermission,
+    ReadOnlyFileSystem,
+    OutOfFileSystemRange, // written, but the file system kept another value (clamped); undone
+    CreationNotSettable,
+    SourceUnknown, // a chosen stamp has no value to shift from
+    NoFileTime,    // the result lies before 1601 or after 9999
+    ChangedSince,  // the entry changed after the run that is to be undone
+    Other,
+    // Taking the stamps from a source; new values go at the end so stored numbers keep their meaning.
+    NoRecordingDate,   // the file holds no recording date (or is no photo this build can read)
+    NoNameDate,        // the name holds no date of a known pattern
+    ReferenceNotFound, // the reference file is gone or can't be read
+    FolderUnreadable,  // a folder's content could not be listed; the folder itself may still change
+    SourceNotOffered   // this build can't read the chosen source
+};
+
+// Short German reason, without a trailing full stop.
+QString StampErrorText(StampError error);
+// The same; where the file system's range is known (ext4: "13.12.1901–10.05.2446") it follows an
+// out-of-range reason in brackets.
+QString StampErrorText(StampError error, const QString& fileSystemRange);
+
+// The error a failed file call left in errno.
+StampError StampErrorFromErrno(int error);
+
+} // namespace Kronel

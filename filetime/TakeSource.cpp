@@ -1,0 +1,204 @@
+#include "filetime/TakeSource.h"
+
+#include "filetime/DayMillis.h"
+#include "filetime/LocalTime.h"
+#include "filetime/RecordingDate.h"
+
+#include <QRegularExpression>
+#include <array>
+
+namespace Kronel {
+
+namespace {
+
+std::optional<StampTime>& Slot(RawStamps& stamps, int target)
+{
+    return target == 0 ? stamps.creation : target == 1 ? stamps.lastAccess : stamps.lastWrite;
+}
+
+// A stamp taken as it is, to the nanosecond, when the program can show it at all.
+StampError Checked(const std::optional<StampTime>& value, StampTime& out)
+{
+    FILETIME ft;
+    if (!value)
+        return StampError::SourceUnknown;
+    if (!StampToFileTime(*value, ft))
+        return StampError::NoFileTime;
+    out = *value;
+    return StampError::None;
+}
+
+QString NameOf(const QByteArray& path)
+{
+    qsizetype cut = path.size();
+    while (cut > 0 && path.at(cut - 1) != '/' && path.at(cut - 1) != '\\')
+        --cut;
+    return QString::fromUtf8(path.mid(cut));
+}
+
+struct NamePattern
+{
+    QRegularExpression expression;
+    bool hasTime;
+    bool hasMilliseconds;
+};
+
+// Captures: year, month, day, then hour, minute, second and milliseconds where the pattern has them.
+const std::array<NamePattern, 7>& NamePatterns()
+{
+    const auto p = [](const char* pattern, bool time, bool ms) {
+        return NamePattern{
+            QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption), time,
+            ms};
+    };
+    static const std::array<NamePattern, 7> patterns{
+        p(R"((?:IMG|VID)_(\d{4})(\d{2})(\d{2})_(\d{2})(\d{2})(\d{2})(?!\d))", true, false),
+        p(R"(PXL_(\d{4})(\d{2})(\d{2})_(\d{2})(\d{2})(\d{2})(\d{3})(?!\d))", true, true),
+        p(R"((?:IMG|VID)-(\d{4})(\d{2})(\d{2})-WA\d+)", false, false),
+        p(R"(Screenshot_(\d{4})-(\d{2})-(\d{2})-(\d{2})-(\d{2})-(\d{2})(?!\d))", true, false),
+        p(R"(Screenshot (\d{4})-(\d{2})-(\d{2}) at (\d{2})\.(\d{2})\.(\d{2})(?!\d))", true, false),
+        p(R"((?<!\d)(\d{4})-(\d{2})-(\d{2}) (\d{2})\.(\d{2})\.(\d{2})(?!\d))", true, false),
+        p(R"((?<!\d)(\d{4})(\d{2})(\d{2})_(\d{2})(\d{2})(\d{2})(?!\d))", true, false),
+    };
+    return patterns;
+}
+
+// The value of the sources that give one value for all stamps.
+StampError CommonValue(const QByteArray& path, const RawStamps& stamps, const ChangeRequest& request,
+                       StampTime& out)
+{
+    switch (request.source) {
+    case TakeSource::LastWrite:
+        return Checked(stamps.lastWrite, out);
+    case TakeSource::Creation:
+        return Checked(stamps.creation, out);
+    case TakeSource::LastAccess:
+        return Checked(stamps.lastAccess, out);
+    case TakeSource::RecordingDate: {
+        if (!RecordingDateAvailable())
+            return StampError::SourceNotOffered;
+        RecordingDate date;
+        if (!ReadRecordingDate(path, date))
+            return StampError::NoRecordingDate;
+        const WallClock w{date.year,   date.month,  date.day,        date.hour,
+                          date.minute, date.second, date.millisecond};
+        if (!IsValidWallClock(w))
+            return StampError::NoRecordingDate;
+        return WallClockToStamp(w, date.hasOffset ? &date.offsetSeconds : nullptr, out);
+    }
+    case TakeSource::NameDate: {
+        WallClock w;
+        if (!FindDateInName(NameOf(path), w))
+            return StampError::NoNameDate;
+        return WallClockToStamp(w, nullptr, out);
+    }
+    case TakeSource::ReferenceFile:
+        break;
+    }
+    return StampError::Other;
+}
+
+} // namespace
+
+bool IsValidWallClock(const WallClock& w)
+{
+    return w.year >= 1601 && w.year <= 9999 && w.month >= 1 && w.month <= 12 && w.day >= 1 &&
+           w.day <= MonthLength(w.year, w.month) && w.hour >= 0 && w.hour <= 23 && w.minute >= 0 &&
+           w.minute <= 59 && w.second >= 0 && w.second <= 59 && w.millisecond >= 0 && w.millisecond <= 999;
+}
+
+StampError WallClockToStamp(const WallClock& w, const int* offsetSeconds, StampTime& out)
+{
+    const qint64 wall =
+        DaysFromCivil(w.year, w.month, w.day) * 86'400 + w.hour * 3600 + w.minute * 60 + w.second;
+    qint64 utc = 0;
+    if (offsetSeconds)
+        utc = wall - *offsetSeconds;
+    else if (!LocalToUtc(wall, utc))
+        return StampError::NoFileTime;
+    FILETIME ft;
+    const quint32 nanoseconds = quint32(w.millisecond) * 1'000'000;
+    if (!UnixToFileTime(utc, nanoseconds, ft))
+        return StampError::NoFileTime;
+    out = StampTime{utc, qint32(nanoseconds)};
+    return StampError::None;
+}
+
+bool FindDateInName(QStringView name, WallClock& out)
+{
+    qsizetype best = -1;
+    for (const NamePattern& pattern : NamePatterns()) {
+        auto it = pattern.expression.globalMatch(name);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (best >= 0 && m.capturedStart() >= best)
+                break; // an earlier pattern already matched at or before this place
+            const auto n = [&m](int i) { return m.capturedView(i).toInt(); };
+            WallClock w{n(1), n(2), n(3), 0, 0, 0, 0};
+            if (pattern.hasTime) {
+                w.hour = n(4);
+                w.minute = n(5);
+                w.second = n(6);
+            }
+            if (pattern.hasMilliseconds)
+                w.millisecond = n(7);
+            if (!IsValidWallClock(w))
+                continue;
+            best = m.capturedStart();
+            out = w;
+            break;
+        }
+    }
+    return best >= 0;
+}
+
+StampError TakeValue(const QByteArray& path, const RawStamps& stamps, const ChangeRequest& request,
+                     int target, StampTime& out)
+{
+    if (request.source != TakeSource::ReferenceFile)
+        return CommonValue(path, stamps, request, out);
+    RawStamps reference;
+    if (request.reference.isEmpty() || ReadRawStamps(request.reference, reference) != StampError::None)
+        return StampError::ReferenceNotFound;
+    return Checked(Slot(reference, target), out);
+}
+
+StampError PreviewTakeValue(const QByteArray& path, const ChangeRequest& request, StampTime& out)
+{
+    RawStamps stamps;
+    if (const StampError error = ReadRawStamps(path, stamps); error != StampError::None)
+        return error;
+    const int target = request.lastWrite ? 2 : request.creation ? 0 : request.lastAccess ? 1 : 2;
+    return TakeValue(path, stamps, request, target, out);
+}
+
+// Used by PlanChange: the chosen stamps of plan.after from the source.
+StampError TakeValues(const ChangeRequest& request, ChangePlan& plan)
+{
+    const bool targets[3] = {plan.chosen.creation, plan.chosen.lastAccess, plan.chosen.lastWrite};
+    if (request.source == TakeSource::ReferenceFile) {
+        RawStamps reference;
+        if (request.reference.isEmpty() || ReadRawStamps(request.reference, reference) != StampError::None)
+            return StampError::ReferenceNotFound;
+        for (int t = 0; t < 3; ++t) {
+            if (!targets[t])
+                continue;
+            StampTime value;
+            if (const StampError error = Checked(Slot(reference, t), value); error != StampError::None)
+                return error;
+            Slot(plan.after, t) = value;
+        }
+        return StampError::None;
+    }
+    StampTime value;
+    if (const StampError error = CommonValue(plan.path, plan.before, request, value);
+        error != StampError::None)
+        return error;
+    for (int t = 0; t < 3; ++t) {
+        if (targets[t])
+            Slot(plan.after, t) = value;
+    }
+    return StampError::None;
+}
+
+} // namespace Kronel

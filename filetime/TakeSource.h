@@ -1,0 +1,47 @@
+#pragma once
+// The values of the take mode: from another stamp, a photo's recording date, a date in the name or
+// a reference file. PlanChange uses them; the window shows them for the current row.
+
+#include "filetime/ChangeRun.h"
+
+#include <QStringView>
+
+namespace Kronel {
+
+// Calendar fields of a local date and time, as names and EXIF write them.
+struct WallClock
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// A real date and time of 1601..9999 (no 31.04., no 25:00).
+bool IsValidWallClock(const WallClock& w);
+
+// The instant of a wall-clock value: with an offset (seconds east of UTC) exactly, without one by
+// the zone rules in use (LocalToUtc). NoFileTime when it has no file time.
+StampError WallClockToStamp(const WallClock& w, const int* offsetSeconds, StampTime& out);
+
+// The first date in a name of the known camera, phone and messenger patterns: the leftmost match
+// wins, an impossible date is no match. A pattern with a date only gives 00:00:00.
+bool FindDateInName(QStringView name, WallClock& out);
+
+// The value the request takes for one stamp of the entry whose stamps are `stamps`. `target` is the
+// stamp it goes to, in StampChoice order: 0 creation, 1 last access, 2 last write; only the reference
+// file gives different values per target.
+StampError TakeValue(const QByteArray& path, const RawStamps& stamps, const ChangeRequest& request,
+                     int target, StampTime& out);
+
+// The chosen stamps of plan.after (plan.before read) from the request's source.
+StampError TakeValues(const ChangeRequest& request, ChangePlan& plan);
+
+// For the window's preview: the value for the first chosen stamp (last write, creation, last access;
+// last write when none is chosen), read from disk.
+StampError PreviewTakeValue(const QByteArray& path, const ChangeRequest& request, StampTime& out);
+
+} // namespace Kronel

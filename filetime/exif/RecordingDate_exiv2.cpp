@@ -1,0 +1,124 @@
+#include "filetime/RecordingDate.h"
+
+#include <exiv2/exiv2.hpp>
+#include <mutex>
+#include <string>
+
+namespace Kronel {
+
+namespace {
+
+void InitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // A file that is no image, or a damaged one, is an answer ("kein Aufnahmedatum"), not noise.
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+#ifdef EXV_ENABLE_BMFF
+        Exiv2::enableBMFF(true); // HEIC and AVIF
+#endif
+    });
+}
+
+bool Digits(const std::string& s, size_t pos, size_t count, int& value)
+{
+    if (pos + count > s.size())
+        return false;
+    value = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        value = value * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+// "YYYY:MM:DD HH:MM:SS"; the separators are not looked at, some writers use others. The calendar
+// check is the caller's; zeros (an unset date) fail here already.
+bool ParseDateTime(const std::string& s, RecordingDate& out)
+{
+    return s.size() >= 19 && Digits(s, 0, 4, out.year) && Digits(s, 5, 2, out.month) &&
+           Digits(s, 8, 2, out.day) && Digits(s, 11, 2, out.hour) && Digits(s, 14, 2, out.minute) &&
+           Digits(s, 17, 2, out.second) && out.year > 0 && out.month > 0 && out.day > 0;
+}
+
+// "+HH:MM" or "-HH:MM".
+bool ParseOffset(const std::string& s, int& seconds)
+{
+    int h = 0, m = 0;
+    if (s.size() < 6 || (s[0] != '+' && s[0] != '-') || !Digits(s, 1, 2, h) || !Digits(s, 4, 2, m) ||
+        h > 23 || m > 59)
+        return false;
+    seconds = (h * 3600 + m * 60) * (s[0] == '-' ? -1 : 1);
+    return true;
+}
+
+// The leading digits of a sub-second field, as milliseconds ("5" is 500, "123456" is 123).
+int SubSecondMs(const std::string& s)
+{
+    int ms = 0, digits = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9' || digits == 3)
+            break;
+        ms = ms * 10 + (c - '0');
+        ++digits;
+    }
+    if (digits == 0)
+        return 0;
+    while (digits++ < 3)
+        ms *= 10;
+    return ms;
+}
+
+std::string Value(const Exiv2::ExifData& exif, const char* key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end())
+        return {};
+    std::string s = it->toString();
+    while (!s.empty() && (s.back() == '\0' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+bool RecordingDateAvailable()
+{
+    return true;
+}
+
+bool ReadRecordingDate(const QByteArray& path, RecordingDate& out)
+{
+    InitOnce();
+    try {
+        auto image = Exiv2::ImageFactory::open(std::string(path.constData(), size_t(path.size())));
+        if (!image.get())
+            return false;
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        struct Tags
+        {
+            const char* date;
+            const char* offset;
+            const char* subSeconds;
+        };
+        for (const Tags& tags : {Tags{"Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal",
+                                      "Exif.Photo.SubSecTimeOriginal"},
+                                 Tags{"Exif.Photo.DateTimeDigitized", "Exif.Photo.OffsetTimeDigitized",
+                                      "Exif.Photo.SubSecTimeDigitized"}}) {
+            RecordingDate date;
+            if (!ParseDateTime(Value(exif, tags.date), date))
+                continue;
+            date.millisecond = SubSecondMs(Value(exif, tags.subSeconds));
+            date.hasOffset = ParseOffset(Value(exif, tags.offset), date.offsetSeconds);
+            out = date;
+            return true;
+        }
+    } catch (...) {
+        // Not an image exiv2 knows, unreadable, or damaged metadata.
+    }
+    return false;
+}
+
+} // namespace Kronel

@@ -1,0 +1,186 @@
+#include "journal/History.h"
+
+#include "filetime/DateTime.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QTimeZone>
+#include <algorithm>
+
+namespace Kronel {
+
+namespace {
+
+QFileInfoList JournalFiles(const QString& folder)
+{
+    // Names start with the UTC start time, so name order is age order.
+    QFileInfoList files = QDir(folder).entryInfoList({u'*' + QLatin1String(JournalSuffix)}, QDir::Files,
+                                                     QDir::Name | QDir::Reversed);
+    return files;
+}
+
+QString IdOf(const QFileInfo& file)
+{
+    const QString name = file.fileName();
+    return name.left(name.size() - qsizetype(sizeof JournalSuffix - 1));
+}
+
+QString LocalText(const QDateTime& utc)
+{
+    return utc.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+QString SignedAmount(int value, const char* unit)
+{
+    return (value > 0 ? QStringLiteral("+") : QString()) + QString::number(value) + u' ' +
+           QLatin1String(unit);
+}
+
+} // namespace
+
+QList<RunSummary> ListRuns(const QString& folder)
+{
+    QList<RunSummary> runs;
+    for (const QFileInfo& file : JournalFiles(folder)) {
+        RunSummary run;
+        run.id = IdOf(file);
+        run.path = file.filePath();
+        run.bytes = file.size();
+        run.journal = ReadJournal(run.path, false);
+        if (run.journal.damaged)
+            run.state = RunSummary::Damaged;
+        else if (!run.journal.hasClosing)
+            run.state = RunSummary::Crashed;
+        else if (run.journal.closing.cancelled)
+            run.state = RunSummary::Cancelled;
+        runs.append(run);
+    }
+
+    // An undo always comes after the run it undoes, so walking newest first settles whether an
+    // undo is itself undone before it counts for its own run.
+    QHash<QString, qsizetype> index;
+    for (qsizetype i = 0; i < runs.size(); ++i)
+        index.insert(runs[i].id, i);
+    for (const RunSummary& run : std::as_const(runs)) {
+        const JournalContents& j = run.journal;
+        if (run.state == RunSummary::Undone || !j.hasHeader || j.header.mode != JournalHeader::Undo)
+            continue;
+        if (!j.hasClosing || j.closing.cancelled)
+            continue;
+        const auto target = index.constFind(j.header.undoOf);
+        if (target != index.cend())
+            runs[*target].state = RunSummary::Undone;
+    }
+    return runs;
+}
+
+QString LatestUndoableRun(const QList<RunSummary>& runs)
+{
+    for (const RunSummary& run : runs) {
+        if (run.journal.hasHeader && run.journal.header.mode != JournalHeader::Undo &&
+            run.state != RunSummary::Undone)
+            return run.id;
+    }
+    return {};
+}
+
+QString JournalPath(const QString& folder, const QString& runId)
+{
+    if (runId.isEmpty() || runId.contains(u'/') || runId.contains(u'\\'))
+        return {};
+    const QString path = folder + u'/' + runId + QLatin1String(JournalSuffix);
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QString& keep)
+{
+    int runs = 0;
+    qint64 bytes = 0;
+    for (const QFileInfo& file : JournalFiles(folder)) {
+        if (IdOf(file) == keep) {
+            ++runs;
+            bytes += file.size();
+            continue;
+        }
+        if (runs < maxRuns && bytes + file.size() <= maxBytes) {
+            ++runs;
+            bytes += file.size();
+            continue;
+        }
+        QFile::remove(file.filePath());
+    }
+}
+
+QString RunStateText(RunSummary::State state)
+{
+    switch (state) {
+    case RunSummary::Finished:
+        return QStringLiteral("abgeschlossen");
+    case RunSummary::Undone:
+        return QStringLiteral("rückgängig gemacht");
+    case RunSummary::Cancelled:
+        return QStringLiteral("abgebrochen");
+    case RunSummary::Crashed:
+        return QStringLiteral("abgestürzt");
+    case RunSummary::Damaged:
+        return QStringLiteral("beschädigt");
+    }
+    return {};
+}
+
+QString RunModeText(const JournalHeader& h)
+{
+    switch (h.mode) {
+    case JournalHeader::Absolute: {
+        const SYSTEMTIME f = DateTimeToFields(h.value);
+        return QStringLiteral("Datum+Zeit %1.%2.%3 %4:%5:%6")
+            .arg(f.wDay, 2, 10, QLatin1Char('0'))
+            .arg(f.wMonth, 2, 10, QLatin1Char('0'))
+            .arg(f.wYear, 4, 10, QLatin1Char('0'))
+            .arg(f.wHour, 2, 10, QLatin1Char('0'))
+            .arg(f.wMinute, 2, 10, QLatin1Char('0'))
+            .arg(f.wSecond, 2, 10, QLatin1Char('0'));
+    }
+    case JournalHeader::Shift: {
+        const ShiftAmounts& s = h.shift;
+        QStringList parts;
+        const std::pair<int, const char*> amounts[] = {
+            {s.years, "J."},   {s.months, "Mon."},  {s.weeks, "Wo."},   {s.days, "Tg."},
+            {s.hours, "Std."}, {s.minutes, "Min."}, {s.seconds, "Sek."}};
+        for (const auto& [value, unit] : amounts) {
+            if (value != 0)
+                parts.append(SignedAmount(value, unit));
+        }
+        return QStringLiteral("Timeshift ") + (parts.isEmpty() ? QStringLiteral("0") : parts.join(u' '));
+    }
+    case JournalHeader::Source:
+        return QStringLiteral("Quelle %1").arg(h.sourceName);
+    case JournalHeader::Undo: {
+        QDateTime utc = QDateTime::fromString(h.undoOf.left(19), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        utc.setTimeZone(QTimeZone::utc());
+        return utc.isValid() ? QStringLiteral("Rückgängig: Lauf vom %1").arg(LocalText(utc))
+                             : QStringLiteral("Rückgängig");
+    }
+    }
+    return {};
+}
+
+QString RunTimeText(const JournalHeader& header)
+{
+    return LocalText(QDateTime::fromMSecsSinceEpoch(header.startMs, QTimeZone::utc()));
+}
+
+QString StampText(const std::optional<StampTime>& stamp)
+{
+    if (!stamp)
+        return {};
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(stamp->seconds, QTimeZone::utc());
+    QString text = LocalText(utc);
+    if (stamp->nanoseconds != 0)
+        text += u',' + QStringLiteral("%1").arg(stamp->nanoseconds, 9, 10, QLatin1Char('0'));
+    return text;
+}
+
+} // namespace Kronel

@@ -1,0 +1,48 @@
+#pragma once
+// The runs kept in the history folder, their states, and what the window and the command line show
+// of them.
+
+#include "journal/HistoryFolder.h"
+#include "journal/JournalFormat.h"
+
+namespace Kronel {
+
+struct RunSummary
+{
+    enum State
+    {
+        Finished,
+        Undone, // a finished undo run puts its stamps back, and that undo is not undone itself
+        Cancelled,
+        Crashed, // no closing record
+        Damaged  // read only up to the last whole record
+    };
+    QString id;
+    QString path;
+    qint64 bytes = 0;
+    State state = Finished;
+    JournalContents journal; // without the entries
+};
+
+// Newest first.
+QList<RunSummary> ListRuns(const QString& folder = HistoryFolder());
+// The newest run that is no undo itself and is not undone yet; empty when there is none.
+QString LatestUndoableRun(const QList<RunSummary>& runs);
+// The journal of a run by its id, or an empty path when there is none.
+QString JournalPath(const QString& folder, const QString& runId);
+
+// Removes the oldest journals until at most maxRuns are left and those take at most maxBytes.
+// keep is never removed (the run being written).
+void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QString& keep = {});
+
+QString RunStateText(RunSummary::State state);
+// "Datum+Zeit 24.12.2023 18:30:00", "Timeshift +1 Std.", ...
+QString RunModeText(const JournalHeader& header);
+// Start time of the run, local: "16.12.2026 05:30:12".
+QString RunTimeText(const JournalHeader& header);
+// One stamp as the history shows it, local time with nanoseconds where there are any.
+QString StampText(const std::optional<StampTime>& stamp);
+
+constexpr char JournalSuffix[] = ".kronel-verlauf";
+
+} // namespace Kronel

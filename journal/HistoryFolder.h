@@ -1,0 +1,12 @@
+#pragma once
+// Platform layer: where the journals of the change runs are kept.
+// HistoryFolder_unix.cpp ($XDG_STATE_HOME) and HistoryFolder_win.cpp (%LOCALAPPDATA%).
+
+#include <QString>
+
+namespace Kronel {
+
+// The folder "Telvar/Kronel/Verlauf" below the user's state folder; not created here.
+QString HistoryFolder();
+
+} // namespace Kronel

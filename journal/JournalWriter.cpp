@@ -1,0 +1,115 @@
+#include "journal/JournalWriter.h"
+
+#include "journal/History.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+
+namespace Kronel {
+
+namespace {
+
+// Sorts by name as by start time; the process id and a counter keep two runs of one millisecond apart.
+QString NewRunId(int attempt)
+{
+    QString id = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-' +
+                 QString::number(QCoreApplication::applicationPid());
+    if (attempt > 0)
+        id += u'-' + QString::number(attempt);
+    return id;
+}
+
+} // namespace
+
+JournalWriter::JournalWriter(QString folder) : m_folder(std::move(folder)) {}
+
+bool JournalWriter::Open(const JournalHeader& header)
+{
+    if (!QDir().mkpath(m_folder)) {
+        m_error = QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
+                      .arg(QDir::toNativeSeparators(m_folder));
+        return false;
+    }
+    PruneHistory(m_folder, HistoryMaxRuns - 1, HistoryMaxBytes);
+
+    QString path;
+    for (int attempt = 0; attempt < 100 && !m_file.IsOpen(); ++attempt) {
+        m_runId = NewRunId(attempt);
+        path = m_folder + u'/' + m_runId + QLatin1String(JournalSuffix);
+        if (!m_file.Create(path) && QFile::exists(path))
+            continue;
+        break;
+    }
+    if (!m_file.IsOpen()) {
+        m_error = m_file.ErrorText();
+        m_runId.clear();
+        return false;
+    }
+    if (!m_file.Append(EncodeJournalStart() + EncodeHeader(header)) || !m_file.Flush()) {
+        m_error = m_file.ErrorText();
+        m_file.Close();
+        QFile::remove(path);
+        m_runId.clear();
+        return false;
+    }
+    return true;
+}
+
+bool JournalWriter::BeginBatch(const QList<ChangePlan>& batch)
+{
+    if (!m_file.IsOpen() || m_failed)
+        return false;
+    m_buffer.resize(0); // keeps the capacity for the next batch
+    for (const ChangePlan& plan : batch) {
+        if (plan.error == StampError::None)
+            EncodeEntry(m_buffer, plan.path, plan.chosen, plan.before, plan.after);
+    }
+    if (m_buffer.isEmpty())
+        return true;
+    if (!m_file.Append(m_buffer) || !m_file.Flush()) {
+        m_failed = true;
+        m_error = m_file.ErrorText();
+        return false;
+    }
+    return true;
+}
+
+void JournalWriter::EndRun(const ChangeOutcome& outcome)
+{
+    JournalClosing closing;
+    closing.changed = outcome.changed;
+    closing.failed = outcome.failed;
+    closing.notReached = outcome.notReached;
+    closing.processed = outcome.processed;
+    closing.cancelled = outcome.cancelled || outcome.stoppedByJournal;
+    closing.failures = outcome.failures;
+    EndRun(closing);
+}
+
+void JournalWriter::EndRun(const JournalClosing& closing)
+{
+    if (!m_file.IsOpen())
+        return;
+    // Without its closing record the run shows as crashed, which still undoes correctly.
+    if (m_file.Append(EncodeClosing(closing)))
+        m_file.Flush();
+    m_file.Close();
+    PruneHistory(m_folder, HistoryMaxRuns, HistoryMaxBytes, m_runId);
+}
+
+JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& folder, int total)
+{
+    JournalHeader h;
+    h.mode = request.mode == ChangeRequest::Absolute ? JournalHeader::Absolute : JournalHeader::Shift;
+    h.startMs = QDateTime::currentMSecsSinceEpoch();
+    h.value = request.value;
+    h.shift = request.shift;
+    h.chosen = {request.creation, request.lastAccess, request.lastWrite};
+    h.folder = folder;
+    h.programVersion = QStringLiteral(KRONEL_PROGRAM_VERSION);
+    h.total = total;
+    return h;
+}
+
+} // namespace Kronel

@@ -1,0 +1,45 @@
+#pragma once
+// Writes the journal of one run ahead of the changes: each batch's records are on the disk before
+// any entry of the batch is written.
+
+#include "journal/DurableFile.h"
+#include "journal/HistoryFolder.h"
+#include "journal/JournalFormat.h"
+
+namespace Kronel {
+
+// Newest runs kept, and the most their journals may take together.
+constexpr int HistoryMaxRuns = 100;
+constexpr qint64 HistoryMaxBytes = 200LL << 20;
+
+class JournalWriter : public ChangeJournal
+{
+  public:
+    explicit JournalWriter(QString folder = HistoryFolder());
+
+    // Creates the run's journal and makes its header durable; older journals beyond the
+    // retention are removed first. False: the run has no journal, ErrorText says why.
+    bool Open(const JournalHeader& header);
+    bool IsOpen() const { return !m_runId.isEmpty(); }
+    QString RunId() const { return m_runId; }
+    QString ErrorText() const { return m_error; }
+    // A batch could not be written; the run was told to stop.
+    bool Failed() const { return m_failed; }
+
+    bool BeginBatch(const QList<ChangePlan>& batch) override;
+    void EndRun(const ChangeOutcome& outcome) override;
+    void EndRun(const JournalClosing& closing);
+
+  private:
+    QString m_folder;
+    QString m_runId;
+    QString m_error;
+    bool m_failed = false;
+    DurableFile m_file;
+    QByteArray m_buffer;
+};
+
+// The header of a change run over entries of folder.
+JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& folder, int total);
+
+} // namespace Kronel

@@ -1,0 +1,6 @@
+#include "PhotoFixture.h"
+
+bool WritePhoto(const QString&, const ExifTags&)
+{
+    return false;
+}

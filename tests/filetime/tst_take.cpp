@@ -1,0 +1,454 @@
+// The take mode on real files: each source, values that are missing, zones and offsets, and
+// changes that include subfolders.
+#include "../StampFixture.h"
+#include "PhotoFixture.h"
+#include "filetime/ChangeRun.h"
+#include "filetime/FolderWalk.h"
+#include "filetime/RecordingDate.h"
+#include "filetime/TakeSource.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Kronel;
+
+Q_DECLARE_METATYPE(Kronel::StampError)
+Q_DECLARE_METATYPE(Kronel::TakeSource)
+Q_DECLARE_METATYPE(ExifTags)
+
+namespace {
+
+QByteArray makeFile(const QString& dir, const QString& name, const QByteArray& content = "x")
+{
+    QFile f(dir + u'/' + name);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(content);
+    return QFile::encodeName(f.fileName());
+}
+
+// An instant written as "2023-07-01T15:30:12+02:00", as the kernel keeps it.
+Stamp at(const char* iso, long nsec = 0)
+{
+    const QDateTime t = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+    return {t.toSecsSinceEpoch(), nsec};
+}
+
+TDateTime christmasEve()
+{
+    return CombineDateTime(DateFromParts(2023, 12, 24), TimeFromParts(18, 30, 0, 0));
+}
+
+// Plans and writes one entry as the run does; the reason when it failed.
+StampError take(const QByteArray& path, const ChangeRequest& request)
+{
+    ChangePlan plan;
+    if (const StampError error = PlanChange(path, request, plan); error != StampError::None)
+        return error;
+    return ApplyChange(plan);
+}
+
+ChangeRequest takeRequest(TakeSource source, bool lastAccess, bool lastWrite)
+{
+    ChangeRequest request;
+    request.mode = ChangeRequest::Take;
+    request.source = source;
+    request.creation = false; // ext4 and tmpfs keep the birth time to themselves
+    request.lastAccess = lastAccess;
+    request.lastWrite = lastWrite;
+    return request;
+}
+
+std::optional<Stamp> birthOf(const QByteArray& path)
+{
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.constData(), 0, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME))
+        return std::nullopt;
+    return Stamp{qint64(sx.stx_btime.tv_sec), long(sx.stx_btime.tv_nsec)};
+}
+
+QString tool(const char* name)
+{
+    for (const char* dir : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
+        const QString path = QString::fromLatin1(dir) + u'/' + QLatin1String(name);
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestTake : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void stampSources_data();
+    void stampSources();
+    void nameDates_data();
+    void nameDates();
+    void photoDates_data();
+    void photoDates();
+    void referenceFile_data();
+    void referenceFile();
+    void subfoldersWithoutFollowingLinks();
+    void unreadableSubfolder();
+};
+
+void TestTake::stampSources_data()
+{
+    QTest::addColumn<TakeSource>("source");
+    QTest::addColumn<bool>("lastAccess");
+    QTest::addColumn<bool>("lastWrite");
+    QTest::addColumn<Stamp>("access");
+    QTest::addColumn<Stamp>("write");
+
+    const Stamp w = OriginalWrite, a = OriginalAccess;
+    // To the nanosecond, as touch -r does.
+    QTest::newRow("Letzter Zugriff := Änderungsdatum") << TakeSource::LastWrite << true << false << w << w;
+    QTest::newRow("Änderungsdatum := Letzter Zugriff") << TakeSource::LastAccess << false << true << a << a;
+    QTest::newRow("source ticked as a target too") << TakeSource::LastWrite << true << true << w << w;
+    QTest::newRow("only the source ticked") << TakeSource::LastAccess << true << false << a << w;
+    // The birth time is the file's own: the expected write is read in the test.
+    QTest::newRow("Änderungsdatum := Erstelldatum") << TakeSource::Creation << false << true << a << Stamp{};
+}
+
+void TestTake::stampSources()
+{
+    QFETCH(TakeSource, source);
+    QFETCH(bool, lastAccess);
+    QFETCH(bool, lastWrite);
+    QFETCH(Stamp, access);
+    QFETCH(Stamp, write);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = makeFile(dir.path(), "f.txt");
+    QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
+    StampError expected = StampError::None;
+    if (source == TakeSource::Creation) {
+        const std::optional<Stamp> birth = birthOf(path);
+        if (birth) {
+            write = *birth;
+        } else {
+            write = OriginalWrite; // a file system without birth times: the entry fails
+            expected = StampError::SourceUnknown;
+        }
+    }
+
+    const ChangeOutcome outcome = RunChange({path}, takeRequest(source, lastAccess, lastWrite));
+    QCOMPARE(outcome.failed, expected == StampError::None ? 0 : 1);
+    if (expected != StampError::None)
+        QCOMPARE(outcome.failures.value(0).reason, expected);
+    QCOMPARE(accessOf(path), access);
+    QCOMPARE(writeOf(path), write);
+}
+
+void TestTake::nameDates_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Stamp>("write"); // sec 0: no date in the name
+
+    const Stamp none{};
+    const Stamp july = at("2023-07-01T15:30:12+02:00");
+    QTest::newRow("camera IMG_") << "IMG_20230701_153012.jpg" << july;
+    QTest::newRow("camera VID_") << "VID_20230701_153012.mp4" << july;
+    QTest::newRow("Pixel, milliseconds")
+        << "PXL_20230701_153012345.jpg" << at("2023-07-01T15:30:12+02:00", 345'000'000);
+    QTest::newRow("messenger, date only") << "IMG-20230701-WA0001.jpg" << at("2023-07-01T00:00:00+02:00");
+    QTest::newRow("phone screenshot") << "Screenshot_2023-07-01-15-30-12.png" << july;
+    QTest::newRow("desktop screenshot") << "Screenshot 2023-07-01 at 15.30.12.png" << july;
+    QTest::newRow("date and dotted time") << "2023-07-01 15.30.12.jpg" << july;
+    QTest::newRow("bare digits") << "20230701_153012.jpg" << july;
+    QTest::newRow("lower case") << "img_20230701_153012.jpg" << july;
+    // Local wall-clock time, with the offset in force on that day.
+    QTest::newRow("winter time") << "IMG_20230115_120000.jpg" << at("2023-01-15T12:00:00+01:00");
+    QTest::newRow("gap of the spring change") << "IMG_20230326_023000.jpg" << at("2023-03-26T03:30:00+02:00");
+    QTest::newRow("repeated hour of the autumn change")
+        << "IMG_20231029_023000.jpg" << at("2023-10-29T02:30:00+02:00");
+    QTest::newRow("first match in the name wins")
+        << "20220101_101010 Kopie von IMG_20230701_153012.jpg" << at("2022-01-01T10:10:10+01:00");
+    QTest::newRow("impossible date skipped, later one taken")
+        << "IMG_20231301_120000 IMG_20230701_153012.jpg" << july;
+    QTest::newRow("month 13") << "IMG_20231301_120000.jpg" << none;
+    QTest::newRow("29 February of a common year") << "IMG_20230229_120000.jpg" << none;
+    QTest::newRow("hour 24") << "20230701_240000.jpg" << none;
+    QTest::newRow("more digits than the pattern") << "IMG_20230701_1530123.jpg" << none;
+    QTest::newRow("no date") << "Urlaub.jpg" << none;
+}
+
+void TestTake::nameDates()
+{
+    QFETCH(QString, name);
+    QFETCH(Stamp, write);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = makeFile(dir.path(), name);
+    QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
+    const StampError error = take(path, takeRequest(TakeSource::NameDate, false, true));
+    if (write.sec == 0) {
+        QCOMPARE(error, StampError::NoNameDate);
+        QCOMPARE(StampErrorText(error), QStringLiteral("kein Datum im Dateinamen"));
+        write = OriginalWrite;
+    } else {
+        QCOMPARE(error, StampError::None);
+    }
+    QCOMPARE(writeOf(path), write);
+    QCOMPARE(accessOf(path), OriginalAccess);
+}
+
+void TestTake::photoDates_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ExifTags>("tags");
+    QTest::addColumn<Stamp>("write"); // sec 0: no recording date
+
+    const QByteArray original = "Exif.Photo.DateTimeOriginal";
+    const QByteArray digitized = "Exif.Photo.DateTimeDigitized";
+    const Stamp july = at("2023-07-01T15:30:12+02:00");
+    QTest::newRow("DateTimeOriginal, local time")
+        << "a.jpg" << ExifTags{{original, "2023:07:01 15:30:12"}} << july;
+    QTest::newRow("local time in winter")
+        << "a.jpg" << ExifTags{{original, "2023:01:15 08:00:00"}} << at("2023-01-15T08:00:00+01:00");
+    QTest::newRow("offset east") << "a.jpg"
+                                 << ExifTags{{original, "2023:07:01 15:30:12"},
+                                             {"Exif.Photo.OffsetTimeOriginal", "+09:00"}}
+                                 << at("2023-07-01T15:30:12+09:00");
+    QTest::newRow("offset west") << "a.jpg"
+                                 << ExifTags{{original, "2023:01:15 08:00:00"},
+                                             {"Exif.Photo.OffsetTimeOriginal", "-05:00"}}
+                                 << at("2023-01-15T08:00:00-05:00");
+    QTest::newRow("sub-seconds") << "a.jpg"
+                                 << ExifTags{{original, "2023:07:01 15:30:12"},
+                                             {"Exif.Photo.SubSecTimeOriginal", "25"}}
+                                 << at("2023-07-01T15:30:12+02:00", 250'000'000);
+    QTest::newRow("DateTimeDigitized when there is no original")
+        << "a.jpg" << ExifTags{{digitized, "2022:12:24 18:30:00"}} << at("2022-12-24T18:30:00+01:00");
+    QTest::newRow("original before digitized")
+        << "a.jpg" << ExifTags{{digitized, "2022:12:24 18:30:00"}, {original, "2023:07:01 15:30:12"}} << july;
+    QTest::newRow("unset original, digitized taken")
+        << "a.jpg" << ExifTags{{original, "0000:00:00 00:00:00"}, {digitized, "2022:12:24 18:30:00"}}
+        << at("2022-12-24T18:30:00+01:00");
+    QTest::newRow("PNG") << "a.png" << ExifTags{{original, "2023:07:01 15:30:12"}} << july;
+    QTest::newRow("impossible date") << "a.jpg" << ExifTags{{original, "2023:02:30 12:00:00"}} << Stamp{};
+    QTest::newRow("photo without a date") << "a.jpg" << ExifTags{{"Exif.Image.Make", "Kronel"}} << Stamp{};
+    QTest::newRow("no picture at all") << "a.txt" << ExifTags{} << Stamp{};
+}
+
+void TestTake::photoDates()
+{
+    QFETCH(QString, name);
+    QFETCH(ExifTags, tags);
+    QFETCH(Stamp, write);
+
+    if (!RecordingDateAvailable()) {
+        QTemporaryDir dir;
+        const QByteArray path = makeFile(dir.path(), "a.jpg");
+        QCOMPARE(take(path, takeRequest(TakeSource::RecordingDate, false, true)),
+                 StampError::SourceNotOffered);
+        QSKIP("built without exiv2 (KRONEL_WITH_EXIV2=OFF)");
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray path;
+    if (name.endsWith(u".txt")) {
+        path = makeFile(dir.path(), name, "no picture");
+    } else {
+        QVERIFY2(WritePhoto(dir.path() + u'/' + name, tags), "photo fixture not written");
+        path = QFile::encodeName(dir.path() + u'/' + name);
+    }
+    // The access time lies after the write time and long ago: reading the photo under relatime
+    // moves it, and the run must put it back since it was not chosen.
+    QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
+    const StampError error = take(path, takeRequest(TakeSource::RecordingDate, false, true));
+    if (write.sec == 0) {
+        QCOMPARE(error, StampError::NoRecordingDate);
+        QCOMPARE(StampErrorText(error), QStringLiteral("kein Aufnahmedatum"));
+        QCOMPARE(writeOf(path), OriginalWrite);
+    } else {
+        QCOMPARE(error, StampError::None);
+        QCOMPARE(writeOf(path), write);
+        QCOMPARE(accessOf(path), OriginalAccess);
+    }
+}
+
+void TestTake::referenceFile_data()
+{
+    QTest::addColumn<bool>("vanished");
+    QTest::newRow("present") << false;
+    QTest::newRow("vanished") << true;
+}
+
+void TestTake::referenceFile()
+{
+    QFETCH(bool, vanished);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray reference = makeFile(dir.path(), "vorlage.txt");
+    const Stamp refAccess = at("2020-02-02T10:00:00+01:00", 111);
+    const Stamp refWrite = at("2019-09-09T09:09:09+02:00", 999'999'999);
+    QVERIFY(setStamps(reference, refAccess, refWrite));
+    const QList<QByteArray> paths{makeFile(dir.path(), "a.txt"), makeFile(dir.path(), "b.txt")};
+    for (const QByteArray& p : paths)
+        QVERIFY(setStamps(p, OriginalAccess, OriginalWrite));
+    if (vanished)
+        QVERIFY(QFile::remove(QFile::decodeName(reference)));
+
+    ChangeRequest request = takeRequest(TakeSource::ReferenceFile, true, true);
+    request.reference = reference;
+    const ChangeOutcome outcome = RunChange(paths, request);
+    if (vanished) {
+        QCOMPARE(outcome.failed, 2);
+        QCOMPARE(outcome.failures.value(1).reason, StampError::ReferenceNotFound);
+        QCOMPARE(StampErrorText(StampError::ReferenceNotFound),
+                 QStringLiteral("Referenzdatei nicht vorhanden"));
+    } else {
+        QCOMPARE(outcome.changed, 2);
+    }
+    for (const QByteArray& p : paths) {
+        QCOMPARE(accessOf(p), vanished ? OriginalAccess : refAccess);
+        QCOMPARE(writeOf(p), vanished ? OriginalWrite : refWrite);
+    }
+}
+
+// A folder tree with a link to a folder outside it, a link to a file and a dangling link.
+void TestTake::subfoldersWithoutFollowingLinks()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString top = dir.path() + QStringLiteral("/top");
+    const QString outside = dir.path() + QStringLiteral("/outside");
+    QVERIFY(QDir().mkpath(top + QStringLiteral("/sub/tiefer")));
+    QVERIFY(QDir().mkpath(outside + QStringLiteral("/drin")));
+    makeFile(top, "a.txt");
+    makeFile(top + QStringLiteral("/sub"), "b.txt");
+    makeFile(top + QStringLiteral("/sub/tiefer"), "c.txt");
+    const QByteArray outsideFile = makeFile(outside, "o.txt");
+    const QByteArray outsideInner = makeFile(outside + QStringLiteral("/drin"), "i.txt");
+    const QByteArray t = QFile::encodeName(top);
+    QCOMPARE(::symlink("../outside", t + "/link"), 0);
+    QCOMPARE(::symlink("../outside/o.txt", t + "/dateilink"), 0);
+    QCOMPARE(::symlink("nirgends", t + "/kaputt"), 0);
+    const QByteArray o = QFile::encodeName(outside);
+    for (const QByteArray& p : {o, o + "/drin", outsideInner, outsideFile})
+        QVERIFY(setStamps(p, OriginalAccess, OriginalWrite));
+
+    int lastFound = 0;
+    const FolderWalk walk = ExpandFolders({t}, [&lastFound](int found) {
+        lastFound = found;
+        return true;
+    });
+    const QList<QByteArray> expected{t,
+                                     t + "/a.txt",
+                                     t + "/dateilink",
+                                     t + "/sub",
+                                     t + "/sub/b.txt",
+                                     t + "/sub/tiefer",
+                                     t + "/sub/tiefer/c.txt"};
+    QCOMPARE(walk.paths, expected);
+    QVERIFY(walk.failures.isEmpty());
+    QVERIFY(!walk.cancelled);
+    QCOMPARE(lastFound, int(expected.size()));
+
+    ChangeRequest request = takeRequest(TakeSource::LastWrite, true, false);
+    request.mode = ChangeRequest::Absolute;
+    request.value = christmasEve();
+    const ChangeOutcome outcome = RunChange(walk.paths, request);
+    QCOMPARE(outcome.changed, int(expected.size()));
+    QCOMPARE(accessOf(t + "/sub/tiefer/c.txt"), ChristmasEve);
+    // The folder behind the link and its content stay as they were; the file behind the file link
+    // is taken like any file of the tree.
+    QCOMPARE(accessOf(o), OriginalAccess);
+    QCOMPARE(accessOf(outsideInner), OriginalAccess);
+    QCOMPARE(accessOf(outsideFile), ChristmasEve);
+
+    // Stopping while the entries are counted ends the walk there.
+    const FolderWalk stopped = ExpandFolders({t}, [](int found) { return found < 3; });
+    QVERIFY(stopped.cancelled);
+    QCOMPARE(stopped.paths, expected.mid(0, 3));
+}
+
+// Root reads every folder, so the walk runs in a child as nobody over a tree that nobody owns.
+void TestTake::unreadableSubfolder()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to hand the tree to another user and run as that user");
+    const QString setpriv = tool("setpriv");
+    if (setpriv.isEmpty())
+        QSKIP("setpriv is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString top = dir.path() + QStringLiteral("/top");
+    QVERIFY(QDir().mkpath(top + QStringLiteral("/gesperrt")));
+    QVERIFY(QDir().mkpath(top + QStringLiteral("/z")));
+    const QByteArray t = QFile::encodeName(top);
+    const QList<QByteArray> all{t,
+                                makeFile(top, "a.txt"),
+                                t + "/gesperrt",
+                                makeFile(top + QStringLiteral("/gesperrt"), "innen.txt"),
+                                t + "/z",
+                                makeFile(top + QStringLiteral("/z"), "b.txt")};
+    for (const QByteArray& p : all) {
+        QCOMPARE(::chown(p.constData(), 65534, 65534), 0);
+        QVERIFY(setStamps(p, OriginalAccess, OriginalWrite));
+    }
+    QCOMPARE(::chmod(t + "/gesperrt", 0), 0);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KRONEL_TST_TAKE_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
+                          QCoreApplication::applicationFilePath(), top});
+    QVERIFY(child.waitForFinished(60'000));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             child.readAllStandardError().constData());
+    // The locked folder is reported by its path below the listed folder; everything else is done,
+    // the locked folder's own stamps too.
+    const QByteArray report = child.readAllStandardOutput();
+    QCOMPARE(report, QByteArray("changed 5\nfailed 1\ngesperrt: Ordnerinhalt nicht lesbar\n"));
+    for (const QByteArray& p : all)
+        QCOMPARE(writeOf(p), p.endsWith("innen.txt") ? OriginalWrite : ChristmasEve);
+}
+
+// Child as nobody: walks the folder, sets 24.12.2023 18:30 as last write, and reports.
+static int runChild(const char* folder)
+{
+    const QByteArray top(folder);
+    const FolderWalk walk = ExpandFolders({top});
+    ChangeRequest request;
+    request.mode = ChangeRequest::Absolute;
+    request.value = christmasEve();
+    request.creation = false;
+    request.lastAccess = false;
+    request.lastWrite = true;
+    const ChangeOutcome outcome = RunChange(walk.paths, request);
+    std::printf("changed %d\nfailed %d\n", outcome.changed, outcome.failed + int(walk.failures.size()));
+    for (const ChangeFailure& f : walk.failures + outcome.failures)
+        std::printf("%s: %s\n", RelativeToFolder(f.path, top).constData(),
+                    StampErrorText(f.reason).toUtf8().constData());
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("KRONEL_TST_TAKE_CHILD") && argc == 2)
+        return runChild(argv[1]);
+    QCoreApplication app(argc, argv);
+    TestTake test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_take.moc"

@@ -1,0 +1,614 @@
+// The journal of change runs, the history and undo: real files, a temporary state folder.
+#include "../StampFixture.h"
+#include "filetime/ChangeRun.h"
+#include "journal/History.h"
+#include "journal/JournalFormat.h"
+#include "journal/JournalWriter.h"
+#include "journal/Undo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <cstdio>
+
+using namespace Kronel;
+
+namespace {
+
+StampTime T(qint64 s, qint32 ns = 0)
+{
+    return {s, ns};
+}
+
+JournalHeader ShiftHeader(int hours)
+{
+    JournalHeader h;
+    h.mode = JournalHeader::Shift;
+    h.startMs = 1'700'000'000'000;
+    h.shift.hours = hours;
+    h.chosen = {false, true, true};
+    h.folder = QByteArray("/tmp/f\xff\xfe/");
+    h.programVersion = QStringLiteral("2.1.0");
+    h.total = 3;
+    return h;
+}
+
+// Three entries: a plain one, one with a stamp before 1970 and nanoseconds at their top, and one
+// whose creation is unknown; the path of the second is not valid UTF-8.
+QByteArray ThreeEntryJournal(bool closed)
+{
+    QByteArray bytes = EncodeJournalStart() + EncodeHeader(ShiftHeader(1));
+    RawStamps a;
+    a.lastWrite = T(1'623'326'400, 123'456'789);
+    a.lastAccess = T(1'623'412'800, 987'654'321);
+    a.creation = T(1'600'000'000, 1);
+    RawStamps b;
+    b.lastWrite = T(-12'219'292'800, 999'999'999);
+    b.lastAccess = T(0);
+    b.creation = T(5);
+    b.isDirectory = true;
+    RawStamps c;
+    c.lastWrite = T(42);
+    c.lastAccess = T(43);
+    RawStamps later = a;
+    later.lastWrite->seconds += 3600;
+    later.lastAccess->seconds += 3600;
+    EncodeEntry(bytes, "/tmp/f/a.txt", {false, true, true}, a, later);
+    EncodeEntry(bytes, QByteArray("/tmp/f/\xe4\x00x", 9), {true, false, true}, b, b);
+    EncodeEntry(bytes, "/tmp/f/c", {false, true, false}, c, c);
+    if (closed) {
+        JournalClosing closing;
+        closing.changed = 2;
+        closing.failed = 1;
+        closing.processed = 3;
+        closing.failures.append({"/tmp/f/c", StampError::NoPermission});
+        bytes += EncodeClosing(closing);
+    }
+    return bytes;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestJournal : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void roundTrip();
+    void damaged_data();
+    void damaged();
+    void historyFolder();
+    void states_data();
+    void states();
+    void retention();
+    void unwritableFolder();
+    void undo_data();
+    void undo();
+    void undoNeedsItsJournal();
+    void crash();
+
+  private:
+    QTemporaryDir m_state;
+    QString m_folder;
+};
+
+void TestJournal::init()
+{
+    QVERIFY(m_state.isValid());
+    qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
+    m_folder = HistoryFolder();
+    QDir(m_folder).removeRecursively();
+    QVERIFY(QDir().mkpath(m_folder));
+}
+
+void TestJournal::roundTrip()
+{
+    const JournalContents j = DecodeJournal(ThreeEntryJournal(true));
+    QVERIFY(!j.damaged);
+    QVERIFY(j.hasHeader && j.hasClosing);
+    QCOMPARE(j.header.mode, JournalHeader::Shift);
+    QCOMPARE(j.header.shift.hours, 1);
+    QCOMPARE(j.header.folder, QByteArray("/tmp/f\xff\xfe/"));
+    QCOMPARE(j.header.startMs, 1'700'000'000'000);
+    QCOMPARE(j.entries.size(), 3);
+    QCOMPARE(j.entries[1].path, QByteArray("/tmp/f/\xe4\x00x", 9));
+    QCOMPARE(j.entries[1].before.lastWrite->seconds, -12'219'292'800);
+    QCOMPARE(j.entries[1].before.lastWrite->nanoseconds, 999'999'999);
+    QVERIFY(j.entries[1].before.isDirectory);
+    QVERIFY(j.entries[1].chosen.creation && !j.entries[1].chosen.lastAccess);
+    QVERIFY(!j.entries[2].before.creation);
+    QCOMPARE(j.entries[0].after.lastWrite->seconds, 1'623'326'400 + 3600);
+    QCOMPARE(j.closing.changed, 2);
+    QCOMPARE(j.closing.failures.size(), 1);
+    QCOMPARE(j.closing.failures[0].reason, StampError::NoPermission);
+}
+
+void TestJournal::damaged_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("hasHeader");
+    QTest::addColumn<bool>("unknownVersion");
+
+    const QByteArray whole = ThreeEntryJournal(false);
+    QTest::newRow("torn last record") << whole.left(whole.size() - 7) << 2 << true << false;
+    QByteArray next;
+    EncodeEntry(next, "/tmp/f/d", {true, true, true}, {}, {});
+    QTest::newRow("only the length of a next record") << whole + next.left(4) << 3 << true << false;
+    QTest::newRow("next record without its checksum") << whole + next.chopped(4) << 3 << true << false;
+    QTest::newRow("garbage after the last record") << whole + QByteArray(37, '\x5a') << 3 << true << false;
+    QTest::newRow("zeros after the last record") << whole + QByteArray(4096, '\0') << 3 << true << false;
+
+    QByteArray flipped = whole;
+    flipped[flipped.size() - 30] = char(flipped[flipped.size() - 30] ^ 0x10);
+    QTest::newRow("a bit flipped in the last record") << flipped << 2 << true << false;
+
+    QByteArray future = whole;
+    future[8] = char(JournalFormatVersion + 1);
+    QTest::newRow("future format version") << future << 0 << false << true;
+    QTest::newRow("not a journal") << QByteArray("Hallo Welt, kein Verlauf.") << 0 << false << false;
+    QTest::newRow("empty file") << QByteArray() << 0 << false << false;
+    QTest::newRow("torn header") << whole.left(30) << 0 << false << false;
+
+    // A huge length from garbage must not make the reader allocate or run past the end.
+    QByteArray hugeLength = EncodeJournalStart() + EncodeHeader(ShiftHeader(1));
+    hugeLength += QByteArray("\xff\xff\xff\x7f", 4) + QByteArray(16, 'x');
+    QTest::newRow("huge length") << hugeLength << 0 << true << false;
+}
+
+// Whole records before the damage are read; nothing after it.
+void TestJournal::damaged()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, entries);
+    QFETCH(bool, hasHeader);
+    QFETCH(bool, unknownVersion);
+
+    const QString path = m_folder + "/20240101-120000-000-1" + JournalSuffix;
+    QVERIFY(WriteFile(path, bytes));
+    const JournalContents j = ReadJournal(path);
+    QVERIFY(j.damaged);
+    QCOMPARE(j.hasHeader, hasHeader);
+    QCOMPARE(j.unknownVersion, unknownVersion);
+    QCOMPARE(j.entries.size(), entries);
+    QVERIFY(!j.hasClosing);
+    for (const JournalEntry& e : j.entries)
+        QVERIFY(e.path.startsWith("/tmp/f/"));
+
+    const QList<RunSummary> runs = ListRuns();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs[0].state, RunSummary::Damaged);
+    QCOMPARE(RunStateText(runs[0].state), QStringLiteral("beschädigt"));
+}
+
+void TestJournal::historyFolder()
+{
+    QCOMPARE(HistoryFolder(), m_state.path() + "/Telvar/Kronel/Verlauf");
+    qputenv("XDG_STATE_HOME", "relative/path");
+    QCOMPARE(HistoryFolder(), QDir::homePath() + "/.local/state/Telvar/Kronel/Verlauf");
+    qunsetenv("XDG_STATE_HOME");
+    QCOMPARE(HistoryFolder(), QDir::homePath() + "/.local/state/Telvar/Kronel/Verlauf");
+}
+
+void TestJournal::states_data()
+{
+    // Each row: runs oldest first, as "kind:target" (target = index of the run an undo undoes);
+    // kinds: f finished, c cancelled, x crashed, d damaged; uf/uc/ux an undo finished/cancelled/crashed.
+    QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<QStringList>("states"); // newest first
+    QTest::addColumn<int>("undoable");       // index, oldest first, of the run Ctrl+Z takes; -1 none
+
+    QTest::newRow("finished") << QStringList{"f"} << QStringList{"abgeschlossen"} << 0;
+    QTest::newRow("cancelled") << QStringList{"c"} << QStringList{"abgebrochen"} << 0;
+    QTest::newRow("crashed") << QStringList{"x"} << QStringList{"abgestürzt"} << 0;
+    QTest::newRow("damaged") << QStringList{"d"} << QStringList{"beschädigt"} << 0;
+    QTest::newRow("undone") << QStringList{"f", "f", "uf:1"}
+                            << QStringList{"abgeschlossen", "rückgängig gemacht", "abgeschlossen"} << 0;
+    QTest::newRow("undo cancelled: not undone")
+        << QStringList{"f", "uc:0"} << QStringList{"abgebrochen", "abgeschlossen"} << 0;
+    QTest::newRow("undo crashed: not undone")
+        << QStringList{"c", "ux:0"} << QStringList{"abgestürzt", "abgebrochen"} << 0;
+    QTest::newRow("undo undone again")
+        << QStringList{"f", "uf:0", "uf:1"}
+        << QStringList{"abgeschlossen", "rückgängig gemacht", "abgeschlossen"} << 0;
+    QTest::newRow("everything undone")
+        << QStringList{"x", "uf:0"} << QStringList{"abgeschlossen", "rückgängig gemacht"} << -1;
+}
+
+void TestJournal::states()
+{
+    QFETCH(QStringList, runs);
+    QFETCH(QStringList, states);
+    QFETCH(int, undoable);
+
+    QStringList ids;
+    for (int i = 0; i < runs.size(); ++i) {
+        const QString kind = runs[i].section(u':', 0, 0);
+        ids.append(QStringLiteral("20240101-1200%1-000-7").arg(i, 2, 10, QLatin1Char('0')));
+        JournalHeader h = ShiftHeader(1);
+        if (kind.startsWith(u'u')) {
+            h.mode = JournalHeader::Undo;
+            h.undoOf = ids[runs[i].section(u':', 1).toInt()];
+        }
+        QByteArray bytes = EncodeJournalStart() + EncodeHeader(h);
+        RawStamps s;
+        s.lastWrite = T(1000);
+        EncodeEntry(bytes, "/tmp/f/a", h.chosen, s, s);
+        JournalClosing closing;
+        closing.cancelled = kind.endsWith(u'c');
+        if (!kind.endsWith(u'x'))
+            bytes += EncodeClosing(closing);
+        if (kind == "d")
+            bytes += "kaputt";
+        QVERIFY(WriteFile(m_folder + u'/' + ids[i] + JournalSuffix, bytes));
+    }
+
+    const QList<RunSummary> listed = ListRuns();
+    QStringList got;
+    for (const RunSummary& run : listed)
+        got.append(RunStateText(run.state));
+    QCOMPARE(got, states);
+    QCOMPARE(listed.first().id, ids.last());
+    QCOMPARE(LatestUndoableRun(listed), undoable < 0 ? QString() : ids[undoable]);
+}
+
+void TestJournal::retention()
+{
+    // 104 old runs, of which the oldest sit between the newer ones by name only: age is the name.
+    for (int i = 0; i < 104; ++i) {
+        const QString id = QStringLiteral("20240101-%1-000-9").arg(100000 + i);
+        QVERIFY(WriteFile(m_folder + u'/' + id + JournalSuffix,
+                          EncodeJournalStart() + EncodeHeader(ShiftHeader(1))));
+    }
+    QVERIFY(WriteFile(m_folder + "/notiz.txt", "bleibt"));
+
+    JournalWriter writer;
+    QVERIFY2(writer.Open(ShiftHeader(2)), qPrintable(writer.ErrorText()));
+    writer.EndRun(JournalClosing{});
+    const QList<RunSummary> runs = ListRuns();
+    QCOMPARE(runs.size(), HistoryMaxRuns);
+    QCOMPARE(runs.first().id, writer.RunId());
+    QCOMPARE(runs.last().id, QStringLiteral("20240101-100005-000-9"));
+    QVERIFY(QFile::exists(m_folder + "/notiz.txt"));
+
+    // The size limit: with room for three journals, the three newest stay; the run being
+    // written stays even when it alone is over the limit.
+    PruneHistory(m_folder, HistoryMaxRuns, runs[0].bytes + runs[1].bytes + runs[2].bytes + runs[3].bytes - 1);
+    QCOMPARE(ListRuns().size(), 3);
+    PruneHistory(m_folder, HistoryMaxRuns, 1, writer.RunId());
+    QCOMPARE(ListRuns().size(), 1);
+    QCOMPARE(ListRuns().first().id, writer.RunId());
+}
+
+// A history folder that can't be made: the writer says so and leaves nothing behind.
+void TestJournal::unwritableFolder()
+{
+    QVERIFY(WriteFile(m_state.path() + "/blocked", "a file where a folder should be"));
+    qputenv("XDG_STATE_HOME", (m_state.path() + "/blocked").toUtf8());
+    JournalWriter writer;
+    QVERIFY(!writer.Open(ShiftHeader(1)));
+    QVERIFY(!writer.ErrorText().isEmpty());
+    QVERIFY(writer.RunId().isEmpty());
+    QVERIFY(!writer.BeginBatch({}));
+}
+
+// ---- undo cases (need the engine) ----
+namespace {
+
+TDateTime ChristmasEveValue()
+{
+    SYSTEMTIME f;
+    f.wYear = 2023;
+    f.wMonth = 12;
+    f.wDay = 24;
+    f.wHour = 18;
+    f.wMinute = 30;
+    return FieldsToDateTime(f);
+}
+
+ChangeRequest ChristmasRequest()
+{
+    ChangeRequest request;
+    request.mode = ChangeRequest::Absolute;
+    request.value = ChristmasEveValue();
+    request.creation = false;
+    request.lastAccess = true;
+    request.lastWrite = true;
+    return request;
+}
+
+// Forwards the batches but never closes the journal, as a run killed before its end leaves it.
+class UnclosedJournal : public ChangeJournal
+{
+  public:
+    explicit UnclosedJournal(JournalWriter& writer) : m_writer(writer) {}
+    bool BeginBatch(const QList<ChangePlan>& batch) override { return m_writer.BeginBatch(batch); }
+    void EndRun(const ChangeOutcome&) override {}
+
+  private:
+    JournalWriter& m_writer;
+};
+
+// Files a.txt .. with stamps of their own, each with nanoseconds, and a folder.
+struct Entries
+{
+    QTemporaryDir dir;
+    QByteArray base;
+    QList<QByteArray> paths;
+    QList<Stamp> access, write;
+
+    explicit Entries(int files)
+    {
+        base = QFile::encodeName(dir.path()) + '/';
+        for (int i = 0; i < files; ++i) {
+            const QByteArray path = base + "f" + QByteArray::number(i) + ".txt";
+            QFile f(QFile::decodeName(path));
+            if (f.open(QIODevice::WriteOnly))
+                f.write("x");
+            paths << path;
+        }
+        MakeFolder(base + "sub");
+        paths << base + "sub";
+        for (int i = 0; i < paths.size(); ++i) {
+            access << Stamp{OriginalAccess.sec + i, OriginalAccess.nsec - i};
+            write << Stamp{OriginalWrite.sec - i, OriginalWrite.nsec + i};
+            setStamps(paths[i], access[i], write[i]);
+        }
+    }
+};
+
+} // namespace
+
+void TestJournal::undo_data()
+{
+    QTest::addColumn<QString>("end");   // finished, cancelled, crashed
+    QTest::addColumn<int>("stopAfter"); // entries done before a cancel; 0: none
+    QTest::addColumn<int>("tear");      // bytes cut off the journal's end
+    QTest::addColumn<QString>("since"); // what happens to entry 1 after the run: "", "touch", "delete"
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("restored");
+    QTest::addColumn<int>("unchanged");
+    QTest::addColumn<StampError>("failure"); // of entry 1
+
+    QTest::newRow("finished") << "finished" << 0 << 0 << ""
+                              << "abgeschlossen" << 4 << 0 << StampError::None;
+    QTest::newRow("cancelled") << "cancelled" << 2 << 0 << ""
+                               << "abgebrochen" << 2 << 2 << StampError::None;
+    QTest::newRow("crashed") << "crashed" << 0 << 0 << ""
+                             << "abgestürzt" << 4 << 0 << StampError::None;
+    QTest::newRow("changed since") << "finished" << 0 << 0 << "touch"
+                                   << "abgeschlossen" << 3 << 0 << StampError::ChangedSince;
+    QTest::newRow("deleted since") << "finished" << 0 << 0 << "delete"
+                                   << "abgeschlossen" << 3 << 0 << StampError::NotFound;
+    // The last entry's record is torn: that entry keeps the run's stamps.
+    QTest::newRow("torn last record") << "crashed" << 0 << 5 << ""
+                                      << "beschädigt" << 3 << 0 << StampError::None;
+}
+
+void TestJournal::undo()
+{
+    QFETCH(QString, end);
+    QFETCH(int, stopAfter);
+    QFETCH(int, tear);
+    QFETCH(QString, since);
+    QFETCH(QString, state);
+    QFETCH(int, restored);
+    QFETCH(int, unchanged);
+    QFETCH(StampError, failure);
+
+    Entries e(3);
+    const ChangeRequest request = ChristmasRequest();
+    JournalWriter writer;
+    QVERIFY2(writer.Open(HeaderForChange(request, e.base, int(e.paths.size()))),
+             qPrintable(writer.ErrorText()));
+    UnclosedJournal unclosed(writer);
+    ChangeJournal* journal = end == "crashed" ? static_cast<ChangeJournal*>(&unclosed) : &writer;
+    const ChangeOutcome outcome = RunChange(
+        e.paths, request, [&](int done, int) { return stopAfter == 0 || done < stopAfter; }, journal);
+    QCOMPARE(outcome.failed, 0);
+    QCOMPARE(outcome.cancelled, end == "cancelled");
+    QCOMPARE(writeOf(e.paths[0]), ChristmasEve);
+    if (tear > 0) {
+        QFile f(JournalPath(m_folder, writer.RunId()));
+        QVERIFY(f.resize(f.size() - tear));
+    }
+    if (since == "touch")
+        QVERIFY(setStamps(e.paths[1], OriginalAccess, Stamp{1'000'000'000, 5}));
+    else if (since == "delete")
+        QVERIFY(QFile::remove(QFile::decodeName(e.paths[1])));
+
+    QList<RunSummary> runs = ListRuns();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(RunStateText(runs[0].state), state);
+    QCOMPARE(LatestUndoableRun(runs), writer.RunId());
+
+    const UndoOutcome undone = UndoRun(writer.RunId());
+    QVERIFY(!undone.noUndoJournal);
+    QCOMPARE(undone.journalDamaged, tear > 0);
+    QCOMPARE(undone.restored, restored);
+    QCOMPARE(undone.unchanged, unchanged);
+    QCOMPARE(undone.failed, failure == StampError::None ? 0 : 1);
+    if (failure != StampError::None) {
+        QCOMPARE(undone.failures.size(), 1);
+        QCOMPARE(undone.failures[0].path, e.paths[1]);
+        QCOMPARE(undone.failures[0].reason, failure);
+    }
+
+    for (int i = 0; i < e.paths.size(); ++i) {
+        if (i == 1 && since == "delete")
+            QVERIFY(!QFile::exists(QFile::decodeName(e.paths[i])));
+        else if (i == 1 && since == "touch")
+            QCOMPARE(writeOf(e.paths[i]), (Stamp{1'000'000'000, 5}));
+        else if (i == e.paths.size() - 1 && tear > 0)
+            QCOMPARE(writeOf(e.paths[i]), ChristmasEve);
+        else {
+            QCOMPARE(writeOf(e.paths[i]), e.write[i]);
+            QCOMPARE(accessOf(e.paths[i]), e.access[i]);
+        }
+    }
+
+    // The undo has a journal of its own: the run is undone, and undoing the undo brings the
+    // run's stamps back.
+    runs = ListRuns();
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs[0].id, undone.undoRunId);
+    QCOMPARE(RunStateText(runs[1].state), QStringLiteral("rückgängig gemacht"));
+    QVERIFY(LatestUndoableRun(runs).isEmpty());
+    const UndoOutcome redone = UndoRun(undone.undoRunId);
+    QCOMPARE(redone.restored, restored);
+    QCOMPARE(writeOf(e.paths[0]), ChristmasEve);
+    QCOMPARE(RunStateText(ListRuns()[2].state), state);
+}
+
+// No journal, no undo: when the undo's own journal can't be started nothing is written, until the
+// caller says to go on without one.
+void TestJournal::undoNeedsItsJournal()
+{
+    Entries e(1);
+    JournalWriter writer;
+    QVERIFY(writer.Open(HeaderForChange(ChristmasRequest(), e.base, int(e.paths.size()))));
+    RunChange(e.paths, ChristmasRequest(), {}, &writer);
+    const QString run = writer.RunId();
+    QVERIFY(UndoRun(QStringLiteral("20000101-000000-000-1")).journalMissing);
+
+    // Root writes everywhere, but not into an immutable folder.
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_folder}) != 0)
+        QSKIP("chattr +i is not available: no folder here refuses a new journal");
+    auto mutableAgain = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
+    });
+    const UndoOutcome refused = UndoRun(run);
+    QVERIFY(refused.noUndoJournal);
+    QVERIFY(!refused.journalError.isEmpty());
+    QCOMPARE(refused.processed, 0);
+    QCOMPARE(writeOf(e.paths[0]), ChristmasEve);
+
+    const UndoOutcome without = UndoRun(run, UndoJournal::Without);
+    QVERIFY(!without.noUndoJournal);
+    QVERIFY(without.undoRunId.isEmpty());
+    QCOMPARE(without.restored, 2);
+    QCOMPARE(writeOf(e.paths[0]), e.write[0]);
+    QCOMPARE(accessOf(e.paths[1]), e.access[1]);
+    QCOMPARE(ListRuns().size(), 1);
+}
+
+// ---- the crash case ----
+namespace {
+
+constexpr int CrashFiles = 6000;
+constexpr int CrashKillAt = 5000; // in the second batch
+
+// Child: runs the change over the folder's files and stops dead in the middle, waiting to be killed.
+int CrashChild(const QByteArray& base)
+{
+    QList<QByteArray> paths;
+    for (int i = 0; i < CrashFiles; ++i)
+        paths << base + "f" + QByteArray::number(i);
+    JournalWriter writer;
+    if (!writer.Open(HeaderForChange(ChristmasRequest(), base, int(paths.size()))))
+        return 3;
+    RunChange(
+        paths, ChristmasRequest(),
+        [](int done, int) {
+            if (done == CrashKillAt) {
+                std::fputs("mitten\n", stdout);
+                std::fflush(stdout);
+                QThread::sleep(60);
+            }
+            return true;
+        },
+        &writer);
+    return 4;
+}
+
+// Child: undoes the newest run, as a program started after the crash would.
+int UndoChild()
+{
+    const QString run = LatestUndoableRun(ListRuns());
+    if (run.isEmpty())
+        return 3;
+    const UndoOutcome o = UndoRun(run);
+    std::printf("%d %d %d\n", o.restored, o.unchanged, o.failed);
+    return o.failed == 0 && !o.noUndoJournal ? 0 : 5;
+}
+
+} // namespace
+
+void TestJournal::crash()
+{
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    QList<Stamp> access, write;
+    for (int i = 0; i < CrashFiles; ++i) {
+        const QByteArray path = base + "f" + QByteArray::number(i);
+        QFile f(QFile::decodeName(path));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        access << Stamp{OriginalAccess.sec + i, (OriginalAccess.nsec + 7919 * i) % 1'000'000'000};
+        write << Stamp{OriginalWrite.sec - i, (OriginalWrite.nsec + 104729 * i) % 1'000'000'000};
+        QVERIFY(setStamps(path, access[i], write[i]));
+    }
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--crash-child"), QFile::decodeName(base)});
+    QVERIFY(child.waitForStarted());
+    while (!child.canReadLine()) {
+        QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
+        child.waitForReadyRead(10'000);
+    }
+    QCOMPARE(child.readLine(), QByteArray("mitten\n"));
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    // Killed in the middle: what was written is written, and its journal has no end.
+    int changed = 0;
+    for (int i = 0; i < CrashFiles; ++i)
+        changed += writeOf(base + "f" + QByteArray::number(i)) == ChristmasEve;
+    QCOMPARE(changed, CrashKillAt);
+    const QList<RunSummary> runs = ListRuns();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(RunStateText(runs[0].state), QStringLiteral("abgestürzt"));
+    QVERIFY(runs[0].journal.entryCount >= CrashKillAt);
+
+    QProcess undo;
+    undo.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--undo-child")});
+    QVERIFY(undo.waitForFinished(60'000));
+    QCOMPARE(undo.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(undo.exitCode() == 0, undo.readAllStandardError().constData());
+    const QList<QByteArray> counts = undo.readAllStandardOutput().trimmed().split(' ');
+    QCOMPARE(counts.value(0).toInt(), CrashKillAt);
+
+    for (int i = 0; i < CrashFiles; ++i) {
+        const QByteArray path = base + "f" + QByteArray::number(i);
+        QCOMPARE(writeOf(path), write[i]);
+        QCOMPARE(accessOf(path), access[i]);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The crash case runs this program again as its child.
+    if (argc == 3 && qstrcmp(argv[1], "--crash-child") == 0)
+        return CrashChild(QFile::encodeName(QString::fromLocal8Bit(argv[2])));
+    if (argc == 2 && qstrcmp(argv[1], "--undo-child") == 0)
+        return UndoChild();
+    TestJournal test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_journal.moc"
