@@ -38,9 +38,10 @@ find_qt_source() {
   for c in "${candidates[@]}"; do
     if [[ -f $c/$QT_ARCHIVE_NAME ]]; then
       echo "$(cd "$c" && pwd)/$QT_ARCHIVE_NAME"
-      return
+      return 0
     fi
   done
+  return 0 # none: the caller decides
 }
 
 QT_SOURCE=$(find_qt_source)
