@@ -3,6 +3,7 @@
 
 #include "BusyCursor.h"
 #include "KronelInfo.h"
+#include "ListScan.h"
 #include "MenuStyle.h"
 #include "PathSpelling.h"
 #include "TaskDialog.h"
@@ -21,17 +22,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStyle>
+#include <QTableView>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -40,6 +46,7 @@ namespace {
 
 constexpr int MinWidth = 1000;
 constexpr int MinHeight = 600;
+constexpr int DefaultTreeWidth = 250;
 
 struct ColumnSetting
 {
@@ -56,6 +63,12 @@ const ColumnSetting Columns[] = {
     {"SpalteErstelldatum", 120, "Erstelldatum"},
     {"SpalteLetzterZugriff", 120, "Letzter Zugriff"},
 };
+
+// The start folder: on Linux the user's home takes the place of the program's drive root.
+QByteArray homeFolder()
+{
+    return Kronel::NativePath(StartFolder());
+}
 
 // The icon of a list row: the theme's icon for the mime type, its generic family, then our own.
 QIcon lookUpIcon(const QString& iconName, bool isFolder)
@@ -74,8 +87,10 @@ QIcon lookUpIcon(const QString& iconName, bool isFolder)
 
 // --- construction ---------------------------------------------------------------------------------
 
-TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent)
-    : QWidget(parent), ui(new Ui::TfrmKronelMain), m_arguments(arguments)
+TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent,
+                               std::shared_ptr<const TListScanner> scanner)
+    : QWidget(parent), ui(new Ui::TfrmKronelMain), m_arguments(arguments),
+      m_listScan(std::make_unique<TListScan>(std::move(scanner)))
 {
     ui->setupUi(this);
     TaskDialog = new TTaskDialog(this);
@@ -89,6 +104,7 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent)
 
     setupNavigation();
     setupDateTimeEntry();
+    setupSource();
     setupHelp();
     setupUndo();
 
@@ -305,6 +321,8 @@ void TfrmKronelMain::showEvent(QShowEvent* e)
 
 void TfrmKronelMain::closeEvent(QCloseEvent* e)
 {
+    // A running fill's scan is of no use any more; the fill ends without rows.
+    m_listScan->cancel();
     FormClose();
     QWidget::closeEvent(e);
 }
@@ -336,10 +354,10 @@ void TfrmKronelMain::FormShow()
     initHelpBase();
     // The application title has no place of its own here: taskbars show the window caption.
     StartupSelection.clear();
-    CurrentFolder = StartFolder();
+    CurrentFolder = homeFolder();
     readCommandLine();
     if (!setTreePath(CurrentFolder))
-        setTreePath(StartFolder());
+        setTreePath(homeFolder());
     ui->mskDatum->setText(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     ui->mskZeit->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
     ui->nbDatZeit->setCurrentIndex(0);
@@ -359,19 +377,58 @@ void TfrmKronelMain::readCommandLine()
     for (const QString& argument : std::as_const(m_arguments))
         StartupSelection.append(FileNamePart(argument));
 
-    const QString folder = FolderPart(m_arguments.first());
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+    const QByteArray folder = Kronel::NativePath(FolderPart(m_arguments.first()));
+    if (isExistingDirectory(folder))
         CurrentFolder = folder;
+}
+
+// The widest of the fixed width, the caption and, for the time columns, a full time stamp in
+// the list's font.
+int TfrmKronelMain::defaultColumnWidth(int column) const
+{
+    const ColumnSetting& setting = Columns[column];
+    // Cell and header padding of the usual styles, with room for the sort mark.
+    const int padding = 2 * ui->XFiles->style()->pixelMetric(QStyle::PM_HeaderMargin) + 16;
+    int width = std::max(
+        setting.defaultWidth,
+        ui->XFiles->horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromUtf8(setting.caption)) +
+            padding);
+    if (column >= 3)
+        width = std::max(width,
+                         ui->XFiles->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) +
+                             padding);
+    return width;
 }
 
 void TfrmKronelMain::setupColumns()
 {
     for (int column = 0; column < Kronel::FileListModel::ColumnCount; ++column) {
         const ColumnSetting& setting = Columns[column];
-        ui->XFiles->setColumnWidth(
-            column, RegReadInteger(KeyListe, QString::fromLatin1(setting.name), setting.defaultWidth));
+        const int fallback = defaultColumnWidth(column);
+        int width = RegReadInteger(KeyListe, QString::fromLatin1(setting.name), fallback);
+        // A column dragged to nothing could never be found again.
+        if (width < 20)
+            width = fallback;
+        ui->XFiles->setColumnWidth(column, width);
         m_files->setColumnCaption(column, QString::fromUtf8(setting.caption));
     }
+}
+
+// Wide enough for the tree, all columns of the list and the panel, but never beyond the screen.
+QSize TfrmKronelMain::defaultWindowSize(const QRect& screen) const
+{
+    int columns = 0;
+    for (int column = 0; column < Kronel::FileListModel::ColumnCount; ++column)
+        columns += defaultColumnWidth(column);
+    const QTableView* list = ui->XFiles;
+    const int listWidth =
+        columns + list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth() +
+        list->verticalHeader()->sizeHint().width() * int(list->verticalHeader()->isVisible());
+    const QMargins outer = layout()->contentsMargins();
+    const int around = outer.left() + outer.right() + 2 * layout()->spacing() +
+                       ui->pnlRechts->minimumWidth() + ui->bvlLinie1->sizeHint().width();
+    const int width = DefaultTreeWidth + ui->Splitter->handleWidth() + listWidth + around + 8;
+    return {std::min(std::max(MinWidth, width), screen.width()), std::min(MinHeight, screen.height())};
 }
 
 void TfrmKronelMain::loadListState()
@@ -387,9 +444,13 @@ void TfrmKronelMain::loadListState()
 
 void TfrmKronelMain::restoreWindowGeometry()
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect fallback((screen.width() - MinWidth) / 2, (screen.height() - MinHeight) / 2, MinWidth,
-                         MinHeight);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The frame too must stay on the screen.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect usable = screen.marginsRemoved(frame);
+    const QSize size = defaultWindowSize(usable);
+    const QRect fallback(usable.left() + (usable.width() - size.width()) / 2,
+                         usable.top() + (usable.height() - size.height()) / 2, size.width(), size.height());
     QRect bounds(RegReadInteger(KeyPosition, QStringLiteral("Left"), fallback.left()),
                  RegReadInteger(KeyPosition, QStringLiteral("Top"), fallback.top()),
                  RegReadInteger(KeyPosition, QStringLiteral("Width"), fallback.width()),
@@ -418,7 +479,7 @@ void TfrmKronelMain::restoreWindowGeometry()
         break;
     }
     layout()->activate();
-    const int left = RegReadInteger(KeyPosition, QStringLiteral("Splitter"), 250);
+    const int left = RegReadInteger(KeyPosition, QStringLiteral("Splitter"), DefaultTreeWidth);
     const int total = ui->Splitter->width() - ui->Splitter->handleWidth();
     ui->Splitter->setSizes({left, std::max(1, total - left)});
 }
@@ -429,6 +490,17 @@ void TfrmKronelMain::FormActivate()
     // list of every entry; the filter applies again from the next one on.
     const bool listAll = !m_listAllOnActivation.hasExpired();
     m_listAllOnActivation = QDeadlineTimer();
+    m_activated = true;
+    // The folder was found gone at the last fill and still is: its nearest parent takes its place.
+    if (m_folderGone && !isExistingDirectory(CurrentFolder)) {
+        QByteArray parent = CurrentFolder;
+        while (parent.size() > 1 && !isExistingDirectory(parent)) {
+            parent.chop(1);
+            parent = parent.left(LastDelimiterIndex(parent) + 1);
+        }
+        CurrentFolder = parent.isEmpty() ? homeFolder() : parent;
+        setTreePath(CurrentFolder);
+    }
     FillFileList(listAll ? QStringLiteral("*") : ui->editFilterMaske->text(), ShowFolders);
     if (ui->nbDatZeit->currentIndex() == 0) {
         // Closing a field's refusal message re-activates the window; the refused field keeps the focus.
@@ -438,12 +510,11 @@ void TfrmKronelMain::FormActivate()
     m_refusedField = nullptr;
     const QModelIndex node = ui->XTree->currentIndex();
     if (node.isValid()) {
+        // Nothing watches the folders: folders made or removed meanwhile show up now.
+        m_treeModel->refresh(node);
         ui->XTree->expand(node);
         ui->XTree->scrollTo(node);
     }
-    // Inside a running fill the list is not filled yet; the outer activation selects.
-    if (!m_filling)
-        applyStartupSelection();
 }
 
 // Names compare by their exact bytes, so case counts and odd encodings still match.

@@ -6,12 +6,15 @@
 //   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
 //   KronelMain_Help.cpp       program information and help
 //   KronelMain_Undo.cpp       undo of change runs, the history window, the journal question
+//   KronelMain_Source.cpp     the take mode ("Übernehmen") and changes that include subfolders
 
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace Ui {
 class TfrmKronelMain;
@@ -20,17 +23,27 @@ namespace Kronel {
 class FileListModel;
 class FolderTreeModel;
 class JournalWriter;
+struct ChangeFailure;
 struct ChangeOutcome;
 struct ChangeRequest;
+enum class TakeSource;
 } // namespace Kronel
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QSpinBox;
+class QToolButton;
 class QMenu;
+class QModelIndex;
 class TTaskDialog;
 class THTMLHelpDatabase;
 class THTMLBrowserHelpViewer;
 class TfrmInfo;
+class TListScan;
+class TListScanner;
 class THistoryWindow;
 
 class TfrmKronelMain : public QWidget
@@ -38,11 +51,13 @@ class TfrmKronelMain : public QWidget
     Q_OBJECT
   public:
     // arguments: the command-line paths, without the program name.
-    explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr);
+    // scanner: what reads a folder for the list, on a worker thread; by default the file system.
+    explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr,
+                            std::shared_ptr<const TListScanner> scanner = {});
     ~TfrmKronelMain() override;
 
     // Program-wide state.
-    QString CurrentFolder; // always ends in the platform's path delimiter after a fill
+    QByteArray CurrentFolder; // native bytes; always ends in the platform's path delimiter after a fill
     bool ShowFolders = true;
     int SortColumn = 0;
     bool SortAscending = true;
@@ -75,6 +90,9 @@ class TfrmKronelMain : public QWidget
     void sbMenuClick();
     void popXFilesPopup();
     static int menuItemHeight(int logicalDpi); // 26 px at 96 dpi, rounded half away from zero
+    static QString withTrailingSlash(const QString& path);
+    static QByteArray withTrailingSlash(const QByteArray& path);
+    static bool isExistingDirectory(const QByteArray& path); // links followed
 
     // --- KronelMain_FileList.cpp: file list population, sorting and the folder tree ---
     void FillFileList(const QString& mask, bool showFolders);
@@ -82,6 +100,7 @@ class TfrmKronelMain : public QWidget
     void XFilesColumnClick(int column);
     void XTreeChange();
     QString treePath() const;
+    bool setTreePath(const QByteArray& path);
     bool setTreePath(const QString& path);
     void updateStatusCounts();
     QByteArray rowPath(int row) const; // CurrentFolder + the row's native name bytes
@@ -98,6 +117,7 @@ class TfrmKronelMain : public QWidget
     void XFilesSelectItem();
     void XFilesDblClick();
     void XFilesEnter();
+    void goToParentFolder();
     void actEigenschaftenExecute();
     void sbPfadClick();
 
@@ -110,7 +130,24 @@ class TfrmKronelMain : public QWidget
     void actAendernExecute();
     void updateCreationAvailability(); // after every fill
     QList<QSpinBox*> shiftFields() const;
+    void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
     bool checkUncheckedExit();
+
+    // --- KronelMain_Source.cpp: the take mode and subfolders ---
+    QAction* actUebernehmen = nullptr;
+    QAction* popHamMenuItemUebernehmen = nullptr;
+    void actUebernehmenExecute();
+    void btnReferenzdateiClick();
+    void updateSourcePreview(); // the value the current row would take, or why there is none
+    Kronel::TakeSource chosenSource() const;
+    Kronel::ChangeRequest takeRequest() const;
+    bool checkTakeRequest(); // false after telling the user what is missing
+    // With "Unterordner einbeziehen": the selected folders' whole content; false when cancelled.
+    bool includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures);
+    // Tests: how long the walk runs before its progress comes up, and a hook that sees the dialog.
+    static void setWalkProgressMinimumDuration(int ms);
+    using WalkProgressHook = std::function<void(QProgressDialog& dialog, int found)>;
+    static void setWalkProgressHook(WalkProgressHook hook);
 
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
@@ -140,6 +177,7 @@ class TfrmKronelMain : public QWidget
     void setupHelp();
     void setupUndo();
     bool askWithoutUndo(const QString& reason);
+    void setupSource();
 
     // KronelMain.cpp helpers
     void setupPanels();
@@ -148,6 +186,8 @@ class TfrmKronelMain : public QWidget
     QAction* addMenuItem(QMenu* menu, const char* name, QAction* action);
     void readCommandLine();
     void setupColumns();
+    int defaultColumnWidth(int column) const;
+    QSize defaultWindowSize(const QRect& screen) const;
     void loadListState();
     void restoreWindowGeometry();
     void saveWindowGeometry(const QRect& normal);
@@ -157,6 +197,9 @@ class TfrmKronelMain : public QWidget
     void setupTree();
     void setupFileList();
     void fillOnce(const QString& mask, bool showFolders);
+    bool scanIntoList(const QByteArray& folder, const QString& mask, bool showFolders);
+    void keepListView();
+    void restoreListView();
 
     Ui::TfrmKronelMain* ui;
     Kronel::FileListModel* m_files = nullptr;
@@ -170,6 +213,21 @@ class TfrmKronelMain : public QWidget
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
     bool m_changing = false;
+    std::unique_ptr<TListScan> m_listScan; // the fill's scan while it runs
+    bool m_activated = false;  // the start-up selection waits for the first activation's fill
+    bool m_folderGone = false; // the listed folder was missing at the last fill
+    QByteArray m_listedFolder; // the folder the rows came from
+    struct ListView
+    {
+        bool valid = false;
+        QByteArray folder;
+        QSet<QByteArray> selected;
+        bool hasCurrent = false;
+        QByteArray current;
+        int vertical = 0;
+        int horizontal = 0;
+    };
+    ListView m_keptView;
     QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
     // KronelMain_DateTime.cpp
     QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
@@ -178,6 +236,13 @@ class TfrmKronelMain : public QWidget
     bool m_creationSettable = true;       // the listed folder's file system can set creation times
     bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
+    // KronelMain_Source.cpp
+    QComboBox* m_cbQuelle = nullptr;
+    QLabel* m_lblReferenzdatei = nullptr;
+    QLineEdit* m_editReferenzdatei = nullptr;
+    QToolButton* m_btnReferenzdatei = nullptr;
+    QLabel* m_lblQuelleVorschau = nullptr;
+    QCheckBox* m_cbUnterordner = nullptr;
 
     friend class TfrmKronelMainTestAccess;
 };

@@ -2,6 +2,7 @@
 #include "BusyCursor.h"
 #include "ChangeProgress.h"
 #include "KronelMain.h"
+#include "PlatformTexts.h"
 #include "TaskDialog.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/DateEntry.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
@@ -200,7 +202,8 @@ bool TfrmKronelMain::mskZeitExit()
 
 void TfrmKronelMain::actAendernExecute()
 {
-    if (m_changing)
+    // Never under a fill: the rows it would work on are not the folder's yet.
+    if (m_changing || m_filling)
         return;
 
     // The run checks both fields itself; the exit check of the field just left need not come too.
@@ -215,22 +218,19 @@ void TfrmKronelMain::actAendernExecute()
         Kronel::TimeFields t;
         Kronel::ParseDateText(ui->mskDatum->displayText(), d);
         Kronel::ParseTimeText(ui->mskZeit->displayText(), t);
-        Kronel::SYSTEMTIME fields;
-        fields.wYear = quint16(d.year);
-        fields.wMonth = quint16(d.month);
-        fields.wDay = quint16(d.day);
-        fields.wHour = quint16(t.hour);
-        fields.wMinute = quint16(t.minute);
-        fields.wSecond = quint16(t.second);
         request.mode = Kronel::ChangeRequest::Absolute;
-        request.value = Kronel::FieldsToDateTime(fields);
-    } else {
+        request.value = Kronel::DateTimeFromFields(d, t);
+    } else if (ui->nbDatZeit->currentIndex() == 1) {
         for (QSpinBox* spin : shiftFields())
             settleShiftField(spin);
         request.mode = Kronel::ChangeRequest::Shift;
         request.shift = {ui->seJahre->value(),   ui->seMonate->value(),  ui->seWochen->value(),
                          ui->seTage->value(),    ui->seStunden->value(), ui->seMinuten->value(),
                          ui->seSekunden->value()};
+    } else {
+        if (!checkTakeRequest())
+            return;
+        request = takeRequest();
     }
     request.creation = m_creationSettable && ui->cbErstellt->isChecked();
     request.lastAccess = ui->cbLetzter->isChecked();
@@ -241,6 +241,17 @@ void TfrmKronelMain::actAendernExecute()
     QList<QByteArray> paths;
     for (int row : selectedRows())
         paths.append(rowPath(row));
+
+    // With "Unterordner einbeziehen" the folders' content joins them, before the journal learns the count.
+    QList<Kronel::ChangeFailure> unlisted; // folders whose content could not be read
+    {
+        TBusyCursor busy;
+        m_changing = true;
+        const bool walked = includeSubfolders(paths, unlisted);
+        m_changing = false;
+        if (!walked)
+            return;
+    }
 
     // Written ahead of every batch, so that the run can be undone, also after a crash.
     Kronel::JournalWriter journal;
@@ -265,14 +276,10 @@ void TfrmKronelMain::actAendernExecute()
     }
     m_changing = false;
     reportJournalStop(journal, outcome);
+    outcome.failed += int(unlisted.size());
+    outcome.failures = unlisted + outcome.failures;
 
-    if (outcome.failed > 0) {
-        TaskDialog->ShowMessage(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TTaskDialog::tdiWarning,
-                                QString::number(outcome.failed) +
-                                    QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
-                                                   "Bitte schließen Sie alle Programme, z.B. den Explorer, "
-                                                   "die Zugriff auf die betreffende(n) Datei(en) haben."));
-    }
+    reportChangeOutcome(outcome, paths);
     // The warning or the progress took the activation; the window gets it back only around the
     // refill, and that activation must not hide entries behind the filter again. A desktop hands
     // it back at once; one that doesn't must not make a much later return ignore the filter.
@@ -280,9 +287,59 @@ void TfrmKronelMain::actAendernExecute()
     FillFileList(QStringLiteral("*"), ShowFolders);
 }
 
+// Failures name each entry with its reason; a stopped run says how far it got and which entries
+// it did not reach.
+void TfrmKronelMain::reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths)
+{
+    if (outcome.stoppedByJournal)
+        return; // its own message has been shown
+    if (outcome.failed == 0 && !outcome.cancelled)
+        return;
+    constexpr int MaxLines = 1000;
+    QStringList details;
+    auto addLine = [&details](const QString& line, int total, int& shown) {
+        if (shown < MaxLines)
+            details.append(line);
+        else if (shown == MaxLines)
+            details.append(QStringLiteral("… und %1 weitere").arg(QLocale().toString(total - MaxLines)));
+        ++shown;
+    };
+    int shown = 0;
+    for (const Kronel::ChangeFailure& failure : outcome.failures)
+        addLine(Kronel::PathText(failure.path) + QStringLiteral(": ") +
+                    Kronel::StampErrorText(failure.reason),
+                int(outcome.failures.size()), shown);
+    if (outcome.cancelled && outcome.notReached > 0) {
+        if (!details.isEmpty())
+            details.append(QString());
+        details.append(QStringLiteral("Nicht bearbeitet:"));
+        int notReachedShown = 0;
+        for (qsizetype i = paths.size() - outcome.notReached; i < paths.size(); ++i)
+            addLine(Kronel::PathText(paths.at(i)), outcome.notReached, notReachedShown);
+    }
+
+    const QLocale locale;
+    if (outcome.cancelled) {
+        QString text = QStringLiteral("Abgebrochen: %1 von %2 Einträgen geändert")
+                           .arg(locale.toString(outcome.changed), locale.toString(qlonglong(paths.size())));
+        if (outcome.failed > 0)
+            text += QStringLiteral(", %1 fehlgeschlagen").arg(locale.toString(outcome.failed));
+        text += QStringLiteral(", %1 nicht bearbeitet.").arg(locale.toString(outcome.notReached));
+        TaskDialog->ShowMessage(QStringLiteral("Ändern"), QStringLiteral("Abgebrochen"),
+                                outcome.failed > 0 ? TTaskDialog::tdiWarning : TTaskDialog::tdiInformation,
+                                text, details.join(u'\n'));
+        return;
+    }
+    TaskDialog->ShowMessage(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TTaskDialog::tdiWarning,
+                            QString::number(outcome.failed) +
+                                QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n") +
+                                ChangeFailureAdvice(),
+                            details.join(u'\n'));
+}
+
 void TfrmKronelMain::updateCreationAvailability()
 {
-    const bool settable = Kronel::CanSetCreationTime(Kronel::NativePath(CurrentFolder));
+    const bool settable = Kronel::CanSetCreationTime(CurrentFolder);
     if (settable == m_creationSettable)
         return;
     m_creationSettable = settable;

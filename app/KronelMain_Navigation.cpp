@@ -1,6 +1,8 @@
 // Selection, filter and navigation on the file list.
 #include "BusyCursor.h"
 #include "KronelMain.h"
+#include "PathSpelling.h"
+#include "PlatformTexts.h"
 #include "PropertiesWindow.h"
 #include "ShellCommands.h"
 #include "TaskDialog.h"
@@ -17,12 +19,6 @@
 #include <QPointer>
 #include <QTableView>
 #include <QToolButton>
-
-#ifdef _WIN32
-#include <QFileInfo>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -53,17 +49,43 @@ class EnterKeyFilter : public QObject
     std::function<void()> m_onEnter;
 };
 
-// Links are followed, so a link to a folder is entered like the folder itself.
-bool isExistingDirectory(const QByteArray& path)
+} // namespace
+
+// Backspace and Alt+Up in the list go up one folder, as in file managers.
+class ParentKeyFilter : public QObject
 {
-#ifdef _WIN32
-    return !path.isEmpty() && QFileInfo(QString::fromUtf8(path)).isDir();
-#else
-    // On the bytes: a name that is not valid UTF-8 would not survive a QString.
-    struct stat st;
-    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-#endif
+  public:
+    ParentKeyFilter(QObject* parent, std::function<void()> onParent)
+        : QObject(parent), m_onParent(std::move(onParent))
+    {
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            if ((key->key() == Qt::Key_Backspace && mods == Qt::NoModifier) ||
+                (key->key() == Qt::Key_Up && mods == Qt::AltModifier)) {
+                m_onParent();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> m_onParent;
+};
+
+// Links are followed, so a link to a folder is entered like the folder itself.
+bool TfrmKronelMain::isExistingDirectory(const QByteArray& path)
+{
+    return IsExistingFolder(path);
 }
+
+namespace {
 
 // The file manager's own dialog where the desktop has one, else Kronel's window.
 void requestProperties(const QByteArray& path, QWidget* window)
@@ -95,8 +117,10 @@ void TfrmKronelMain::setupNavigation()
             &TfrmKronelMain::XFilesSelectItem);
     connect(ui->XFiles, &QAbstractItemView::doubleClicked, this, &TfrmKronelMain::XFilesDblClick);
     ui->XFiles->installEventFilter(new EnterKeyFilter(ui->XFiles, [this] { XFilesEnter(); }));
+    ui->XFiles->installEventFilter(new ParentKeyFilter(ui->XFiles, [this] { goToParentFolder(); }));
 
     connect(ui->sbPfad, &QToolButton::clicked, this, &TfrmKronelMain::sbPfadClick);
+    ui->sbPfad->setToolTip(QStringLiteral("Pfad im %1 öffnen").arg(FileManagerName()));
 }
 
 void TfrmKronelMain::editFilterMaskeButtonClick()
@@ -176,10 +200,41 @@ void TfrmKronelMain::enterSelectedFolderOr(const std::function<void(const QByteA
         onFile(path);
         return;
     }
-    CurrentFolder = Kronel::PathText(path);
+    CurrentFolder = withTrailingSlash(path);
     ui->editFilterMaske->clear();
     setTreePath(CurrentFolder);
     FillFileList(QStringLiteral("*"), ShowFolders);
+}
+
+// The list shows the parent unfiltered, the tree follows, and the folder just left is the
+// selected and current row.
+void TfrmKronelMain::goToParentFolder()
+{
+    QByteArray folder = CurrentFolder;
+    while (folder.size() > 1 && LastDelimiterIndex(folder) == folder.size() - 1)
+        folder.chop(1);
+    const qsizetype slash = LastDelimiterIndex(folder);
+    if (folder.size() <= 1 || slash < 0)
+        return;
+    const QByteArray left = folder.mid(slash + 1);
+    const QByteArray parent = folder.left(slash + 1);
+    if (!isExistingDirectory(parent))
+        return;
+    CurrentFolder = parent;
+    ui->editFilterMaske->clear();
+    setTreePath(CurrentFolder);
+    FillFileList(QStringLiteral("*"), ShowFolders);
+    if (m_filling || CurrentFolder != parent)
+        return;
+    for (int row = 0; row < m_files->rowCount(); ++row) {
+        if (m_files->nativeName(row) == left) {
+            const QModelIndex index = m_files->index(row, 0);
+            ui->XFiles->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                     QItemSelectionModel::Rows);
+            ui->XFiles->scrollTo(index);
+            break;
+        }
+    }
 }
 
 void TfrmKronelMain::actEigenschaftenExecute()
@@ -192,10 +247,10 @@ void TfrmKronelMain::actEigenschaftenExecute()
 
 void TfrmKronelMain::sbPfadClick()
 {
-    if (!isExistingDirectory(Kronel::NativePath(CurrentFolder)))
+    if (!isExistingDirectory(CurrentFolder))
         return;
     ShellCommandError error;
-    if (OpenFolderInFileManager(CurrentFolder, &error))
+    if (OpenFolderInFileManager(Kronel::PathText(CurrentFolder), &error))
         return;
     TaskDialog->ShowMessage(QStringLiteral("Pfad öffnen"), QStringLiteral("Achtung"), TTaskDialog::tdiError,
                             QStringLiteral("Der Ordner konnte nicht im Dateimanager geöffnet werden.\n\n"

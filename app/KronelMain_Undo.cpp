@@ -75,6 +75,7 @@ bool TfrmKronelMain::askWithoutUndo(const QString& reason)
     TaskDialog->Text = QStringLiteral("Das Protokoll für „Rückgängig“ kann nicht geschrieben werden (%1). "
                                       "Die Änderung ließe sich dann nicht zurücknehmen.")
                            .arg(reason);
+    TaskDialog->ExpandedText.clear();
     TaskDialog->MainIcon = TTaskDialog::tdiWarning;
     TaskDialog->CommonButtons = TTaskDialog::tcbYes | TTaskDialog::tcbNo;
     TaskDialog->DefaultButton = TTaskDialog::tcbNo;
@@ -84,7 +85,7 @@ bool TfrmKronelMain::askWithoutUndo(const QString& reason)
 bool TfrmKronelMain::openChangeJournal(Kronel::JournalWriter& journal, const Kronel::ChangeRequest& request,
                                        int total)
 {
-    if (journal.Open(Kronel::HeaderForChange(request, Kronel::NativePath(CurrentFolder), total)))
+    if (journal.Open(Kronel::HeaderForChange(request, CurrentFolder, total)))
         return true;
     return askWithoutUndo(journal.ErrorText());
 }
@@ -94,18 +95,13 @@ void TfrmKronelMain::reportJournalStop(const Kronel::JournalWriter& journal,
 {
     if (!outcome.stoppedByJournal)
         return;
-    TaskDialog->Caption = QStringLiteral("Achtung");
-    TaskDialog->Title = QStringLiteral("Achtung");
-    TaskDialog->Text =
+    TaskDialog->ShowMessage(
+        QStringLiteral("Achtung"), QStringLiteral("Achtung"), TTaskDialog::tdiWarning,
         QStringLiteral("Das Protokoll für „Rückgängig“ konnte nicht weitergeschrieben werden (%1). "
                        "Die Änderung wurde angehalten; %2 Einträge wurden nicht geändert. "
                        "Was bis dahin geändert wurde, lässt sich zurücknehmen.")
             .arg(journal.ErrorText())
-            .arg(outcome.notReached);
-    TaskDialog->MainIcon = TTaskDialog::tdiWarning;
-    TaskDialog->CommonButtons = TTaskDialog::tcbOk;
-    TaskDialog->DefaultButton = TTaskDialog::tcbOk;
-    TaskDialog->Execute();
+            .arg(outcome.notReached));
 }
 
 void TfrmKronelMain::actRueckgaengigExecute()
@@ -116,13 +112,9 @@ void TfrmKronelMain::actRueckgaengigExecute()
         run = Kronel::LatestUndoableRun(Kronel::ListRuns());
     }
     if (run.isEmpty()) {
-        TaskDialog->Caption = QStringLiteral("Rückgängig");
-        TaskDialog->Title = QStringLiteral("Rückgängig");
-        TaskDialog->Text = QStringLiteral("Es gibt keine Änderung, die sich noch zurücknehmen lässt.");
-        TaskDialog->MainIcon = TTaskDialog::tdiInformation;
-        TaskDialog->CommonButtons = TTaskDialog::tcbOk;
-        TaskDialog->DefaultButton = TTaskDialog::tcbOk;
-        TaskDialog->Execute();
+        TaskDialog->ShowMessage(QStringLiteral("Rückgängig"), QStringLiteral("Rückgängig"),
+                                TTaskDialog::tdiInformation,
+                                QStringLiteral("Es gibt keine Änderung, die sich noch zurücknehmen lässt."));
         return;
     }
     undoRun(run);
@@ -171,7 +163,7 @@ void TfrmKronelMain::undoRun(const QString& runId)
 
     QString text;
     TTaskDialog::TTaskDialogIcon icon = TTaskDialog::tdiWarning;
-    if (outcome.journalMissing || (outcome.unknownVersion)) {
+    if (outcome.journalMissing || outcome.unknownVersion) {
         text = outcome.unknownVersion
                    ? QStringLiteral("Das Protokoll dieser Änderung stammt von einer neueren "
                                     "Programmversion; es wurde nichts zurückgenommen.")
@@ -196,15 +188,8 @@ void TfrmKronelMain::undoRun(const QString& runId)
                     QStringLiteral("Das Protokoll war beschädigt; zurückgenommen wurde alles bis zur letzten "
                                    "vollständigen Angabe.");
     }
-    if (!text.isEmpty()) {
-        TaskDialog->Caption = QStringLiteral("Achtung");
-        TaskDialog->Title = QStringLiteral("Achtung");
-        TaskDialog->Text = text;
-        TaskDialog->MainIcon = icon;
-        TaskDialog->CommonButtons = TTaskDialog::tcbOk;
-        TaskDialog->DefaultButton = TTaskDialog::tcbOk;
-        TaskDialog->Execute();
-    }
+    if (!text.isEmpty())
+        TaskDialog->ShowMessage(QStringLiteral("Achtung"), QStringLiteral("Achtung"), icon, text);
     if (m_history)
         m_history->Refresh();
     m_listAllOnActivation = isActiveWindow() ? QDeadlineTimer() : QDeadlineTimer(2000);

@@ -3,6 +3,7 @@
 // PathSpelling_unix.cpp ("/" only, the home folder) and PathSpelling_win.cpp (backslash, slash and drive
 // colon; the drive root of the program's folder).
 
+#include <QByteArray>
 #include <QString>
 
 // The folder shown when the command line names none: on Linux the home folder, on Windows the drive
@@ -21,3 +22,14 @@ QString WithTrailingDelimiter(const QString& path);
 
 // A folder path in Qt's spelling (forward slashes) turned into the platform's.
 QString PlatformFolderPath(const QString& path);
+
+// The same on a folder's native bytes (the spelling of Kronel::NativePath), which the window keeps so
+// that a name that is no valid text still works.
+QByteArray WithTrailingDelimiter(const QByteArray& path);
+QByteArray PlatformFolderPath(const QByteArray& path);
+
+// Index of the last path delimiter in path, or -1.
+qsizetype LastDelimiterIndex(const QByteArray& path);
+
+// path names an existing folder; links are followed.
+bool IsExistingFolder(const QByteArray& path);

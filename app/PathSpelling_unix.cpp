@@ -1,6 +1,7 @@
 #include "PathSpelling.h"
 
 #include <QDir>
+#include <sys/stat.h>
 
 QString StartFolder()
 {
@@ -18,7 +19,7 @@ QString FolderPart(const QString& parameter)
 {
     const QString absolute =
         QDir::isAbsolutePath(parameter) ? parameter : QDir::currentPath() + QLatin1Char('/') + parameter;
-    return WithTrailingDelimiter(absolute.left(absolute.lastIndexOf(QLatin1Char('/')) + 1));
+    return WithTrailingDelimiter(QDir::cleanPath(absolute.left(absolute.lastIndexOf(QLatin1Char('/')) + 1)));
 }
 
 QString WithTrailingDelimiter(const QString& path)
@@ -31,4 +32,28 @@ QString WithTrailingDelimiter(const QString& path)
 QString PlatformFolderPath(const QString& path)
 {
     return path;
+}
+
+QByteArray WithTrailingDelimiter(const QByteArray& path)
+{
+    if (path.isEmpty() || path.endsWith('/'))
+        return path;
+    return path + '/';
+}
+
+QByteArray PlatformFolderPath(const QByteArray& path)
+{
+    return path;
+}
+
+qsizetype LastDelimiterIndex(const QByteArray& path)
+{
+    return path.lastIndexOf('/');
+}
+
+// On the bytes: a name that is not valid UTF-8 would not survive a QString.
+bool IsExistingFolder(const QByteArray& path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }

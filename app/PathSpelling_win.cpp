@@ -58,3 +58,32 @@ QString PlatformFolderPath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
+
+QByteArray WithTrailingDelimiter(const QByteArray& path)
+{
+    if (path.isEmpty() || path.endsWith('\\') || path.endsWith('/'))
+        return path;
+    return path + '\\';
+}
+
+// UTF-8 never has a '/' byte inside a longer sequence, so the bytes may be replaced one by one.
+QByteArray PlatformFolderPath(const QByteArray& path)
+{
+    QByteArray native = path;
+    return native.replace('/', '\\');
+}
+
+qsizetype LastDelimiterIndex(const QByteArray& path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        const char c = path.at(i);
+        if (c == '\\' || c == '/')
+            return i;
+    }
+    return -1;
+}
+
+bool IsExistingFolder(const QByteArray& path)
+{
+    return !path.isEmpty() && QFileInfo(QString::fromUtf8(path)).isDir();
+}

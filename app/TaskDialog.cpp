@@ -58,7 +58,7 @@ int TTaskDialog::Execute()
             widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
         const QScreen* screen = m_parent ? m_parent->screen() : QGuiApplication::primaryScreen();
         const int cap = screen ? screen->availableGeometry().width() / 2 : 600;
-        label->setMinimumWidth(std::min(widest + 2, cap));
+        label->setMinimumWidth(std::min(widest + 2 * label->margin() + 12, cap));
     }
     switch (MainIcon) {
     case tdiWarning:

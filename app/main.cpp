@@ -1,11 +1,13 @@
 #include "KronelInfo.h"
 #include "KronelMain.h"
 #include "filelist/FileListModel.h"
+#include "filetime/NativePath.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
@@ -28,9 +30,10 @@ void reportStartAndClose(TfrmKronelMain& window)
         QStringList selected;
         for (const int row : window.selectedRows())
             selected << window.fileModel()->caption(row);
-        const QByteArray report = QStringLiteral("Ordner: %1\nAusgewählt: %2\n")
-                                      .arg(window.CurrentFolder, selected.join(QLatin1Char('|')))
-                                      .toUtf8();
+        const QByteArray report =
+            QStringLiteral("Ordner: %1\nAusgewählt: %2\n")
+                .arg(Kronel::PathText(window.CurrentFolder), selected.join(QLatin1Char('|')))
+                .toUtf8();
         std::fwrite(report.constData(), 1, size_t(report.size()), stderr);
         std::fflush(stderr);
         window.close();
@@ -43,6 +46,9 @@ void reportStartAndClose(TfrmKronelMain& window)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // German whatever LANG says: type names, numbers and the order of names follow the default
+    // locale, so it is set before anything is formatted.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication::setApplicationName(QStringLiteral("Kronel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kronel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kronel.svg")));

@@ -16,6 +16,8 @@ int benchChange(QStringList args);
 int benchTake(QStringList args);
 // take-photo DIR [N]: the recording-date source on N small JPEGs made in DIR.
 int benchTakePhoto(QStringList args);
+// cli DIR: kronel-cli set and show -r --json against find | xargs touch -d and find -printf.
+int benchCli(QStringList args);
 // window DIR: start and refill figures of the real main window, offscreen, against `ls -l DIR`.
 int benchWindow(QStringList args);
 

@@ -3,12 +3,14 @@
 #include "KronelMain.h"
 #include "bench/Bench.h"
 #include "filelist/FileListModel.h"
+#include "filelist/FolderTreeModel.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -103,19 +105,48 @@ int subfolderCount(const QString& dir)
     return int(QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// Runs the event loop until done, without spinning: the loop sleeps until the next event.
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
+    QTimer tick; // wakes the loop now and then, so that the timeout is seen
+    tick.start(20);
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
 } // namespace
+
+// Reading one level of the tree: the time and the stats it needed.
+struct TreeLevel
+{
+    double ms = 0;
+    int statCalls = 0;
+    int folders = 0;
+};
+
+TreeLevel readTreeLevel(const QString& dir)
+{
+    std::vector<double> times;
+    TreeLevel level;
+    for (int i = 0; i < 5; ++i) {
+        Kronel::FolderTreeModel model({QFile::encodeName(dir) + '/'});
+        const QModelIndex root = model.index(0, 0);
+        QElapsedTimer t;
+        t.start();
+        model.fetchMore(root);
+        times.push_back(msSince(t));
+        level.statCalls = model.statCalls();
+        level.folders = model.rowCount(root);
+    }
+    level.ms = medianOf(times);
+    return level;
+}
 
 int benchWindow(QStringList args)
 {
@@ -130,9 +161,15 @@ int benchWindow(QStringList args)
     std::vector<double> lists;
     for (int i = 0; i < Runs; ++i)
         lists.push_back(timeLs(dir));
-    const double ls = medianOf(lists);
 
     const int folders = subfolderCount(dir);
+
+    // The same folders without a single file beside them, for the tree's cost per folder level.
+    QTemporaryDir foldersOnly;
+    for (const QString& name : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(foldersOnly.path()).mkdir(name);
+    const TreeLevel treeLevel = readTreeLevel(dir);
+    const TreeLevel treeLevelFoldersOnly = readTreeLevel(foldersOnly.path());
 
     const double cpuBefore = cpuMs();
     QElapsedTimer t;
@@ -166,10 +203,9 @@ int benchWindow(QStringList args)
     const int rows = window.fileModel()->rowCount();
 
     // Whatever the window still does after its first paint, such as reading the tree.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop settle;
+    QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+    settle.exec();
     const double settledCpu = cpuMs() - cpuBefore;
 
     std::vector<double> refills;
@@ -185,6 +221,38 @@ int benchWindow(QStringList args)
         QCoreApplication::processEvents();
     }
 
+    // Ctrl+A on every row: the selection, its status count and the repaint.
+    std::vector<double> selectAlls;
+    for (int i = 0; i < Runs; ++i) {
+        list->clearSelection();
+        QCoreApplication::processEvents();
+        t.start();
+        window.actAlleAuswaehlenExecute();
+        list->viewport()->repaint();
+        selectAlls.push_back(msSince(t));
+    }
+
+    // A refill with every row selected: the selection is kept by name.
+    std::vector<double> refillsSelected;
+    for (int i = 0; i < Runs; ++i) {
+        window.actAlleAuswaehlenExecute();
+        watch.arm();
+        t.start();
+        window.FormActivate();
+        if (!waitFor([&] { return watch.painted(); }, 600'000)) {
+            std::fprintf(stderr, "a refill never showed the filled list\n");
+            return 1;
+        }
+        refillsSelected.push_back(msSince(t));
+    }
+    const bool allStillSelected =
+        list->selectionModel()->selection().size() == 1 && list->selectionModel()->isRowSelected(rows - 1);
+
+    // ls once more after the window, so that a machine busy with other work weighs on both alike.
+    for (int i = 0; i < Runs; ++i)
+        lists.push_back(timeLs(dir));
+    const double ls = medianOf(lists);
+
     std::printf("rows %d\n", rows);
     std::printf("window_start_ms %.1f\n", startMs);
     std::printf("list_painted_ms %.1f\n", listPaintedMs);
@@ -192,9 +260,16 @@ int benchWindow(QStringList args)
     std::printf("window_start_cpu_ms %.1f\n", startCpu);
     std::printf("settled_cpu_ms %.1f\n", settledCpu);
     std::printf("refill_ms %.1f\n", medianOf(refills));
+    std::printf("select_all_ms %.1f\n", medianOf(selectAlls));
+    std::printf("refill_all_selected_ms %.1f%s\n", medianOf(refillsSelected),
+                allStillSelected ? "" : " (selection lost)");
     std::printf("ls_ms %.1f\n", ls);
     std::printf("window_start_vs_ls %.2f\n", startMs / ls);
     std::printf("refill_vs_ls %.2f\n", medianOf(refills) / ls);
+    std::printf("tree_level_ms %.1f (%d folders, %d stats)\n", treeLevel.ms, treeLevel.folders,
+                treeLevel.statCalls);
+    std::printf("tree_level_folders_only_ms %.1f (%d folders, %d stats)\n", treeLevelFoldersOnly.ms,
+                treeLevelFoldersOnly.folders, treeLevelFoldersOnly.statCalls);
     std::printf("peak_rss_kb %lld\n", statusKb("VmHWM:"));
     window.close();
     return 0;

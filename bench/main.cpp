@@ -33,11 +33,15 @@ int main(int argc, char** argv)
         return benchChange(args);
     if (command == u"window")
         return benchWindow(args);
+    if (command == u"cli")
+        return benchCli(args);
     if (command == u"take")
         return benchTake(args);
     if (command == u"take-photo")
         return benchTakePhoto(args);
-    std::fprintf(stderr, "usage: kronel-bench mkfixture DIR N | fill DIR | change DIR | window DIR | take DIR | "
-                         "take-photo DIR [N]\n");
+    std::fprintf(
+        stderr,
+        "usage: kronel-bench mkfixture DIR N | fill DIR | change DIR | cli DIR | window DIR | take DIR | "
+        "take-photo DIR [N]\n");
     return 2;
 }

@@ -271,6 +271,23 @@ struct FileListModel::Private
         icons.clear();
     }
 
+    // A listing as clear() leaves it behind: the refill that follows can keep its name and type
+    // orders when it finds the same names.
+    struct Listing
+    {
+        std::vector<Row> rows;
+        QByteArray names;
+        std::vector<quint32> nameRanks;
+        std::vector<quint32> typeRanks;
+    };
+    Listing previous;
+
+    Listing takeListing()
+    {
+        return Listing{std::move(rows), std::move(names), std::move(ranks[ColName]),
+                       std::move(ranks[ColType])};
+    }
+
     void clearRows()
     {
         rows.clear();
@@ -450,6 +467,26 @@ struct FileListModel::Private
     }
 };
 
+namespace {
+
+// Same names in the same order, each of the same kind and so of the same type.
+bool sameNamesAndKinds(const std::vector<Row>& rows1, const QByteArray& names1, const std::vector<Row>& rows2,
+                       const QByteArray& names2)
+{
+    if (rows1.size() != rows2.size() || names1 != names2)
+        return false;
+    for (size_t i = 0; i < rows1.size(); ++i) {
+        const Row& a = rows1[i];
+        const Row& b = rows2[i];
+        if (a.nameLength != b.nameLength || a.typeIndex != b.typeIndex ||
+            (a.flags & RowFolder) != (b.flags & RowFolder))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent), d(new Private)
 {
     d->captions[ColName] = QStringLiteral("Name");
@@ -538,6 +575,17 @@ void FileListModel::populate(const QByteArray& folder, const QString& mask, bool
 void FileListModel::adopt(FileListRows&& scanned)
 {
     beginResetModel();
+    // A refill of an unchanged folder finds the same names in the same order. Their name and type
+    // orders still hold, and collating 100,000 names is most of what a sort costs.
+    Private::Listing last = d->rows.empty() ? std::move(d->previous) : d->takeListing();
+    d->previous = {};
+    std::vector<quint32> nameRanks;
+    std::vector<quint32> typeRanks;
+    if (scanned.d && sameNamesAndKinds(last.rows, last.names, scanned.d->rows, scanned.d->names)) {
+        nameRanks = std::move(last.nameRanks);
+        typeRanks = std::move(last.typeRanks);
+    }
+    last = {};
     d->clearRows();
     // German order whatever the environment says: case ignored, umlauts with their base letter.
     d->collator = QCollator(QLocale(QLocale::German, QLocale::Germany));
@@ -546,6 +594,8 @@ void FileListModel::adopt(FileListRows&& scanned)
         d->rows = std::move(scanned.d->rows);
         d->names = std::move(scanned.d->names);
         d->types = std::move(scanned.d->types);
+        d->ranks[ColName] = std::move(nameRanks);
+        d->ranks[ColType] = std::move(typeRanks);
     }
     d->order.resize(d->rows.size());
     std::iota(d->order.begin(), d->order.end(), 0u);
@@ -556,6 +606,8 @@ void FileListModel::adopt(FileListRows&& scanned)
 void FileListModel::clear()
 {
     beginResetModel();
+    if (!d->rows.empty())
+        d->previous = d->takeListing();
     d->clearRows();
     endResetModel();
 }

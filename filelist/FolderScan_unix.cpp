@@ -1,10 +1,24 @@
 #include "filelist/FolderScan.h"
 
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace Kronel {
+
+namespace {
+
+// The folder's modification time in nanoseconds; a change within the last second counts as unknown.
+qint64 versionOf(const struct stat& st)
+{
+    const qint64 modified = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - st.st_mtim.tv_sec < 2 ? 0 : modified;
+}
+
+} // namespace
 
 SubfolderList ListSubfolders(const QByteArray& folder)
 {
@@ -12,6 +26,8 @@ SubfolderList ListSubfolders(const QByteArray& folder)
     DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
     if (!dir)
         return out;
+    if (struct stat st; ::fstat(::dirfd(dir), &st) == 0)
+        out.version = versionOf(st);
     while (const dirent* e = ::readdir(dir)) {
         if (e->d_name[0] == '.') // hidden, "." and ".."
             continue;
@@ -26,6 +42,12 @@ SubfolderList ListSubfolders(const QByteArray& folder)
     }
     ::closedir(dir);
     return out;
+}
+
+qint64 FolderVersion(const QByteArray& folder)
+{
+    struct stat st;
+    return ::stat(folder.constData(), &st) == 0 ? versionOf(st) : 0;
 }
 
 bool IsFolder(const QByteArray& path)

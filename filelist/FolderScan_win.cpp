@@ -12,11 +12,29 @@ std::wstring widePath(const QByteArray& path)
     return QString::fromUtf8(path).toStdWString();
 }
 
+qint64 versionOf(const FILETIME& written)
+{
+    const qint64 modified = qint64((quint64(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    const qint64 current = qint64((quint64(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+    return current - modified < 2 * 10'000'000 ? 0 : modified; // 100 ns ticks
+}
+
 } // namespace
+
+qint64 FolderVersion(const QByteArray& folder)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(widePath(folder).c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return versionOf(data.ftLastWriteTime);
+}
 
 SubfolderList ListSubfolders(const QByteArray& folder)
 {
     SubfolderList out;
+    out.version = FolderVersion(folder);
     QString pattern = QString::fromUtf8(folder);
     if (!pattern.endsWith(u'\\') && !pattern.endsWith(u'/'))
         pattern += u'\\';

@@ -17,6 +17,7 @@ struct FolderTreeModel::Node
     Node* parent = nullptr;
     int row = 0;
     bool loaded = false;
+    qint64 version = 0; // FolderVersion() when the level was read
     std::vector<std::unique_ptr<Node>> children;
 
     void renumberChildren()
@@ -111,6 +112,8 @@ void FolderTreeModel::load(Node* node)
     node->loaded = true;
     SubfolderList found = ListSubfolders(pathOf(node));
     m_statCalls += found.statCalls;
+    ++m_levelReads;
+    node->version = found.version;
     if (found.names.empty())
         return;
 
@@ -196,8 +199,13 @@ void FolderTreeModel::refresh(const QModelIndex& index)
     Node* node = nodeOf(index);
     if (!index.isValid() || !node->loaded)
         return;
+    // A level of 100,000 files is not read again only because the user came back.
+    if (node->version != 0 && FolderVersion(pathOf(node)) == node->version)
+        return;
     SubfolderList found = ListSubfolders(pathOf(node));
     m_statCalls += found.statCalls;
+    ++m_levelReads;
+    node->version = found.version;
     std::sort(found.names.begin(), found.names.end());
 
     for (int row = int(node->children.size()) - 1; row >= 0; --row) {

@@ -27,10 +27,13 @@ class FolderTreeModel : public QAbstractItemModel
     // The node of a folder, reading the levels on the way as far as needed. A hidden folder on
     // the way is shown, as the user asked for it. Invalid when path is no existing folder.
     QModelIndex index(const QByteArray& path);
-    // Reads a loaded node's level again: gone folders leave, new ones come; the rest stay as they are.
+    // Reads a loaded node's level again when entries came or went there since: gone folders leave,
+    // new ones come; the rest stay as they are.
     void refresh(const QModelIndex& index);
     // How many entries all reads so far had to stat to learn whether they are folders.
     int statCalls() const { return m_statCalls; }
+    // How many levels were read so far.
+    int levelReads() const { return m_levelReads; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -54,6 +57,7 @@ class FolderTreeModel : public QAbstractItemModel
     std::unique_ptr<Node> m_top; // invisible; its children are the roots
     QVariant m_folderIcon;
     int m_statCalls = 0;
+    int m_levelReads = 0;
 };
 
 } // namespace Kronel

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <future>
 
 namespace Kronel {
 
@@ -27,9 +28,18 @@ StampError ShiftStamp(const std::optional<StampTime>& source, const ShiftAmounts
     return error;
 }
 
-} // namespace
+// The absolute value's file time, made once per run: the zone lookups cost more than the entry's
+// own file calls. Empty when the value has none.
+std::optional<StampTime> AbsoluteStamp(const ChangeRequest& request)
+{
+    FILETIME ft;
+    if (request.mode != ChangeRequest::Absolute || !LocalDateTimeToFileTime(request.value, ft))
+        return std::nullopt;
+    return FileTimeToStamp(ft);
+}
 
-StampError PlanChange(const QByteArray& path, const ChangeRequest& request, ChangePlan& plan)
+StampError Plan(const QByteArray& path, const ChangeRequest& request,
+                const std::optional<StampTime>& absolute, ChangePlan& plan)
 {
     plan = ChangePlan();
     plan.path = path;
@@ -57,16 +67,14 @@ StampError PlanChange(const QByteArray& path, const ChangeRequest& request, Chan
         return fail(StampError::CreationNotSettable);
 
     if (request.mode == ChangeRequest::Absolute) {
-        FILETIME ft;
-        if (!LocalDateTimeToFileTime(request.value, ft))
+        if (!absolute)
             return fail(StampError::NoFileTime);
-        const StampTime value = FileTimeToStamp(ft);
         if (chosen.lastWrite)
-            plan.after.lastWrite = value;
+            plan.after.lastWrite = absolute;
         if (chosen.creation)
-            plan.after.creation = value;
+            plan.after.creation = absolute;
         if (chosen.lastAccess)
-            plan.after.lastAccess = value;
+            plan.after.lastAccess = absolute;
         return StampError::None;
     }
     if (request.mode == ChangeRequest::Take) {
@@ -76,14 +84,11 @@ StampError PlanChange(const QByteArray& path, const ChangeRequest& request, Chan
             return fail(error);
         }
         if (request.source == TakeSource::RecordingDate && !chosen.lastAccess) {
-            // Reading the photo may have moved its access time (relatime); the user did not choose
-            // that stamp, so it goes back to what it was, and the plan starts from the disk as it is now.
+            // Reading the photo may have moved its access time (relatime). The user did not choose
+            // that stamp: it is written back as it was before, and undo and restore see the original.
             RawStamps now;
-            if (ReadRawStamps(path, now) == StampError::None && now.lastAccess != plan.before.lastAccess) {
-                plan.after.lastAccess = plan.before.lastAccess;
-                plan.before.lastAccess = now.lastAccess;
-                plan.chosen.lastAccess = true;
-            }
+            if (ReadRawStamps(path, now) == StampError::None && now.lastAccess != plan.before.lastAccess)
+                plan.chosen.lastAccess = true; // plan.after keeps plan.before's access time
         }
         return StampError::None;
     }
@@ -103,6 +108,13 @@ StampError PlanChange(const QByteArray& path, const ChangeRequest& request, Chan
     return StampError::None;
 }
 
+} // namespace
+
+StampError PlanChange(const QByteArray& path, const ChangeRequest& request, ChangePlan& plan)
+{
+    return Plan(path, request, AbsoluteStamp(request), plan);
+}
+
 StampError ApplyChange(const ChangePlan& plan)
 {
     // Before the stamps are tried, and it stays cleared whatever they do (Windows only).
@@ -117,48 +129,79 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
 {
     ChangeOutcome outcome;
     const int total = int(paths.size());
-    int next = 0;
-    // Without a journal each entry is planned right before it is written.
-    int batchLimit = journal ? 64 : 1;
-    QList<ChangePlan> batch;
+    const std::optional<StampTime> absolute = AbsoluteStamp(request);
+    // Applies one planned entry and counts it; false when the progress callback stops the run.
+    const auto apply = [&](const ChangePlan& plan) {
+        const StampError error = ApplyChange(plan);
+        if (error == StampError::None) {
+            ++outcome.changed;
+        } else {
+            ++outcome.failed;
+            outcome.failures.append(ChangeFailure{plan.path, error});
+        }
+        ++outcome.processed;
+        return !progress || progress(outcome.processed, total);
+    };
+
     bool stopped = false;
-    QElapsedTimer timer;
-    while (next < total && !stopped) {
-        if (journal)
-            timer.start();
-        batch.clear();
-        while (next < total && batch.size() < batchLimit) {
-            ChangePlan& plan = batch.emplace_back();
-            PlanChange(paths.at(next++), request, plan);
-            if (journal && timer.nsecsElapsed() >= BatchNanoseconds)
-                break;
-        }
-        if (journal && !journal->BeginBatch(batch)) {
-            outcome.stoppedByJournal = true;
-            break;
-        }
-        for (const ChangePlan& plan : std::as_const(batch)) {
-            const StampError error = ApplyChange(plan);
-            if (error == StampError::None) {
-                ++outcome.changed;
-            } else {
-                ++outcome.failed;
-                outcome.failures.append(ChangeFailure{plan.path, error});
-            }
-            ++outcome.processed;
-            if (progress && !progress(outcome.processed, total)) {
+    if (!journal) {
+        // Each entry is planned right before it is written.
+        ChangePlan plan;
+        for (const QByteArray& path : paths) {
+            Plan(path, request, absolute, plan);
+            if (!apply(plan)) {
                 stopped = true;
                 break;
             }
         }
-        if (journal) {
+    } else {
+        int next = 0;
+        int batchLimit = 64;
+        QElapsedTimer timer;
+        const auto planBatch = [&](QList<ChangePlan>& batch) {
+            batch.clear();
+            while (next < total && batch.size() < batchLimit) {
+                Plan(paths.at(next++), request, absolute, batch.emplace_back());
+                if (timer.nsecsElapsed() >= BatchNanoseconds)
+                    break;
+            }
+        };
+        QList<ChangePlan> batch, following;
+        timer.start();
+        planBatch(batch);
+        if (!batch.isEmpty() && !journal->BeginBatch(batch)) {
+            outcome.stoppedByJournal = true;
+            stopped = true;
+        }
+        while (!batch.isEmpty() && !stopped) {
+            // The journal makes the next batch durable on a thread of its own while this batch is
+            // written: its flush waits for the disk, and that wait would otherwise add up to a
+            // quarter of the run. A batch is still written only once its own records are on disk.
+            std::future<bool> followingJournaled;
+            timer.start();
+            planBatch(following);
+            if (!following.isEmpty())
+                followingJournaled = std::async(
+                    std::launch::async, [journal, &following] { return journal->BeginBatch(following); });
+            for (const ChangePlan& plan : std::as_const(batch)) {
+                if (!apply(plan)) {
+                    stopped = true;
+                    break;
+                }
+            }
             // Sized so that one batch is about 100 ms of planning and writing on this folder.
             const qint64 perEntry = std::max<qint64>(1, timer.nsecsElapsed() / qMax(1, int(batch.size())));
             batchLimit = int(std::clamp<qint64>(BatchNanoseconds / perEntry, 16, MaxBatch));
+            if (followingJournaled.valid() && !followingJournaled.get() && !stopped) {
+                outcome.stoppedByJournal = true;
+                stopped = true;
+            }
+            batch.swap(following);
+            following.clear();
         }
     }
     outcome.notReached = total - outcome.processed;
-    outcome.cancelled = stopped && outcome.processed < total;
+    outcome.cancelled = stopped && !outcome.stoppedByJournal && outcome.processed < total;
     if (journal)
         journal->EndRun(outcome);
     return outcome;

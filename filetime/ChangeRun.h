@@ -93,7 +93,11 @@ using ChangeProgressFn = std::function<bool(int done, int total)>;
 
 // Watches a run for undo. The run plans a batch (at most 4096 entries or about 100 ms of work),
 // hands it over, and writes the batch only when BeginBatch returned true. A batch holds every
-// planned entry, also those whose plan failed (error set; they are not written).
+// planned entry, also those whose plan failed (error set; they are not written). Entries are tried
+// in the order of the paths: after a stop, the first outcome.processed planned entries were tried
+// and the rest was not.
+// BeginBatch of the next batch runs on a thread of its own while the current batch is written;
+// the calls never overlap one another, and EndRun comes on the caller's thread after the last.
 class ChangeJournal
 {
   public:

@@ -21,7 +21,7 @@ int group(const QString& text, int first, int count)
     return value;
 }
 
-const QString FillAllMessage = QStringLiteral("Bitte füllen sie alle Felder aus.");
+const QString FillAllMessage = QStringLiteral("Bitte füllen Sie alle Felder aus.");
 
 } // namespace
 
@@ -70,8 +70,20 @@ QString CheckTimeText(const QString& text)
     if (!ParseTimeText(text, t))
         return FillAllMessage;
     if (t.hour > 23 || t.minute > 59 || t.second > 59)
-        return QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Urzeiten von 00:00:00 bis 23:59:59");
+        return QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Uhrzeiten von 00:00:00 bis 23:59:59");
     return {};
+}
+
+TDateTime DateTimeFromFields(const DateFields& date, const TimeFields& time)
+{
+    SYSTEMTIME fields;
+    fields.wYear = quint16(date.year);
+    fields.wMonth = quint16(date.month);
+    fields.wDay = quint16(date.day);
+    fields.wHour = quint16(time.hour);
+    fields.wMinute = quint16(time.minute);
+    fields.wSecond = quint16(time.second);
+    return FieldsToDateTime(fields);
 }
 
 } // namespace Kronel

@@ -4,6 +4,8 @@
 // The fields show "dd.mm.yyyy" and "hh:nn:ss"; groups are read by position only, the separators
 // are not looked at. A place that is not filled shows as '_' (the mask's blank) or a space.
 
+#include "filetime/DateTime.h"
+
 #include <QString>
 
 namespace Kronel {
@@ -29,5 +31,8 @@ bool ParseTimeText(const QString& text, TimeFields& out);
 // The message that refuses the text, or an empty text when it is accepted.
 QString CheckDateText(const QString& text);
 QString CheckTimeText(const QString& text);
+
+// The local date-time value of accepted fields, seconds only.
+TDateTime DateTimeFromFields(const DateFields& date, const TimeFields& time);
 
 } // namespace Kronel

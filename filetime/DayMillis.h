@@ -18,10 +18,6 @@ constexpr qint64 DayNumberOf1601 = -109205; // 1601-01-01, the first day a local
 bool DateTimeToMs(TDateTime value, qint64& ms);
 TDateTime MsToDateTime(qint64 ms);
 
-// Proleptic Gregorian calendar <-> days since 1970-01-01, via 400-year eras; any year.
-qint64 DaysFromCivil(qint64 year, int month, int day);
-void CivilFromDays(qint64 days, qint64& year, int& month, int& day);
-
 inline qint64 FloorDiv(qint64 a, qint64 b)
 {
     qint64 q = a / b;
@@ -30,6 +26,30 @@ inline qint64 FloorDiv(qint64 a, qint64 b)
 inline qint64 FloorMod(qint64 a, qint64 b)
 {
     return a - FloorDiv(a, b) * b;
+}
+
+// Proleptic Gregorian calendar <-> days since 1970-01-01, via 400-year eras; any year.
+inline qint64 DaysFromCivil(qint64 y, int m, int d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const qint64 era = FloorDiv(y, 400);
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+inline void CivilFromDays(qint64 z, qint64& y, int& m, int& d)
+{
+    z += 719468;
+    const qint64 era = FloorDiv(z, 146097);
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2 ? 1 : 0);
 }
 
 } // namespace Kronel

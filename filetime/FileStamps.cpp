@@ -2,15 +2,6 @@
 
 namespace Kronel {
 
-bool StampToFileTime(const StampTime& stamp, FILETIME& ft)
-{
-    // 10000-01-01 00:00:00 UTC: no stamp from there on has a local date the program can show.
-    constexpr qint64 endSeconds = 253'402'300'800LL;
-    if (stamp.seconds >= endSeconds || stamp.nanoseconds < 0)
-        return false;
-    return UnixToFileTime(stamp.seconds, quint32(stamp.nanoseconds), ft);
-}
-
 StampTime FileTimeToStamp(FILETIME ft)
 {
     qint64 seconds = 0;

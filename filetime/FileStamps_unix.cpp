@@ -117,27 +117,67 @@ bool StatxFollow(int dirfd, const char* name, struct statx& sx)
     return statx(dirfd, name, AT_SYMLINK_NOFOLLOW, StatxMask, &sx) == 0;
 }
 
-// `path` reaches the same entry as the statx call and is used only for the creation attribute.
-// Every stamp is taken as the kernel has it, whatever its value.
-RawStamps FillStamps(const struct statx& sx, const char* path)
+// The creation time that a file system without birth times keeps in an attribute (ntfs-3g,
+// CIFS). `path` reaches the same entry as the statx call.
+bool ReadCreationElsewhere(const struct statx& sx, const char* path, FILETIME& ft)
+{
+    quint32 type = 0;
+    const char* attribute = nullptr;
+    if (TypeCache().Lookup(makedev(sx.stx_dev_major, sx.stx_dev_minor), path, type))
+        attribute = CreationAttributeFor(type);
+    return attribute && ReadCreationAttribute(path, attribute, ft);
+}
+
+// Every stamp as the kernel has it, whatever its value.
+RawStamps FillRawStamps(const struct statx& sx, const char* path)
 {
     RawStamps result;
     result.lastWrite = FromStatx(sx.stx_mtime);
     result.lastAccess = FromStatx(sx.stx_atime);
-    if (sx.stx_mask & STATX_BTIME) {
+    FILETIME ft;
+    if (sx.stx_mask & STATX_BTIME)
         result.creation = FromStatx(sx.stx_btime);
-    } else {
-        quint32 type = 0;
-        const char* attribute = nullptr;
-        if (TypeCache().Lookup(makedev(sx.stx_dev_major, sx.stx_dev_minor), path, type))
-            attribute = CreationAttributeFor(type);
-        FILETIME ft;
-        if (attribute && ReadCreationAttribute(path, attribute, ft))
-            result.creation = FileTimeToStamp(ft);
-    }
+    else if (ReadCreationElsewhere(sx, path, ft))
+        result.creation = FileTimeToStamp(ft);
     result.isDirectory = S_ISDIR(sx.stx_mode);
     result.size = qint64(sx.stx_size);
     return result;
+}
+
+// The file time view straight from statx, without the raw values: the folder scan reads every
+// entry this way.
+FileStamps FillFileStamps(const struct statx& sx, const char* path)
+{
+    FileStamps out;
+    out.hasLastWrite = StampToFileTime(FromStatx(sx.stx_mtime), out.lastWrite);
+    out.hasLastAccess = StampToFileTime(FromStatx(sx.stx_atime), out.lastAccess);
+    FILETIME ft;
+    if (sx.stx_mask & STATX_BTIME)
+        out.hasCreation = StampToFileTime(FromStatx(sx.stx_btime), out.creation);
+    else if (ReadCreationElsewhere(sx, path, ft))
+        out.hasCreation = StampToFileTime(FileTimeToStamp(ft), out.creation);
+    out.isDirectory = S_ISDIR(sx.stx_mode);
+    out.size = qint64(sx.stx_size);
+    return out;
+}
+
+// Reads the entry `name` in `dirfd` and fills from it; without a birth time the attribute calls
+// need a path to the entry.
+template <typename Result, typename Fill>
+StampError ReadAt(int dirfd, const char* name, Result& out, Fill fill)
+{
+    struct statx sx;
+    if (!name || !*name)
+        return StampError::NotFound;
+    if (!StatxFollow(dirfd, name, sx))
+        return StampErrorFromErrno(errno);
+    if ((sx.stx_mask & STATX_BTIME) || name[0] == '/') {
+        out = fill(sx, name);
+    } else {
+        const QByteArray path = "/proc/self/fd/" + QByteArray::number(dirfd) + '/' + name;
+        out = fill(sx, path.constData());
+    }
+    return StampError::None;
 }
 
 // Which creation attribute can be written for this path; null where none can.
@@ -210,34 +250,18 @@ StampError ReadRawStamps(const QByteArray& path, RawStamps& out)
     struct statx sx;
     if (!StatxFollow(AT_FDCWD, path.constData(), sx))
         return StampErrorFromErrno(errno);
-    out = FillStamps(sx, path.constData());
+    out = FillRawStamps(sx, path.constData());
     return StampError::None;
 }
 
 StampError ReadRawStampsAt(int dirfd, const char* name, RawStamps& out)
 {
-    struct statx sx;
-    if (!name || !*name)
-        return StampError::NotFound;
-    if (!StatxFollow(dirfd, name, sx))
-        return StampErrorFromErrno(errno);
-    if ((sx.stx_mask & STATX_BTIME) || name[0] == '/') {
-        out = FillStamps(sx, name);
-    } else {
-        // No birth time: the attribute calls need a path to the entry.
-        const QByteArray path = "/proc/self/fd/" + QByteArray::number(dirfd) + '/' + name;
-        out = FillStamps(sx, path.constData());
-    }
-    return StampError::None;
+    return ReadAt(dirfd, name, out, FillRawStamps);
 }
 
 bool ReadFileStampsAt(int dirfd, const char* name, FileStamps& out)
 {
-    RawStamps raw;
-    if (ReadRawStampsAt(dirfd, name, raw) != StampError::None)
-        return false;
-    out = ToFileStamps(raw);
-    return true;
+    return ReadAt(dirfd, name, out, FillFileStamps) == StampError::None;
 }
 
 StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
@@ -254,8 +278,10 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
     const char* creationAttribute = nullptr;
     FILETIME creationWanted, creationBefore;
     if (chosen.creation) {
+        // The stamp to put back may lie beyond 9999: any file time the attribute can hold will do.
         creationAttribute = WritableCreationAttribute(p);
-        if (!creationAttribute || !before.creation || !StampToFileTime(*before.creation, creationBefore))
+        if (!creationAttribute || !before.creation ||
+            !UnixToFileTime(before.creation->seconds, quint32(before.creation->nanoseconds), creationBefore))
             return StampError::CreationNotSettable; // nothing written
         if (!wanted.creation || !StampToFileTime(*wanted.creation, creationWanted))
             return StampError::NoFileTime;

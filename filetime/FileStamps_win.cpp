@@ -61,13 +61,19 @@ bool ReadHandle(HANDLE h, RawStamps& out)
     return true;
 }
 
+// Any file time, also beyond 9999, so that stamps can be put back as they were.
+bool ToFileTime(const std::optional<StampTime>& stamp, FILETIME& ft)
+{
+    return stamp && UnixToFileTime(stamp->seconds, quint32(stamp->nanoseconds), ft);
+}
+
 // A null slot is left as it is.
 bool SetTimes(HANDLE h, const RawStamps& s, StampChoice chosen)
 {
     FILETIME c, a, w;
-    if ((chosen.creation && !StampToFileTime(*s.creation, c)) ||
-        (chosen.lastAccess && !StampToFileTime(*s.lastAccess, a)) ||
-        (chosen.lastWrite && !StampToFileTime(*s.lastWrite, w)))
+    if ((chosen.creation && !ToFileTime(s.creation, c)) ||
+        (chosen.lastAccess && !ToFileTime(s.lastAccess, a)) ||
+        (chosen.lastWrite && !ToFileTime(s.lastWrite, w)))
         return false;
     const ::FILETIME wc = ToWin(c), wa = ToWin(a), ww = ToWin(w);
     return SetFileTime(h, chosen.creation ? &wc : nullptr, chosen.lastAccess ? &wa : nullptr,
@@ -77,7 +83,7 @@ bool SetTimes(HANDLE h, const RawStamps& s, StampChoice chosen)
 bool Took(const std::optional<StampTime>& wanted, const std::optional<StampTime>& stored, qint64 tolerance)
 {
     FILETIME a, b;
-    if (!wanted || !stored || !StampToFileTime(*wanted, a) || !StampToFileTime(*stored, b))
+    if (!ToFileTime(wanted, a) || !ToFileTime(stored, b))
         return false;
     const qint64 diff = qint64(b.ticks) - qint64(a.ticks);
     return diff > -tolerance && diff < tolerance;

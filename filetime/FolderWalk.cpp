@@ -15,4 +15,10 @@ QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder)
     return path.mid(cut);
 }
 
+QString FailureLine(const ChangeFailure& failure, const QByteArray& folder)
+{
+    return QString::fromUtf8(RelativeToFolder(failure.path, folder)) + QStringLiteral(": ") +
+           StampErrorText(failure.reason);
+}
+
 } // namespace Kronel

@@ -29,5 +29,7 @@ FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkProgressF
 
 // `path` relative to `folder` where it lies inside it, for the failure details; else as it is.
 QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder);
+// One line of the failure details: "sub/IMG_0412.jpg: keine Berechtigung", relative to `folder`.
+QString FailureLine(const ChangeFailure& failure, const QByteArray& folder);
 
 } // namespace Kronel

@@ -100,6 +100,25 @@ StampError CommonValue(const QByteArray& path, const RawStamps& stamps, const Ch
 
 } // namespace
 
+QString TakeSourceName(TakeSource source)
+{
+    switch (source) {
+    case TakeSource::LastWrite:
+        return QStringLiteral("Änderungsdatum");
+    case TakeSource::Creation:
+        return QStringLiteral("Erstelldatum");
+    case TakeSource::LastAccess:
+        return QStringLiteral("Letzter Zugriff");
+    case TakeSource::RecordingDate:
+        return QStringLiteral("Aufnahmedatum (Foto)");
+    case TakeSource::NameDate:
+        return QStringLiteral("Datum im Dateinamen");
+    case TakeSource::ReferenceFile:
+        return QStringLiteral("Referenzdatei");
+    }
+    return {};
+}
+
 bool IsValidWallClock(const WallClock& w)
 {
     return w.year >= 1601 && w.year <= 9999 && w.month >= 1 && w.month <= 12 && w.day >= 1 &&

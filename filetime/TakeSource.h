@@ -8,6 +8,9 @@
 
 namespace Kronel {
 
+// The source's name as the window offers it ("Aufnahmedatum (Foto)").
+QString TakeSourceName(TakeSource source);
+
 // Calendar fields of a local date and time, as names and EXIF write them.
 struct WallClock
 {
@@ -19,6 +22,9 @@ struct WallClock
     int second = 0;
     int millisecond = 0;
 };
+
+// The source as the window's list and the history name it: "Änderungsdatum", ..., "Referenzdatei".
+QString TakeSourceName(TakeSource source);
 
 // A real date and time of 1601..9999 (no 31.04., no 25:00).
 bool IsValidWallClock(const WallClock& w);

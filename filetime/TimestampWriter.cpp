@@ -4,6 +4,8 @@
 #include "filetime/FileStamps.h"
 #include "filetime/LocalTime.h"
 
+#include <limits>
+
 namespace Kronel {
 
 namespace {
@@ -37,6 +39,12 @@ FILETIME CutToMillisecond(FILETIME ft)
 // millisecond sums stay far inside 64 bits.
 constexpr qint64 YearBound = 1'000'000;
 
+// The calendar repeats every 400 years, so any year maps onto one the int rules know.
+int MonthLengthOf(qint64 year, int month)
+{
+    return MonthLength(int(FloorMod(year, 400)) + 400, month);
+}
+
 } // namespace
 
 StampError ShiftFileTime(FILETIME& stamp, const ShiftAmounts& s)
@@ -60,14 +68,13 @@ StampError ShiftFileTime(FILETIME& stamp, const ShiftAmounts& s)
         CivilFromDays(FloorDiv(localMs, MsPerDay) - DayNumberOf1970, year, month, day);
         // Intermediate dates may lie outside 1..9999; only the final value counts.
         year += s.years;
-        if (month == 2 && day == 29 && !IsLeapYear(int(FloorMod(year, 400))))
-            day = 28;
+        day = qMin(day, MonthLengthOf(year, month)); // 29 February in a common year
         const qint64 monthIndex = year * 12 + (month - 1) + s.months;
         year = FloorDiv(monthIndex, 12);
         month = int(FloorMod(monthIndex, 12)) + 1;
         if (year < -YearBound || year > YearBound)
             return StampError::NoFileTime;
-        day = qMin(day, MonthLength(int(FloorMod(year, 400)) + 400, month));
+        day = qMin(day, MonthLengthOf(year, month));
         const qint64 days = DaysFromCivil(year, month, day) + qint64(s.weeks) * 7 + s.days;
         const qint64 wallMs = days * MsPerDay + msOfDay; // local, since 1970-01-01 00:00
         qint64 utcSeconds = 0;
@@ -86,6 +93,48 @@ StampError ShiftFileTime(FILETIME& stamp, const ShiftAmounts& s)
         return StampError::NoFileTime;
     stamp = result;
     return StampError::None;
+}
+
+bool FitShiftAmounts(const WideShiftAmounts& w, ShiftAmounts& out)
+{
+    constexpr qint64 intMin = std::numeric_limits<int>::min();
+    constexpr qint64 intMax = std::numeric_limits<int>::max();
+    const auto fits = [](qint64 v) { return v >= intMin && v <= intMax; };
+    // Beyond this no sum below can overflow, and no single amount could still be held.
+    constexpr qint64 sane = 1'000'000'000'000'000;
+    for (qint64 v : {w.years, w.months, w.weeks, w.days, w.hours, w.minutes, w.seconds}) {
+        if (v > sane || v < -sane)
+            return false;
+    }
+    if (!fits(w.years) || !fits(w.months))
+        return false;
+    ShiftAmounts s;
+    s.years = int(w.years);
+    s.months = int(w.months);
+    if (fits(w.weeks) && fits(w.days)) {
+        s.weeks = int(w.weeks);
+        s.days = int(w.days);
+    } else {
+        const qint64 days = w.weeks * 7 + w.days;
+        if (!fits(days))
+            return false;
+        s.days = int(days);
+    }
+    if (fits(w.hours) && fits(w.minutes) && fits(w.seconds)) {
+        s.hours = int(w.hours);
+        s.minutes = int(w.minutes);
+        s.seconds = int(w.seconds);
+    } else {
+        // Truncating division keeps the sign of the total in every part.
+        const qint64 total = w.hours * 3600 + w.minutes * 60 + w.seconds;
+        if (!fits(total / 3600))
+            return false;
+        s.hours = int(total / 3600);
+        s.minutes = int(total % 3600 / 60);
+        s.seconds = int(total % 60);
+    }
+    out = s;
+    return true;
 }
 
 bool AddYears(TDateTime& t, int n)

@@ -26,6 +26,24 @@ bool TakeFileTimes(const QByteArray& path, TakeSource source, const QByteArray& 
 // NoFileTime when the result has no file time or a local date outside 1601..9999.
 StampError ShiftFileTime(FILETIME& stamp, const ShiftAmounts& amounts);
 
+// Shift amounts as a caller may take them, of any size (the command line).
+struct WideShiftAmounts
+{
+    qint64 years = 0;
+    qint64 months = 0;
+    qint64 weeks = 0;
+    qint64 days = 0;
+    qint64 hours = 0;
+    qint64 minutes = 0;
+    qint64 seconds = 0;
+};
+
+// The same shift in the engine's amounts. Amounts that fit are taken as they are; otherwise weeks
+// fold into days and hours, minutes and seconds into one duration, which is exact because both
+// sums are plain additions in ShiftFileTime. False when a field still doesn't fit: such a shift
+// takes every stamp far outside 1601..9999 and must be refused, never cut.
+bool FitShiftAmounts(const WideShiftAmounts& wide, ShiftAmounts& out);
+
 // Shift steps on a local value. False when the result has no valid date (year outside 1..9999).
 bool AddYears(TDateTime& t, int n);
 bool AddMonths(TDateTime& t, int n);

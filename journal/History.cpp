@@ -1,6 +1,7 @@
 #include "journal/History.h"
 
 #include "filetime/DateTime.h"
+#include "filetime/StampText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -156,7 +157,7 @@ QString RunModeText(const JournalHeader& h)
         return QStringLiteral("Timeshift ") + (parts.isEmpty() ? QStringLiteral("0") : parts.join(u' '));
     }
     case JournalHeader::Source:
-        return QStringLiteral("Quelle %1").arg(h.sourceName);
+        return QStringLiteral("Übernehmen ") + h.sourceName;
     case JournalHeader::Undo: {
         QDateTime utc = QDateTime::fromString(h.undoOf.left(19), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         utc.setTimeZone(QTimeZone::utc());
@@ -174,13 +175,7 @@ QString RunTimeText(const JournalHeader& header)
 
 QString StampText(const std::optional<StampTime>& stamp)
 {
-    if (!stamp)
-        return {};
-    const QDateTime utc = QDateTime::fromSecsSinceEpoch(stamp->seconds, QTimeZone::utc());
-    QString text = LocalText(utc);
-    if (stamp->nanoseconds != 0)
-        text += u',' + QStringLiteral("%1").arg(stamp->nanoseconds, 9, 10, QLatin1Char('0'));
-    return text;
+    return stamp ? StampLocalText(*stamp) : QString();
 }
 
 } // namespace Kronel

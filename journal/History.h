@@ -36,7 +36,7 @@ QString JournalPath(const QString& folder, const QString& runId);
 void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QString& keep = {});
 
 QString RunStateText(RunSummary::State state);
-// "Datum+Zeit 24.12.2023 18:30:00", "Timeshift +1 Std.", ...
+// "Datum+Zeit 24.12.2023 18:30:00", "Timeshift +1 Std.", "Übernehmen Aufnahmedatum (Foto)", ...
 QString RunModeText(const JournalHeader& header);
 // Start time of the run, local: "16.12.2026 05:30:12".
 QString RunTimeText(const JournalHeader& header);

@@ -1,8 +1,11 @@
 #include "journal/HistoryFolder.h"
 
 #include <QDir>
-#include <shlobj.h>
+
+// clang-format off
 #include <windows.h>
+#include <shlobj.h>
+// clang-format on
 
 namespace Kronel {
 

@@ -24,7 +24,7 @@ struct JournalHeader
     {
         Absolute = 1,
         Shift = 2,
-        Source = 3, // stamps taken from a named source; only its name is kept
+        Source = 3, // stamps taken from a named source ("Übernehmen"); only its name is kept
         Undo = 4    // puts back the stamps of the run named in undoOf
     };
     Mode mode = Absolute;

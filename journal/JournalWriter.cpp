@@ -1,10 +1,12 @@
 #include "journal/JournalWriter.h"
 
+#include "filetime/TakeSource.h"
 #include "journal/History.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 namespace Kronel {
 
@@ -101,7 +103,21 @@ void JournalWriter::EndRun(const JournalClosing& closing)
 JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& folder, int total)
 {
     JournalHeader h;
-    h.mode = request.mode == ChangeRequest::Absolute ? JournalHeader::Absolute : JournalHeader::Shift;
+    switch (request.mode) {
+    case ChangeRequest::Absolute:
+        h.mode = JournalHeader::Absolute;
+        break;
+    case ChangeRequest::Shift:
+        h.mode = JournalHeader::Shift;
+        break;
+    case ChangeRequest::Take:
+        h.mode = JournalHeader::Source;
+        h.sourceName = TakeSourceName(request.source);
+        // The reference file is named as the user's file manager shows it.
+        if (request.source == TakeSource::ReferenceFile)
+            h.sourceName += u' ' + QDir::toNativeSeparators(QFile::decodeName(request.reference));
+        break;
+    }
     h.startMs = QDateTime::currentMSecsSinceEpoch();
     h.value = request.value;
     h.shift = request.shift;

@@ -26,6 +26,7 @@ class JournalWriter : public ChangeJournal
     // A batch could not be written; the run was told to stop.
     bool Failed() const { return m_failed; }
 
+    // May run on the change run's journal thread; one call at a time.
     bool BeginBatch(const QList<ChangePlan>& batch) override;
     void EndRun(const ChangeOutcome& outcome) override;
     void EndRun(const JournalClosing& closing);

@@ -122,7 +122,7 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
         o.undoRunId = writer.RunId();
     }
 
-    // Newest first: an entry listed twice gets back what it had before its first change.
+    // The reverse of the run, last entry first.
     const int total = int(j.entries.size());
     qsizetype next = j.entries.size() - 1;
     QList<Item> items;

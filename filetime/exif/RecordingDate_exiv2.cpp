@@ -1,5 +1,7 @@
 #include "filetime/RecordingDate.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <exiv2/exiv2.hpp>
 #include <mutex>
 #include <string>
@@ -91,6 +93,9 @@ bool RecordingDateAvailable()
 bool ReadRecordingDate(const QByteArray& path, RecordingDate& out)
 {
     InitOnce();
+    // A pipe or a device would block the read or never end; only regular files hold photos.
+    if (!QFileInfo(QFile::decodeName(path)).isFile())
+        return false;
     try {
         auto image = Exiv2::ImageFactory::open(std::string(path.constData(), size_t(path.size())));
         if (!image.get())

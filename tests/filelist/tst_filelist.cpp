@@ -114,6 +114,7 @@ class TestFileList : public QObject
     void unreadableFolder();
     void refillReplacesRows();
     void scanOnAnotherThread();
+    void refillSortsWhatChanged();
     void typeNames_data();
     void typeNames();
     void invalidUtf8Name_data();
@@ -436,6 +437,43 @@ void TestFileList::scanOnAnotherThread()
     }
 }
 
+// A refill of an unchanged folder keeps its name order; what changed in between is sorted anew.
+void TestFileList::refillSortsWhatChanged()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    makeFile(dir.filePath("b.txt"), 3000);
+    makeFile(dir.filePath("a.txt"), 1);
+    makeFile(dir.filePath("c.pdf"), 2000);
+    const QByteArray folder = native(dir.path() + '/');
+
+    FileListModel model;
+    model.populate(folder, "*", true);
+    model.sortRows(FileListModel::ColName, true);
+    model.sortRows(FileListModel::ColType, true);
+    QCOMPARE(captionsOf(model), QStringList({"a.txt", "b.txt", "c.pdf"}));
+
+    // Same names, new sizes; the window empties the list before it refills.
+    makeFile(dir.filePath("a.txt"), 5000);
+    model.clear();
+    model.populate(folder, "*", true);
+    model.sortRows(FileListModel::ColSize, true);
+    QCOMPARE(captionsOf(model), QStringList({"c.pdf", "b.txt", "a.txt"}));
+    model.sortRows(FileListModel::ColName, false);
+    QCOMPARE(captionsOf(model), QStringList({"c.pdf", "b.txt", "a.txt"}));
+
+    // A name of the same length in the place of another, and a file that became a folder.
+    QVERIFY(QFile::rename(dir.filePath("a.txt"), dir.filePath("d.txt")));
+    QVERIFY(QFile::remove(dir.filePath("c.pdf")));
+    makeDir(dir.filePath("c.pdf"));
+    model.clear();
+    model.populate(folder, "*", true);
+    model.sortRows(FileListModel::ColName, true);
+    QCOMPARE(captionsOf(model), QStringList({"c.pdf", "b.txt", "d.txt"}));
+    model.sortRows(FileListModel::ColType, false);
+    QCOMPARE(captionsOf(model), QStringList({"c.pdf", "d.txt", "b.txt"}));
+}
+
 void TestFileList::typeNames_data()
 {
     QTest::addColumn<QString>("name");
@@ -628,15 +666,22 @@ void TestFileList::stampWithoutFileTime()
     QFETCH(QString, writeText);
     QFETCH(QString, accessText);
     QTemporaryDir shm("/dev/shm/kronel-tst-XXXXXX");
-    if (!shm.isValid() || FileSystemMagic(shm.path()) != 0x01021994)
-        QSKIP("no tmpfs at /dev/shm");
-    makeFile(shm.filePath("alt.txt"), 5'000'000);
-    makeFile(shm.filePath("neu.txt"), 1);
-    setTimes(native(shm.filePath("alt.txt")), access, write);
-    setTimes(native(shm.filePath("neu.txt")), utc(2020, 1, 1, 0, 0, 0), utc(2020, 1, 1, 0, 0, 0));
+    MountedImage image;
+    QString folder = shm.path();
+    if (!shm.isValid() || FileSystemMagic(folder) != 0x01021994) {
+        QString reason;
+        if (!image.Mount("tmpfs", reason))
+            QSKIP(qPrintable("/dev/shm is no tmpfs and none could be mounted: " + reason));
+        folder = image.Path();
+    }
+    const QDir dir(folder);
+    makeFile(dir.filePath("alt.txt"), 5'000'000);
+    makeFile(dir.filePath("neu.txt"), 1);
+    setTimes(native(dir.filePath("alt.txt")), access, write);
+    setTimes(native(dir.filePath("neu.txt")), utc(2020, 1, 1, 0, 0, 0), utc(2020, 1, 1, 0, 0, 0));
 
     FileListModel model;
-    model.populate(native(shm.path() + '/'), "*", true);
+    model.populate(native(folder + '/'), "*", true);
     QCOMPARE(model.rowCount(), 2);
     const int row = rowNamed(model, "alt.txt");
     QVERIFY(row >= 0);

@@ -71,6 +71,7 @@ class TstFolderTree : public QObject
     void pathsLeadToTheirNode_data();
     void pathsLeadToTheirNode();
     void refreshKeepsWhatStays();
+    void refreshReadsOnlyAfterEntriesChanged();
 };
 
 void TstFolderTree::initTestCase()
@@ -217,6 +218,32 @@ void TstFolderTree::refreshKeepsWhatStays()
     QCOMPARE(childNames(model, root), (QList<QByteArray>{"bleibt", "neu"}));
     QVERIFY(inner.isValid()); // the level below stays read
     QCOMPARE(model.filePath(inner), base + "bleibt/innen");
+}
+
+// Coming back to a folder of many files must not read it again when no entry came or went; new
+// stamps on its files are no reason either.
+void TstFolderTree::refreshReadsOnlyAfterEntriesChanged()
+{
+    QTemporaryDir tmp;
+    const QByteArray base = QFile::encodeName(tmp.path()) + '/';
+    makeEntries(base, {"d:a", "n:10"});
+    const timespec past[2] = {{978'307'200, 0}, {978'307'200, 0}}; // 2001
+    QCOMPARE(::utimensat(AT_FDCWD, base.constData(), past, 0), 0);
+
+    FolderTreeModel model({base});
+    const QModelIndex root = model.index(0, 0);
+    model.fetchMore(root);
+    QCOMPARE(model.levelReads(), 1);
+    model.refresh(root);
+    QCOMPARE(model.levelReads(), 1);
+    QCOMPARE(::utimensat(AT_FDCWD, (base + "datei_1.txt").constData(), past, 0), 0);
+    model.refresh(root);
+    QCOMPARE(model.levelReads(), 1);
+
+    makeEntries(base, {"d:b"});
+    model.refresh(root);
+    QCOMPARE(model.levelReads(), 2);
+    QCOMPARE(childNames(model, root), (QList<QByteArray>{"a", "b"}));
 }
 
 QTEST_GUILESS_MAIN(TstFolderTree)

@@ -176,10 +176,12 @@ class TestFileTime : public QObject
 
   private:
     QTemporaryDir m_disk;
-    QString m_tmpfs; // folder on tmpfs, empty where there is none
+    QString m_tmpfs;   // folder on tmpfs, empty where there is none
+    QString m_noTmpfs; // why there is none
     QTemporaryDir m_tmpfsDir{"/dev/shm/kronel-tst-XXXXXX"};
+    MountedImage m_tmpfsMount; // where /dev/shm is no tmpfs
 
-    QString Folder(const QString& fs) const { return fs == "tmpfs" ? m_tmpfsDir.path() : m_disk.path(); }
+    QString Folder(const QString& fs) const { return fs == "tmpfs" ? m_tmpfs : m_disk.path(); }
     QByteArray MakeFile(const QString& folder, const QByteArray& name)
     {
         const QByteArray path = QFile::encodeName(folder) + '/' + name;
@@ -198,6 +200,10 @@ void TestFileTime::initTestCase()
     QVERIFY(m_disk.isValid());
     if (m_tmpfsDir.isValid() && FsTypeOf(m_tmpfsDir.path()) == TmpfsMagic)
         m_tmpfs = m_tmpfsDir.path();
+    else if (m_tmpfsMount.Mount("tmpfs", m_noTmpfs))
+        m_tmpfs = m_tmpfsMount.Path();
+    else
+        m_noTmpfs = "/dev/shm is no tmpfs and none could be mounted: " + m_noTmpfs;
 }
 
 // ---- calendar ----
@@ -566,7 +572,7 @@ void TestFileTime::setAbsolute()
     QFETCH(bool, lastWrite);
     QFETCH(bool, ok);
     if (fs == "tmpfs" && m_tmpfs.isEmpty())
-        QSKIP("no tmpfs at /dev/shm");
+        QSKIP(qPrintable(m_noTmpfs));
     const QString folder = Folder(fs);
     QByteArray path;
     if (kind == "folder") {
@@ -674,7 +680,7 @@ void TestFileTime::shiftFile()
     QFETCH(QList<int>, amounts);
     QFETCH(QString, result);
     if (m_tmpfs.isEmpty())
-        QSKIP("no tmpfs at /dev/shm");
+        QSKIP(qPrintable(m_noTmpfs));
     const QByteArray path = MakeFile(m_tmpfs, "shift.txt");
     const QDateTime startTime = start == "10000-06-01" ? QDateTime(QDate(10000, 6, 1), QTime(0, 0), Qt::UTC)
                                                        : QDateTime::fromString(start, Qt::ISODateWithMs);
@@ -713,7 +719,7 @@ void TestFileTime::refusedWithoutTouching()
     QFETCH(QString, fs);
     QFETCH(QString, call);
     if (fs == "tmpfs" && m_tmpfs.isEmpty())
-        QSKIP("no tmpfs at /dev/shm");
+        QSKIP(qPrintable(m_noTmpfs));
     const QByteArray path = MakeFile(Folder(fs), "refused.txt");
     SetRaw(path, 1'500'000'000, 1'600'000'000);
     const KernelStamps before = Raw(path);
@@ -899,7 +905,7 @@ void TestFileTime::badStampIsReadAlone()
     QFETCH(bool, badWrite);
     QFETCH(qint64, badSeconds);
     if (m_tmpfs.isEmpty())
-        QSKIP("no tmpfs at /dev/shm");
+        QSKIP(qPrintable(m_noTmpfs));
     const QByteArray path = MakeFile(m_tmpfs, "bad.txt");
     QVERIFY(::truncate(path.constData(), 5000) == 0);
     const qint64 good = 1'600'000'000;
@@ -974,10 +980,12 @@ void TestFileTime::writeBesideBadStamp()
     QFETCH(bool, lastWrite);
     QFETCH(StampError, error);
     MountedImage image;
-    QString folder = fs == "tmpfs" ? m_tmpfs : QString(), reason;
-    if (folder.isEmpty()) {
+    QString folder = m_tmpfs, reason;
+    if (fs == "tmpfs" && folder.isEmpty())
+        QSKIP(qPrintable(m_noTmpfs));
+    if (fs == "ntfs") {
         if (!image.Mount(fs, reason))
-            QSKIP(qPrintable("no " + fs + ": " + reason));
+            QSKIP(qPrintable("no ntfs-3g image: " + reason));
         folder = image.Path();
     }
     const QByteArray path = MakeFile(folder, "repair.txt");
@@ -1101,7 +1109,7 @@ void TestFileTime::shiftRule()
     QFETCH(QList<int>, amounts);
     QFETCH(QString, result);
     if (m_tmpfs.isEmpty())
-        QSKIP("no tmpfs at /dev/shm");
+        QSKIP(qPrintable(m_noTmpfs));
     const ZoneScope scope(zone);
     const QByteArray path = MakeFile(m_tmpfs, "rule.txt");
     const QDateTime startTime = QDateTime::fromString(start, Qt::ISODateWithMs);
@@ -1155,7 +1163,7 @@ void TestFileTime::lowerLimitIsLocal()
     QFETCH(double, local);
     QFETCH(QString, utc);
     if (m_tmpfs.isEmpty())
-        QSKIP("no tmpfs at /dev/shm");
+        QSKIP(qPrintable(m_noTmpfs));
     const ZoneScope scope(zone);
     FILETIME ft;
     QCOMPARE(LocalDateTimeToFileTime(local, ft), !utc.isEmpty());
@@ -1177,12 +1185,14 @@ void TestFileTime::lowerLimitIsLocal()
 // read-only file system, and nothing is written, not even the change time.
 void TestFileTime::nothingTickedFailsLikeAWrite_data()
 {
-    QTest::addColumn<QString>("entry"); // "own", "foreign", "read-only file system", "missing"
+    QTest::addColumn<QString>("entry"); // "own", "foreign", "read-only file system", "immutable", "missing"
     QTest::addColumn<StampError>("error");
 
     QTest::newRow("own read-only file") << "own" << StampError::None;
     QTest::newRow("another user's writable file") << "foreign" << StampError::NoPermission;
     QTest::newRow("read-only file system") << "read-only file system" << StampError::ReadOnlyFileSystem;
+    // Not even the owner may change the times of an immutable file.
+    QTest::newRow("own immutable file") << "immutable" << StampError::NoPermission;
     QTest::newRow("missing") << "missing" << StampError::NotFound;
 }
 
@@ -1206,6 +1216,12 @@ void TestFileTime::nothingTickedFailsLikeAWrite()
     SetRaw(path, 1'500'000'000, 1'600'000'000);
     if (entry == "read-only file system")
         QVERIFY2(image.Remount(true, &reason), qPrintable(reason));
+    const auto mutableAgain = qScopeGuard([&] {
+        if (entry == "immutable")
+            Run(Tool("chattr"), {"-i", QFile::decodeName(path)});
+    });
+    if (entry == "immutable" && !Run(Tool("chattr"), {"+i", QFile::decodeName(path)}, &reason))
+        QSKIP(qPrintable("can't make the file immutable: " + reason));
     if (entry == "missing")
         path += ".gone";
     const KernelStamps before = entry == "missing" ? KernelStamps() : Raw(path);

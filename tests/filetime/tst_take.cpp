@@ -243,6 +243,7 @@ void TestTake::photoDates_data()
     QTest::newRow("impossible date") << "a.jpg" << ExifTags{{original, "2023:02:30 12:00:00"}} << Stamp{};
     QTest::newRow("photo without a date") << "a.jpg" << ExifTags{{"Exif.Image.Make", "Kronel"}} << Stamp{};
     QTest::newRow("no picture at all") << "a.txt" << ExifTags{} << Stamp{};
+    QTest::newRow("a pipe, never read") << "a.fifo" << ExifTags{} << Stamp{};
 }
 
 void TestTake::photoDates()
@@ -263,6 +264,9 @@ void TestTake::photoDates()
     QByteArray path;
     if (name.endsWith(u".txt")) {
         path = makeFile(dir.path(), name, "no picture");
+    } else if (name.endsWith(u".fifo")) {
+        path = QFile::encodeName(dir.path() + u'/' + name);
+        QCOMPARE(::mkfifo(path.constData(), 0644), 0);
     } else {
         QVERIFY2(WritePhoto(dir.path() + u'/' + name, tags), "photo fixture not written");
         path = QFile::encodeName(dir.path() + u'/' + name);
@@ -437,8 +441,7 @@ static int runChild(const char* folder)
     const ChangeOutcome outcome = RunChange(walk.paths, request);
     std::printf("changed %d\nfailed %d\n", outcome.changed, outcome.failed + int(walk.failures.size()));
     for (const ChangeFailure& f : walk.failures + outcome.failures)
-        std::printf("%s: %s\n", RelativeToFolder(f.path, top).constData(),
-                    StampErrorText(f.reason).toUtf8().constData());
+        std::printf("%s\n", FailureLine(f, top).toUtf8().constData());
     return 0;
 }
 

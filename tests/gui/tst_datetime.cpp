@@ -40,12 +40,11 @@ QList<Shown> g_shown;
 // Runs while a message is up, as the real box would take the focus.
 std::function<void()> g_whileShown;
 
-const QString FillAll = QStringLiteral("Bitte füllen sie alle Felder aus.");
+const QString FillAll = QStringLiteral("Bitte füllen Sie alle Felder aus.");
 const QString BadTime =
-    QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Urzeiten von 00:00:00 bis 23:59:59");
+    QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Uhrzeiten von 00:00:00 bis 23:59:59");
 const QString FailureTail = QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
-                                           "Bitte schließen Sie alle Programme, z.B. den Explorer, die "
-                                           "Zugriff auf die betreffende(n) Datei(en) haben.");
+                                           "Die Gründe für jeden Eintrag stehen unter „Details“.");
 const QString NoCreationTip =
     QStringLiteral("Das Dateisystem dieses Ordners kann das Erstelldatum nicht ändern.");
 
@@ -653,9 +652,16 @@ void TestDateTime::change()
         QCOMPARE(accessOf(f.path(name)), chosen ? access : OriginalAccess);
         QCOMPARE(writeOf(f.path(name)), chosen ? write : OriginalWrite);
     }
-    // Refilled: the new times show, nothing is selected, and so the command is off again.
-    QVERIFY(!win.list()->selectionModel()->hasSelection());
-    QVERIFY(!win.aendern()->isEnabled());
+    // Refilled: the new times show, and the rows still listed stay selected for a second run.
+    QStringList stillSelected = selected;
+    stillSelected.removeAll(removed);
+    stillSelected.sort();
+    QStringList nowSelected;
+    for (const QModelIndex& index : win.list()->selectionModel()->selectedRows())
+        nowSelected << win.w.fileModel()->caption(index.row());
+    nowSelected.sort();
+    QCOMPARE(nowSelected, stillSelected);
+    QCOMPARE(win.aendern()->isEnabled(), !stillSelected.isEmpty());
     if (!removed.isEmpty())
         QCOMPARE(win.rowOf(removed), -1);
     if (write == ChristmasEve)
@@ -810,8 +816,13 @@ void TestDateTime::cancelInTheProgressDialog()
     QCOMPARE(writeOf(f.path("a.txt")), ChristmasEve);
     QCOMPARE(writeOf(f.path("b.txt")), OriginalWrite);
     QCOMPARE(writeOf(f.path("c.txt")), OriginalWrite);
-    QVERIFY(g_shown.isEmpty()); // stopping is no failure
-    QVERIFY(!win.list()->selectionModel()->hasSelection());
+    // Stopping is no failure, but the user learns how far the run got.
+    QCOMPARE(g_shown.size(), 1);
+    QCOMPARE(g_shown.first().title, QStringLiteral("Abgebrochen"));
+    QCOMPARE(g_shown.first().text,
+             QStringLiteral("Abgebrochen: 1 von 3 Einträgen geändert, 2 nicht bearbeitet."));
+    QCOMPARE(g_shown.first().icon, int(TTaskDialog::tdiInformation));
+    QCOMPARE(win.list()->selectionModel()->selectedRows().size(), 3);
     QVERIFY(!QApplication::overrideCursor());
     const auto dialogs = win.w.findChildren<QProgressDialog*>();
     QVERIFY(dialogs.isEmpty());
@@ -845,7 +856,7 @@ void TestDateTime::creationBoxFollowsTheFolder()
     if (!Kronel::CanSetCreationTime(there.base))
         QSKIP("creation times cannot be set on the mounted NTFS image");
     auto show = [&win](const QByteArray& folder) {
-        win.w.CurrentFolder = QFile::decodeName(folder);
+        win.w.CurrentFolder = folder;
         win.w.FillFileList(QStringLiteral("*"), win.w.ShowFolders);
     };
     show(there.base);
@@ -870,7 +881,7 @@ void TestDateTime::creationBoxFollowsTheFolder()
     show(there.base);
     QVERIFY(box->isEnabled());
     QVERIFY(!box->isChecked());
-    win.w.CurrentFolder = QFile::decodeName(plain.base); // leave the mount before it goes
+    win.w.CurrentFolder = plain.base; // leave the mount before it goes
     win.w.FillFileList(QStringLiteral("*"), true);
 }
 

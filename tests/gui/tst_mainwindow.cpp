@@ -110,6 +110,7 @@ class TstMainWindow : public QObject
     void menuItemsFollowTheirActions();
 
     void treeShowsVisibleFoldersSorted();
+    void treeFollowsFoldersOnActivation();
     void treeChange_data();
     void treeChange();
     void fillAskedForDuringAFill_data();
@@ -203,7 +204,10 @@ QStringList TstMainWindow::selectedNames(const TfrmKronelMain& w)
 void TstMainWindow::firstStartWithoutSettings()
 {
     auto w = start();
-    QCOMPARE(w->geometry(), QRect((ScreenWidth - 1000) / 2, (ScreenHeight - 600) / 2, 1000, 600));
+    // Centred; wide enough for the tree, every column and the panel (see tst_trial for the widths).
+    const int width = w->width();
+    QVERIFY(width >= 1000 && width <= 1366);
+    QCOMPARE(w->geometry(), QRect((ScreenWidth - width) / 2, (ScreenHeight - 600) / 2, width, 600));
     QCOMPARE(w->minimumSize(), QSize(1000, 600));
     QCOMPARE(w->windowTitle(), QStringLiteral("Kronel 2.1"));
     QCOMPARE(w->ProductName, QStringLiteral("Kronel"));
@@ -212,7 +216,8 @@ void TstMainWindow::firstStartWithoutSettings()
     const auto* list = child<QTableView>(*w, "XFiles");
     const QList<int> widths = {200, 80, 120, 120, 120, 120};
     for (int column = 0; column < widths.size(); ++column)
-        QCOMPARE(list->columnWidth(column), widths[column]);
+        QVERIFY(list->columnWidth(column) >= widths[column]);
+    QCOMPARE(list->columnWidth(0), 200);
     QCOMPARE(w->fileModel()->columnCaption(0), QStringLiteral("Name ↓"));
     QCOMPARE(w->fileModel()->columnCaption(1), QStringLiteral("Größe"));
     QVERIFY(!list->horizontalHeader()->isSortIndicatorShown());
@@ -220,12 +225,12 @@ void TstMainWindow::firstStartWithoutSettings()
     if (IsWindows()) {
         // The drive root of the program's folder, whatever it holds.
         const QString drive = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).left(3);
-        QCOMPARE(w->CurrentFolder, drive);
+        QCOMPARE(Kronel::PathText(w->CurrentFolder), drive);
         QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), drive);
         QCOMPARE(shown(w->treePath()), drive);
     } else {
         // The home folder is listed, folders first, by name.
-        QCOMPARE(w->CurrentFolder, m_home);
+        QCOMPARE(QFile::decodeName(w->CurrentFolder), m_home);
         QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), m_home);
         QCOMPARE(names(*w), QStringList({"Bilder", "b.txt", "notiz.txt"}));
         QCOMPARE(child<QLabel>(*w, "lblStatusElemente")->text(), QStringLiteral("3 Elemente"));
@@ -340,7 +345,7 @@ void TstMainWindow::storedValuesOutsideTheirRange_data()
     QTest::addColumn<int>("windowState");
     QTest::addColumn<int>("sortColumn");
     QTest::addColumn<QRect>("expected");
-    const QRect centred((ScreenWidth - 1000) / 2, (ScreenHeight - 600) / 2, 1000, 600);
+    const QRect centred; // as at the first start
     QTest::newRow("right of every screen") << QRect(5000, 100, 1000, 600) << 0 << 0 << centred;
     QTest::newRow("above every screen") << QRect(100, -2000, 1100, 700) << 0 << 0 << centred;
     QTest::newRow("partly visible stays")
@@ -368,6 +373,8 @@ void TstMainWindow::storedValuesOutsideTheirRange()
     RegWriteBool(KeyListe, "SortRichtung", false);
 
     auto w = start();
+    if (expected.isNull())
+        expected = QRect((ScreenWidth - w->width()) / 2, (ScreenHeight - 600) / 2, w->width(), 600);
     QCOMPARE(w->geometry(), expected);
     QCOMPARE(w->windowState(), Qt::WindowNoState);
     if (sortColumn == 0) {
@@ -440,7 +447,7 @@ void TstMainWindow::commandLine()
     QDir::setCurrent(root + QLatin1Char('/') + workingFolder);
 
     auto w = start(args);
-    QCOMPARE(w->CurrentFolder, folder);
+    QCOMPARE(QFile::decodeName(w->CurrentFolder), folder);
     QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), folder);
     QCOMPARE(selectedNames(*w), selected);
     QVERIFY(w->StartupSelection.isEmpty());
@@ -454,6 +461,8 @@ void TstMainWindow::secondActivationRefillsButSelectsNothing()
     auto w = start({root + QStringLiteral("eins.txt")});
     QCOMPARE(selectedNames(*w), QStringList{"eins.txt"});
 
+    // The refill keeps what the user selected; the start-up selection does not come back.
+    child<QTableView>(*w, "XFiles")->clearSelection();
     makeFile(root + QStringLiteral("zwei.txt"));
     QWidget other;
     other.show();
@@ -512,7 +521,7 @@ void TstMainWindow::enablingRules()
     QCOMPARE(changeRuns.count(), 0);
 
     // Entries, nothing selected.
-    w->CurrentFolder = root + QStringLiteral("voll");
+    w->CurrentFolder = QFile::encodeName(root + QStringLiteral("voll"));
     w->FillFileList(QStringLiteral("*"), true);
     QVERIFY(alle->isEnabled());
     QVERIFY(child<QAction>(*w, "popHamMenuAlleAuswaehlen")->isEnabled());
@@ -549,10 +558,11 @@ void TstMainWindow::escapeClosesAndSaves()
 {
     auto w = start();
     auto* list = child<QTableView>(*w, "XFiles");
+    const int width = w->width();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Escape);
     QTRY_VERIFY(!w->isVisible());
-    QCOMPARE(RegReadInteger(KeyPosition, "Width", -1), 1000);
+    QCOMPARE(RegReadInteger(KeyPosition, "Width", -1), width);
     QCOMPARE(RegReadInteger(KeyListe, "SpalteName", -1), 200);
 }
 
@@ -684,6 +694,32 @@ void TstMainWindow::treeShowsVisibleFoldersSorted()
     QTRY_COMPARE(children(), QStringList({"Alpha", "beta", "gamma"}));
 }
 
+// Nothing watches the folders; an activation reads the listed folder's level again.
+void TstMainWindow::treeFollowsFoldersOnActivation()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath();
+    makeFolder(root + QStringLiteral("/bleibt"));
+    makeFolder(root + QStringLiteral("/geht"));
+    auto w = start({root + QLatin1Char('/')});
+    auto* tree = child<QTreeView>(*w, "XTree");
+    const QAbstractItemModel* model = tree->model();
+    auto children = [&] {
+        const QModelIndex node = tree->currentIndex();
+        QStringList out;
+        for (int row = 0; row < model->rowCount(node); ++row)
+            out << model->data(model->index(row, 0, node)).toString();
+        return out;
+    };
+    QTRY_COMPARE(children(), QStringList({"bleibt", "geht"}));
+
+    makeFolder(root + QStringLiteral("/neu"));
+    QVERIFY(QDir(root + QStringLiteral("/geht")).removeRecursively());
+    w->FormActivate();
+    QCOMPARE(w->treePath(), root);
+    QCOMPARE(children(), QStringList({"bleibt", "neu"}));
+}
+
 void TstMainWindow::treeChange_data()
 {
     QTest::addColumn<QString>("target");    // folder the tree is moved to, below the fixture
@@ -716,7 +752,7 @@ void TstMainWindow::treeChange()
     filter->setText(QStringLiteral("y"));
     w->ShowFolders = false;
     if (listedFirst) {
-        w->CurrentFolder = shown(root + target);
+        w->CurrentFolder = Kronel::NativePath(shown(root + target));
         w->FillFileList(QStringLiteral("*"), w->ShowFolders);
     }
     // Files that only a later fill would show tell whether the list was read again.
@@ -733,7 +769,7 @@ void TstMainWindow::treeChange()
     }
     QTest::qWait(50);
 
-    QCOMPARE(w->CurrentFolder, shown(root + listed));
+    QCOMPARE(Kronel::PathText(w->CurrentFolder), shown(root + listed));
     QCOMPARE(names(*w), rows);
     QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), shown(root + listed));
     QCOMPARE(w->treePath() + QLatin1Char('/'), root + listed);
@@ -769,7 +805,7 @@ void TstMainWindow::fillAskedForDuringAFill()
     QStringList rowsRightAfterRequest;
     auto askTwice = [&] {
         ++requests;
-        w->CurrentFolder = root + QStringLiteral("b/");
+        w->CurrentFolder = QFile::encodeName(root + QStringLiteral("b/"));
         w->FillFileList(QStringLiteral("x"), true);
         w->FillFileList(QStringLiteral("y"), true);
         rowsRightAfterRequest = names(*w);
@@ -783,7 +819,7 @@ void TstMainWindow::fillAskedForDuringAFill()
     } else {
         QMetaObject::invokeMethod(this, askTwice, Qt::QueuedConnection);
     }
-    w->CurrentFolder = root + QStringLiteral("a/");
+    w->CurrentFolder = QFile::encodeName(root + QStringLiteral("a/"));
     w->FillFileList(QStringLiteral("*"), true);
     disconnect(hook);
 

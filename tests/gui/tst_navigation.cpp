@@ -208,7 +208,7 @@ std::unique_ptr<TfrmKronelMain> TstNavigation::openWindow(const QString& folder)
     w->activateWindow();
     if (!QTest::qWaitForWindowActive(w.get()))
         return {};
-    w->CurrentFolder = PlatformFolderPath(folder);
+    w->CurrentFolder = Kronel::NativePath(PlatformFolderPath(folder));
     w->setTreePath(folder);
     w->FillFileList(QStringLiteral("*"), w->ShowFolders);
     QCoreApplication::processEvents();
@@ -703,7 +703,7 @@ void TstNavigation::enterOrProperties()
 
     if (!enters.isEmpty()) {
         const QString folder = m_fixture + QLatin1Char('/') + enters;
-        QCOMPARE(w->CurrentFolder, shownFolder(folder));
+        QCOMPARE(Kronel::PathText(w->CurrentFolder), shownFolder(folder));
         QVERIFY(filterEdit(*w)->text().isEmpty());
         QCOMPARE(listed(*w), (QStringList{"a.txt", "b.txt", "c.txt"}));
         QTRY_COMPARE(w->treePath(), folder);
@@ -713,7 +713,7 @@ void TstNavigation::enterOrProperties()
         return;
     }
 
-    QCOMPARE(w->CurrentFolder, shownFolder(m_fixture));
+    QCOMPARE(Kronel::PathText(w->CurrentFolder), shownFolder(m_fixture));
     if (fileManager == QLatin1String("answers")) {
         QTRY_COMPARE(m_standIn.requests.size(), 1);
         QCOMPARE(m_standIn.requests.constFirst(), QStringList{QUrl::fromLocalFile(path).toString()});
@@ -742,7 +742,7 @@ void TstNavigation::enterWithNothingSelected()
     QTest::keyClick(list(*w), Qt::Key_Return);
     w->actEigenschaftenExecute();
     QTest::qWait(50);
-    QCOMPARE(w->CurrentFolder, shownFolder(m_fixture));
+    QCOMPARE(Kronel::PathText(w->CurrentFolder), shownFolder(m_fixture));
     QCOMPARE(listed(*w), before);
     QVERIFY(m_standIn.requests.isEmpty());
     QVERIFY(propertiesWindows().isEmpty());

@@ -1,4 +1,10 @@
-# The window once more under an English locale: what it shows must not follow LANG.
+# The window once more under an English locale: what it shows must not follow LANG. Its screen is
+# smaller than the window would like, which must cap it.
 add_test(NAME tst_trial_en_US COMMAND tst_trial)
 set_tests_properties(tst_trial_en_US PROPERTIES
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8")
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;KRONEL_TEST_SCREEN=1024x768")
+# The help page as the build lays it out beside the program.
+target_compile_definitions(tst_trial PRIVATE KRONEL_BUILT_HELP="${CMAKE_BINARY_DIR}/app/Hilfe/")
+if(TARGET kronel_help)
+  add_dependencies(tst_trial kronel_help)
+endif()

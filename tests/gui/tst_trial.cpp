@@ -6,6 +6,7 @@
 #include "KronelMain.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
+#include "settings/Registry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -22,6 +26,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
@@ -122,6 +127,13 @@ struct Window
     }
 };
 
+void clearSettings()
+{
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+}
+
 // Replaces a field's whole text by typing, as a user selecting it and typing over it would.
 void typeOver(QWidget* field, const QString& text)
 {
@@ -152,6 +164,21 @@ class TestTrial : public QObject
     void commandButtonsOnSpaceAndEnter_data();
     void commandButtonsOnSpaceAndEnter();
     void commandButtonsHaveNoTooltip();
+    void refillKeepsSelectionAndScroll_data();
+    void refillKeepsSelectionAndScroll();
+    void startupSelectionWhenTheFirstActivationComesDuringAFill();
+    void folderNameNotValidUtf8();
+    void parentFolderByKey_data();
+    void parentFolderByKey();
+    void vanishedFolder();
+    void germanWhateverLang();
+    void failuresNameEachEntry();
+    void cancelledRunReports();
+    void firstStartShowsEveryColumn();
+    void storedColumnWidths_data();
+    void storedColumnWidths();
+    void shortMessageOnOneLine();
+    void helpExplainsTheClockChange();
 
   private:
     QTemporaryDir m_config;
@@ -383,5 +410,421 @@ void TestTrial::commandButtonsHaveNoTooltip()
     QToolTip::hideText();
 }
 
-QTEST_MAIN(TestTrial)
+// --- refills --------------------------------------------------------------------------------------
+
+void TestTrial::refillKeepsSelectionAndScroll_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("activation") << "activation";
+    QTest::newRow("change run") << "change";
+    QTest::newRow("folders hidden and shown") << "folders";
+}
+
+void TestTrial::refillKeepsSelectionAndScroll()
+{
+    QFETCH(QString, how);
+    QList<QByteArray> names;
+    for (int i = 0; i < 300; ++i)
+        names << QByteArray("f") + QByteArray::number(i).rightJustified(3, '0') + ".txt";
+    Folder f(names);
+    Window win(f.base);
+    QTableView* list = win.list();
+    win.clickRows({"f200.txt", "f205.txt", "f150.txt"});
+    const QStringList selected{"f150.txt", "f200.txt", "f205.txt"};
+    QCOMPARE(win.selectedNames(), selected);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const int scroll = list->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+
+    if (how == QLatin1String("activation")) {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        win.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    } else if (how == QLatin1String("change")) {
+        win.get<QAction>("actTimeshift")->trigger();
+        win.focus(list);
+        QTest::keyClick(list, Qt::Key_S, Qt::ControlModifier);
+    } else {
+        win.focus(list);
+        QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier);
+    }
+    QTRY_COMPARE(win.w.fileModel()->rowCount(), 301);
+    QCOMPARE(win.selectedNames(), selected);
+    QCOMPARE(win.w.fileModel()->caption(list->currentIndex().row()), QStringLiteral("f150.txt"));
+    QCOMPARE(list->verticalScrollBar()->value(), scroll);
+    QCOMPARE(win.get<QLabel>("lblStatusElementeAusgewaehlt")->text(),
+             QStringLiteral("3 Elemente ausgewählt"));
+    // A second shift goes to the same files straight away.
+    QVERIFY(win.get<QAction>("actAendern")->isEnabled());
+}
+
+// The first activation comes while a fill that no activation asked for is running: the rows named
+// on the command line are selected when that fill ends.
+void TestTrial::startupSelectionWhenTheFirstActivationComesDuringAFill()
+{
+    Folder f;
+    TfrmKronelMain w({QFile::decodeName(f.path("b.txt")), QFile::decodeName(f.path("c.txt"))});
+    w.show();
+    QTest::qWait(20);
+    bool asked = false;
+    const auto hook = connect(w.fileModel(), &QAbstractItemModel::layoutChanged, this, [&] {
+        if (asked)
+            return;
+        asked = true;
+        // Delivered from the fill's own event pass.
+        QMetaObject::invokeMethod(
+            &w,
+            [&w] {
+                w.activateWindow();
+                QEvent activation(QEvent::ActivationChange);
+                if (w.isActiveWindow())
+                    QApplication::sendEvent(&w, &activation);
+            },
+            Qt::QueuedConnection);
+    });
+    w.FillFileList(QStringLiteral("*"), true);
+    disconnect(hook);
+    QVERIFY(asked);
+    QTRY_VERIFY(w.isActiveWindow());
+    QStringList selected;
+    const auto* list = w.findChild<QTableView*>(QStringLiteral("XFiles"));
+    for (const QModelIndex& index : list->selectionModel()->selectedRows())
+        selected << w.fileModel()->caption(index.row());
+    selected.sort();
+    QCOMPARE(selected, QStringList({"b.txt", "c.txt"}));
+}
+
+// --- folders ----------------------------------------------------------------------------------------
+
+void TestTrial::folderNameNotValidUtf8()
+{
+    if (IsWindows())
+        QSKIP("Windows names are UTF-16 text; a name that is no valid text can't be made");
+    Folder f;
+    const QByteArray odd = "Gr\xf6\xdf"
+                           "e"; // "Größe" in Latin-1
+    QVERIFY(MakeFolder(f.path(odd)));
+    const QByteArray inner = f.path(odd) + "/drin.txt";
+    QVERIFY(MakeFile(inner));
+    setStamps(inner, OriginalAccess, OriginalWrite);
+    Window win(f.base);
+
+    int row = -1;
+    for (int r = 0; r < win.w.fileModel()->rowCount(); ++r)
+        if (win.w.fileModel()->nativeName(r) == odd)
+            row = r;
+    QVERIFY(row >= 0);
+    const QRect cell = win.list()->visualRect(win.w.fileModel()->index(row, 0));
+    QTest::mouseClick(win.list()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(win.list()->viewport(), Qt::LeftButton, {}, cell.center());
+
+    QTRY_COMPARE(win.w.CurrentFolder, f.path(odd) + '/');
+    QTRY_COMPARE(win.w.fileModel()->rowCount(), 1);
+    QCOMPARE(win.w.fileModel()->caption(0), QStringLiteral("drin.txt"));
+    QCOMPARE(win.get<QLabel>("lblPfad")->text(), QFile::decodeName(f.path(odd) + '/'));
+    auto* tree = win.get<QTreeView>("XTree");
+    QCOMPARE(win.w.treePath(), QFile::decodeName(f.path(odd)));
+    QCOMPARE(tree->currentIndex().parent().data().toString(),
+             QFile::decodeName(f.base.chopped(1)).section('/', -1));
+
+    // A change run reaches the file inside.
+    win.focus(win.list());
+    QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
+    win.get<QAction>("actTimeshift")->trigger();
+    auto* hours = win.get<QSpinBox>("seStunden");
+    win.focus(hours);
+    typeOver(hours, QStringLiteral("1"));
+    QTest::keyClick(hours, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(g_shown.size(), 0);
+    QCOMPARE(writeOf(inner).sec, OriginalWrite.sec + 3600);
+}
+
+void TestTrial::parentFolderByKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+    QTest::newRow("Alt+Up") << int(Qt::Key_Up) << int(Qt::AltModifier);
+}
+
+void TestTrial::parentFolderByKey()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Folder f;
+    QVERIFY(MakeFile(f.path("sub/inner.txt")));
+    Window win(f.path("sub/"));
+    win.get<QLineEdit>("editFilterMaske")->setText(QStringLiteral("inner"));
+    win.focus(win.list());
+    QTest::keyClick(win.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QTRY_COMPARE(win.w.CurrentFolder, f.base);
+    QCOMPARE(win.rowOf("a.txt") >= 0, true);
+    QCOMPARE(win.selectedNames(), QStringList{"sub"});
+    QCOMPARE(win.w.fileModel()->caption(win.list()->currentIndex().row()), QStringLiteral("sub"));
+    QCOMPARE(win.w.treePath() + '/', QFile::decodeName(f.base));
+    QVERIFY(win.get<QLineEdit>("editFilterMaske")->text().isEmpty());
+    // At the top there is nowhere to go.
+    win.w.CurrentFolder = "/";
+    win.w.FillFileList(QStringLiteral("*"), true);
+    QTest::keyClick(win.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(win.w.CurrentFolder, QByteArray("/"));
+}
+
+void TestTrial::vanishedFolder()
+{
+    Folder f;
+    QVERIFY(QDir().mkpath(QFile::decodeName(f.path("sub/tief/unten"))));
+    f.touch("sub/tief/unten/x.txt");
+    Window win(f.path("sub/tief/unten/"), {});
+    QVERIFY(QDir(QFile::decodeName(f.path("sub"))).removeRecursively());
+
+    QWidget other;
+    auto activateAgain = [&] {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        win.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    };
+    activateAgain();
+    QCOMPARE(win.get<QLabel>("lblStatusElemente")->text(), QStringLiteral("Ordner nicht mehr vorhanden"));
+    QCOMPARE(win.w.fileModel()->rowCount(), 0);
+
+    activateAgain();
+    QCOMPARE(win.w.CurrentFolder, f.base);
+    QVERIFY(win.rowOf("a.txt") >= 0);
+    QCOMPARE(win.get<QLabel>("lblStatusElemente")->text(), QStringLiteral("4 Elemente"));
+    QCOMPARE(win.w.treePath() + '/', QFile::decodeName(f.base));
+}
+
+// --- reports of a change run ---------------------------------------------------------------------
+
+void TestTrial::failuresNameEachEntry()
+{
+    Folder f;
+    Window win(f.base);
+    QCOMPARE(win.get<QToolButton>("sbPfad")->toolTip(), QStringLiteral("Pfad im Dateimanager öffnen"));
+    win.clickRows({"a.txt", "b.txt", "c.txt"});
+    QVERIFY(QFile::remove(QFile::decodeName(f.path("b.txt"))));
+    win.focus(win.list());
+    QTest::keyClick(win.list(), Qt::Key_S, Qt::ControlModifier);
+
+    QCOMPARE(g_shown.size(), 1);
+    QCOMPARE(g_shown.first().text, QStringLiteral("1 Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
+                                                  "Die Gründe für jeden Eintrag stehen unter „Details“."));
+    QVERIFY(!g_shown.first().text.contains(QStringLiteral("Explorer")));
+    QCOMPARE(g_shown.first().details,
+             QFile::decodeName(f.path("b.txt")) + QStringLiteral(": Eintrag nicht mehr vorhanden"));
+}
+
+void TestTrial::cancelledRunReports()
+{
+    QList<QByteArray> names;
+    for (int i = 0; i < 1500; ++i)
+        names << QByteArray("n") + QByteArray::number(i).rightJustified(4, '0') + ".txt";
+    Folder f(names);
+    Window win(f.base);
+    win.get<QAction>("actTimeshift")->trigger();
+    win.focus(win.list());
+    QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
+    // The second entry is gone when the run gets there.
+    QVERIFY(QFile::remove(QFile::decodeName(f.path("n0001.txt"))));
+    TChangeProgress::setMinimumDuration(0);
+    TChangeProgress::setStepHook([&](QProgressDialog& dialog, int done) {
+        if (done >= 1200 && !dialog.wasCanceled())
+            dialog.cancel();
+    });
+    QTest::keyClick(win.list(), Qt::Key_S, Qt::ControlModifier);
+    TChangeProgress::setMinimumDuration(500);
+
+    QCOMPARE(g_shown.size(), 1);
+    const Shown s = g_shown.first();
+    QCOMPARE(s.title, QStringLiteral("Abgebrochen"));
+    QRegularExpression pattern(QStringLiteral("^Abgebrochen: (\\d\\.\\d{3}) von 1\\.501 Einträgen geändert, "
+                                              "1 fehlgeschlagen, (\\d+) nicht bearbeitet\\.$"));
+    const auto match = pattern.match(s.text);
+    QVERIFY2(match.hasMatch(), qPrintable(s.text));
+    const int changed = QLocale().toInt(match.captured(1));
+    const int notReached = match.captured(2).toInt();
+    QCOMPARE(changed + 1 + notReached, 1501);
+    QVERIFY(notReached > 0);
+    const QStringList details = s.details.split(u'\n');
+    QCOMPARE(details.first(),
+             QFile::decodeName(f.path("n0001.txt")) + QStringLiteral(": Eintrag nicht mehr vorhanden"));
+    QVERIFY(details.contains(QStringLiteral("Nicht bearbeitet:")));
+    QCOMPARE(details.last(), QFile::decodeName(f.path("n1499.txt"))); // the list puts folders first
+}
+
+// --- German and readable --------------------------------------------------------------------------
+
+// The program sets the German locale as its default at start, as done here; nothing may follow LANG.
+void TestTrial::germanWhateverLang()
+{
+    QList<QByteArray> names;
+    for (int i = 0; i < 1200; ++i)
+        names << QByteArray("n") + QByteArray::number(i) + ".txt";
+    names << "Zebra.txt"
+          << "\xc3\xa4pfel.txt"; // äpfel sorts with the a, not after z
+    Folder f(names);
+    Window win(f.base);
+    const auto* model = win.w.fileModel();
+    QCOMPARE(model->subItem(win.rowOf("n1.txt"), 1), QStringLiteral("Einfaches Textdokument"));
+    QCOMPARE(model->subItem(win.rowOf("sub"), 1), QStringLiteral("Ordner"));
+    QVERIFY(win.rowOf(QStringLiteral("äpfel.txt")) < win.rowOf("n0.txt"));
+
+    QStringList labels;
+    TChangeProgress::setStepHook([&](QProgressDialog& d, int) { labels << d.labelText(); });
+    TChangeProgress::setMinimumDuration(0);
+    win.get<QAction>("actTimeshift")->trigger();
+    win.focus(win.list());
+    QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(win.list(), Qt::Key_S, Qt::ControlModifier);
+    TChangeProgress::setMinimumDuration(500);
+    QVERIFY(!labels.isEmpty());
+    QVERIFY2(labels.last().contains(QStringLiteral(" von 1.203)")), qPrintable(labels.last()));
+}
+
+void TestTrial::firstStartShowsEveryColumn()
+{
+    clearSettings();
+    Folder f;
+    Window win(f.base);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = win.w.frameGeometry();
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                                    .arg(frame.x())
+                                                    .arg(frame.y())
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())
+                                                    .arg(screen.width())
+                                                    .arg(screen.height())));
+    QTableView* list = win.list();
+    const int stamp = list->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00"));
+    int columns = 0;
+    for (int column = 0; column < 6; ++column) {
+        QVERIFY2(column < 3 || list->columnWidth(column) > stamp + 8, qPrintable(QString::number(column)));
+        columns += list->columnWidth(column);
+    }
+    // The time is shown whole, not cut off with an ellipsis.
+    const QModelIndex cell = win.w.fileModel()->index(win.rowOf("a.txt"), 3);
+    QVERIFY(list->visualRect(cell).width() >= stamp + 8);
+    if (screen.width() >= 1366) {
+        QVERIFY2(list->viewport()->width() >= columns,
+                 qPrintable(QStringLiteral("%1 < %2").arg(list->viewport()->width()).arg(columns)));
+        QVERIFY(win.get<QWidget>("XTree")->width() >= 200);
+        QVERIFY(win.get<QWidget>("pnlRechts")->isVisible());
+    } else {
+        QCOMPARE(win.w.frameGeometry().width(), screen.width());
+    }
+}
+
+void TestTrial::storedColumnWidths_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("zero reads as the default") << 0 << false;
+    QTest::newRow("19 reads as the default") << 19 << false;
+    QTest::newRow("40 stays") << 40 << true;
+    QTest::newRow("90 stays") << 90 << true;
+}
+
+void TestTrial::storedColumnWidths()
+{
+    QFETCH(int, stored);
+    QFETCH(bool, kept);
+    clearSettings();
+    int standard = 0;
+    {
+        Folder f;
+        Window win(f.base);
+        standard = win.list()->columnWidth(4);
+    }
+    RegWriteInteger(KeyListe, QStringLiteral("SpalteErstelldatum"), stored);
+    Folder f;
+    Window win(f.base);
+    QCOMPARE(win.list()->columnWidth(4), kept ? stored : standard);
+}
+
+// A real message box: the short sentence of a refused date stays on one line.
+void TestTrial::shortMessageOnOneLine()
+{
+    Folder f;
+    Window win(f.base);
+    TTaskDialog::setExecuteHook({});
+    int lines = 0;
+    QString text;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &win.w, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            text = label->text();
+            // The height the label needs at its width: one line, with the text's margins.
+            const QMargins m = label->contentsMargins();
+            lines = (label->heightForWidth(label->width()) - m.top() - m.bottom()) /
+                    label->fontMetrics().lineSpacing();
+        }
+        box->accept();
+    });
+    poll.start(20);
+    win.focus(win.datum());
+    typeOver(win.datum(), QStringLiteral("30022020"));
+    QTest::keyClick(win.datum(), Qt::Key_Tab);
+    QTRY_COMPARE(text, QStringLiteral("Dieser Monat hat nur 29 Tage."));
+    QCOMPARE(lines, 1);
+    initTestCase(); // the recording hook again
+}
+
+void TestTrial::helpExplainsTheClockChange()
+{
+    Folder f;
+    Window win(f.base);
+    QList<QUrl> opened;
+    THTMLBrowserHelpViewer::setUrlOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    win.w.HTMLHelpDatabase->BaseURL = QUrl::fromLocalFile(QStringLiteral(KRONEL_BUILT_HELP));
+    win.focus(win.datum());
+    QTest::keyClick(win.datum(), Qt::Key_F1);
+    THTMLBrowserHelpViewer::setUrlOpener([](const QUrl&) { return true; });
+    QCOMPARE(opened.size(), 1);
+    QFile page(opened.first().toLocalFile());
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+    const QString html = QString::fromUtf8(page.readAll());
+    const qsizetype section = html.indexOf(QStringLiteral("<h3>Datum+Zeit</h3>"));
+    const QString dateMode = html.mid(section, html.indexOf(QStringLiteral("<h3>Timeshift</h3>")) - section);
+    QVERIFY(dateMode.contains(QStringLiteral("Aus 02:30 Uhr wird 03:30 Uhr Sommerzeit")));
+    QVERIFY(dateMode.contains(QStringLiteral("gibt es zweimal")));
+    QVERIFY(dateMode.contains(QStringLiteral("gilt als die erste")));
+}
+
+// A screen of the size the window must fit at the first start, unless the test run names another.
+int main(int argc, char* argv[])
+{
+    QTemporaryDir screen;
+    const QByteArray size = qEnvironmentVariableIsSet("KRONEL_TEST_SCREEN") ? qgetenv("KRONEL_TEST_SCREEN")
+                                                                            : QByteArray("1366x768");
+    const QString screenFile = screen.filePath(QStringLiteral("screen.json"));
+    QFile file(screenFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(
+        QStringLiteral(R"({"screens":[{"name":"Test","x":0,"y":0,"width":%1,"height":%2,)"
+                       R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+            .arg(QString::fromLatin1(size.split('x').value(0)), QString::fromLatin1(size.split('x').value(1)))
+            .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));
+    QApplication app(argc, argv);
+    TestTrial test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_trial.moc"

@@ -19,6 +19,8 @@ using namespace Kronel;
 
 namespace {
 
+ChangeRequest ChristmasRequest();
+
 StampTime T(qint64 s, qint32 ns = 0)
 {
     return {s, ns};
@@ -89,6 +91,8 @@ class TestJournal : public QObject
     void damaged_data();
     void damaged();
     void historyFolder();
+    void modeText_data();
+    void modeText();
     void states_data();
     void states();
     void retention();
@@ -96,6 +100,7 @@ class TestJournal : public QObject
     void undo_data();
     void undo();
     void undoNeedsItsJournal();
+    void diskFullStopsTheRun();
     void crash();
 
   private:
@@ -199,6 +204,46 @@ void TestJournal::historyFolder()
     QCOMPARE(HistoryFolder(), QDir::homePath() + "/.local/state/Telvar/Kronel/Verlauf");
     qunsetenv("XDG_STATE_HOME");
     QCOMPARE(HistoryFolder(), QDir::homePath() + "/.local/state/Telvar/Kronel/Verlauf");
+}
+
+void TestJournal::modeText_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("shift");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("text");
+
+    const QList<int> none(7, 0);
+    QTest::newRow("Datum+Zeit") << int(ChangeRequest::Absolute) << none << 0
+                                << "Datum+Zeit 24.12.2023 18:30:00";
+    QTest::newRow("one hour") << int(ChangeRequest::Shift) << QList<int>{0, 0, 0, 0, 1, 0, 0} << 0
+                              << "Timeshift +1 Std.";
+    QTest::newRow("every amount") << int(ChangeRequest::Shift) << QList<int>{-1, 2, -3, 4, -5, 6, -7} << 0
+                                  << "Timeshift -1 J. +2 Mon. -3 Wo. +4 Tg. -5 Std. +6 Min. -7 Sek.";
+    QTest::newRow("shift by nothing") << int(ChangeRequest::Shift) << none << 0 << "Timeshift 0";
+    QTest::newRow("photo") << int(ChangeRequest::Take) << none << int(TakeSource::RecordingDate)
+                           << "Übernehmen Aufnahmedatum (Foto)";
+    QTest::newRow("reference file") << int(ChangeRequest::Take) << none << int(TakeSource::ReferenceFile)
+                                    << "Übernehmen Referenzdatei /tmp/vorlage.jpg";
+}
+
+// What the history shows of a run, from the request the journal was started with.
+void TestJournal::modeText()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<int>, shift);
+    QFETCH(int, source);
+    QFETCH(QString, text);
+
+    ChangeRequest request = ChristmasRequest();
+    request.mode = ChangeRequest::Mode(mode);
+    request.shift = {shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]};
+    request.source = TakeSource(source);
+    request.reference = "/tmp/vorlage.jpg";
+    const QByteArray bytes = EncodeJournalStart() + EncodeHeader(HeaderForChange(request, "/tmp/f/", 1));
+    const JournalContents j = DecodeJournal(bytes);
+    QVERIFY(j.hasHeader);
+    QCOMPARE(RunModeText(j.header), text);
 }
 
 void TestJournal::states_data()
@@ -501,6 +546,44 @@ void TestJournal::undoNeedsItsJournal()
     QCOMPARE(writeOf(e.paths[0]), e.write[0]);
     QCOMPARE(accessOf(e.paths[1]), e.access[1]);
     QCOMPARE(ListRuns().size(), 1);
+}
+
+// A journal folder that fills up in the middle of a run: the run stops before the batch whose
+// records did not fit, and every entry it wrote can be undone.
+void TestJournal::diskFullStopsTheRun()
+{
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=48k"), QStringLiteral("kronel-full"), m_state.path()}) != 0)
+        QSKIP("no small tmpfs can be mounted here (needs root)");
+    auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {m_state.path()}); });
+    m_folder = HistoryFolder();
+
+    Entries e(3000);
+    JournalWriter writer;
+    QVERIFY2(writer.Open(HeaderForChange(ChristmasRequest(), e.base, int(e.paths.size()))),
+             qPrintable(writer.ErrorText()));
+    const ChangeOutcome outcome = RunChange(e.paths, ChristmasRequest(), {}, &writer);
+    QVERIFY(outcome.stoppedByJournal);
+    QVERIFY(!outcome.cancelled);
+    QVERIFY(writer.Failed());
+    QVERIFY(!writer.ErrorText().isEmpty());
+    QVERIFY(outcome.changed > 0);
+    QCOMPARE(outcome.notReached, int(e.paths.size()) - outcome.changed);
+    int written = 0;
+    for (const QByteArray& path : std::as_const(e.paths))
+        written += writeOf(path) == ChristmasEve;
+    QCOMPARE(written, outcome.changed);
+
+    // No room for the undo's own journal either: the caller has to say to go on without one.
+    QVERIFY(UndoRun(writer.RunId()).noUndoJournal);
+    const UndoOutcome undone = UndoRun(writer.RunId(), UndoJournal::Without);
+    QCOMPARE(undone.restored, outcome.changed);
+    QCOMPARE(undone.failed, 0);
+    for (int i = 0; i < e.paths.size(); ++i) {
+        QCOMPARE(writeOf(e.paths[i]), e.write[i]);
+        QCOMPARE(accessOf(e.paths[i]), e.access[i]);
+    }
 }
 
 // ---- the crash case ----

@@ -1,0 +1,12 @@
+#include "PlatformTexts.h"
+
+QString FileManagerName()
+{
+    return QStringLiteral("Dateimanager");
+}
+
+// An open file does not stop a change here; the reasons tell what did.
+QString ChangeFailureAdvice()
+{
+    return QStringLiteral("Die Gründe für jeden Eintrag stehen unter „Details“.");
+}

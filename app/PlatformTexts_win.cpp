@@ -1,0 +1,12 @@
+#include "PlatformTexts.h"
+
+QString FileManagerName()
+{
+    return QStringLiteral("Explorer");
+}
+
+QString ChangeFailureAdvice()
+{
+    return QStringLiteral("Bitte schließen Sie alle Programme, z.B. den Explorer, die Zugriff auf die "
+                          "betreffende(n) Datei(en) haben.");
+}

@@ -1,0 +1,174 @@
+// history and undo: the runs of the journal, shared with the window's "Verlauf".
+#include "cli/CliCommands.h"
+#include "cli/CliText.h"
+#include "cli/Progress.h"
+#include "cli/Terminal.h"
+#include "journal/Undo.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+namespace Kronel::Cli {
+
+namespace {
+
+QByteArray CountText(bool known, int n)
+{
+    return known ? QByteArray::number(n) : QByteArray("–");
+}
+
+// The run named on the command line: the number history shows (1 = newest) or the run's id.
+// Empty when there is none; `message` then says why.
+QString FindRun(const QList<RunSummary>& runs, const QByteArray& wanted, QString& message)
+{
+    if (wanted.isEmpty()) {
+        const QString latest = LatestUndoableRun(runs);
+        if (latest.isEmpty())
+            message = QStringLiteral("Es gibt keine Änderung, die sich noch zurücknehmen lässt.");
+        return latest;
+    }
+    const RunSummary* run = nullptr;
+    bool isNumber = false;
+    const int number = wanted.toInt(&isNumber);
+    if (isNumber && number >= 1 && number <= runs.size()) {
+        run = &runs.at(number - 1);
+    } else {
+        for (const RunSummary& r : runs) {
+            if (r.id == QString::fromUtf8(wanted))
+                run = &r;
+        }
+    }
+    if (!run) {
+        message = QStringLiteral("Den Lauf „%1“ gibt es nicht; „kronel-cli history“ zeigt die Läufe.")
+                      .arg(QString::fromUtf8(wanted));
+        return {};
+    }
+    if (!run->journal.hasHeader) {
+        message = QStringLiteral("Das Protokoll dieses Laufs ist nicht lesbar.");
+        return {};
+    }
+    if (run->state == RunSummary::Undone) {
+        message = QStringLiteral("Dieser Lauf ist schon rückgängig gemacht.");
+        return {};
+    }
+    return run->id;
+}
+
+} // namespace
+
+int RunHistoryCommand(const CliOptions& options)
+{
+    const QList<RunSummary> runs = ListRuns();
+    Output out(stdout);
+    int number = 0;
+    for (const RunSummary& run : runs) {
+        ++number;
+        const JournalContents& j = run.journal;
+        QByteArray& b = out.Buffer();
+        if (options.json) {
+            b.append("{\"number\":" + QByteArray::number(number) + ",\"id\":");
+            AppendJsonString(b, run.id);
+            if (j.hasHeader) {
+                b.append(",\"time\":");
+                AppendJsonString(b, QDateTime::fromMSecsSinceEpoch(j.header.startMs, QTimeZone::utc())
+                                        .toLocalTime()
+                                        .toString(Qt::ISODate));
+                b.append(',');
+                QByteArray folder;
+                AppendJsonPath(folder, j.header.folder);
+                b.append(folder.replace("\"path", "\"folder"));
+                b.append(",\"change\":");
+                AppendJsonString(b, RunModeText(j.header));
+            }
+            b.append(",\"entries\":" + QByteArray::number(j.entryCount));
+            if (j.hasClosing) {
+                b.append(",\"changed\":" + QByteArray::number(j.closing.changed) +
+                         ",\"failed\":" + QByteArray::number(j.closing.failed) +
+                         ",\"not_reached\":" + QByteArray::number(j.closing.notReached));
+            }
+            b.append(",\"state\":");
+            AppendJsonString(b, RunStateText(run.state));
+            b.append("}\n");
+        } else {
+            // Nr., Zeit, Ordner, Änderung, Einträge, geändert/fehlgeschlagen/nicht erreicht, Zustand.
+            b.append(QByteArray::number(number).rightJustified(3) + "  ");
+            if (j.hasHeader) {
+                b.append(RunTimeText(j.header).toUtf8() + "  ");
+                AppendShownPath(b, j.header.folder);
+                b.append("  " + RunModeText(j.header).toUtf8());
+            } else {
+                b.append(run.id.toUtf8());
+            }
+            b.append("  " + QByteArray::number(j.entryCount) +
+                     " Einträge: " + CountText(j.hasClosing, j.closing.changed) + " geändert, " +
+                     CountText(j.hasClosing, j.closing.failed) + " fehlgeschlagen, " +
+                     CountText(j.hasClosing, j.closing.notReached) + " nicht erreicht  " +
+                     RunStateText(run.state).toUtf8() + '\n');
+        }
+        out.Ready();
+    }
+    if (runs.isEmpty() && !options.json && !options.quiet)
+        PrintError(QStringLiteral("Der Verlauf ist leer."));
+    return ExitDone;
+}
+
+int RunUndoCommand(const CliOptions& options)
+{
+    QString message;
+    const QString runId = FindRun(ListRuns(), options.run, message);
+    if (runId.isEmpty()) {
+        PrintError(message);
+        return ExitFailed;
+    }
+    CatchInterrupt();
+    Progress progress(options.quiet);
+    const UndoOutcome outcome =
+        UndoRun(runId, options.noJournal ? UndoJournal::Without : UndoJournal::Required,
+                [&progress](int done, int total) { return progress.Step(done, total); });
+    progress.Clear();
+
+    if (outcome.journalMissing) {
+        PrintError(QStringLiteral("Das Protokoll dieser Änderung gibt es nicht mehr."));
+        return ExitFailed;
+    }
+    if (outcome.unknownVersion) {
+        PrintError(
+            QStringLiteral("Das Protokoll dieser Änderung stammt von einer neueren Programmversion; es "
+                           "wurde nichts zurückgenommen."));
+        return ExitFailed;
+    }
+    if (outcome.noUndoJournal) {
+        PrintError(
+            QStringLiteral("Das Protokoll für „Rückgängig“ kann nicht geschrieben werden (%1). Es wurde "
+                           "nichts zurückgenommen; mit --no-journal geht es ohne Protokoll.")
+                .arg(outcome.journalError));
+        return ExitNoJournal;
+    }
+    // The journal holds absolute paths; they are shown as they are.
+    for (const ChangeFailure& f : outcome.failures)
+        PrintLine(ShownPath(f.path) + ": " + StampErrorText(f.reason).toUtf8());
+    if (outcome.journalDamaged)
+        PrintError(QStringLiteral("Das Protokoll war beschädigt; zurückgenommen wurde alles bis zur letzten "
+                                  "vollständigen Angabe."));
+    if (outcome.undoJournalFailed) {
+        PrintError(
+            QStringLiteral("Das Protokoll für „Rückgängig“ konnte nicht weitergeschrieben werden (%1); "
+                           "%2 Einträge wurden nicht zurückgesetzt.")
+                .arg(outcome.journalError)
+                .arg(outcome.notReached));
+        return ExitNoJournal;
+    }
+    if (!options.quiet) {
+        const QString counts = QStringLiteral("%1 zurückgesetzt, %2 unverändert, %3 übersprungen")
+                                   .arg(outcome.restored)
+                                   .arg(outcome.unchanged)
+                                   .arg(outcome.failed);
+        PrintError(
+            outcome.cancelled
+                ? QStringLiteral("Abgebrochen: %1, %2 nicht erreicht.").arg(counts).arg(outcome.notReached)
+                : counts + u'.');
+    }
+    return outcome.failed > 0 || outcome.cancelled ? ExitFailed : ExitDone;
+}
+
+} // namespace Kronel::Cli

@@ -1,0 +1,388 @@
+#include "cli/CliOptions.h"
+
+#include "filetime/DateEntry.h"
+#include "filetime/RecordingDate.h"
+#include "filetime/TimestampWriter.h"
+
+#include <QRegularExpression>
+#include <optional>
+
+namespace Kronel::Cli {
+
+namespace {
+
+QString Quoted(const QByteArray& arg)
+{
+    return QStringLiteral("„%1“").arg(QString::fromUtf8(arg));
+}
+
+bool Matches(const char* pattern, const QByteArray& text)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(QLatin1String(pattern)))
+        .match(QLatin1String(text))
+        .hasMatch();
+}
+
+// DATUM as TT.MM.JJJJ or JJJJ-MM-TT, in the window's text form "TT.MM.JJJJ".
+bool DateText(const QByteArray& arg, QString& text)
+{
+    if (Matches(R"(\d\d\.\d\d\.\d\d\d\d)", arg)) {
+        text = QString::fromLatin1(arg);
+        return true;
+    }
+    if (Matches(R"(\d\d\d\d-\d\d-\d\d)", arg)) {
+        text = QString::fromLatin1(arg.mid(8, 2) + '.' + arg.mid(5, 2) + '.' + arg.left(4));
+        return true;
+    }
+    return false;
+}
+
+// Checks date and time as the window's fields do and sets the absolute value.
+QString TakeDateTime(const QByteArray& date, const QByteArray& time, ChangeRequest& request)
+{
+    QString dateText;
+    if (!DateText(date, dateText))
+        return QStringLiteral("Datum %1: erwartet wird TT.MM.JJJJ oder JJJJ-MM-TT.").arg(Quoted(date));
+    if (const QString message = CheckDateText(dateText); !message.isEmpty())
+        return QStringLiteral("Datum: ") + message;
+    if (!Matches(R"(\d\d:\d\d:\d\d)", time))
+        return QStringLiteral("Uhrzeit %1: erwartet wird HH:MM:SS.").arg(Quoted(time));
+    const QString timeText = QString::fromLatin1(time);
+    if (const QString message = CheckTimeText(timeText); !message.isEmpty())
+        return QStringLiteral("Uhrzeit: ") + message;
+    DateFields d;
+    TimeFields t;
+    ParseDateText(dateText, d);
+    ParseTimeText(timeText, t);
+    request.mode = ChangeRequest::Absolute;
+    request.value = DateTimeFromFields(d, t);
+    return {};
+}
+
+// A signed whole number of any length; false when it is none. `tooLarge` when it needs more than
+// 64 bits (such an amount is refused like any other that can't be held).
+bool ParseAmount(const QByteArray& text, qint64& value, bool& tooLarge)
+{
+    if (!Matches(R"([+-]?\d+)", text))
+        return false;
+    bool ok = false;
+    value = text.toLongLong(&ok);
+    tooLarge = !ok;
+    return true;
+}
+
+struct ShiftOption
+{
+    const char* name;
+    qint64 WideShiftAmounts::*field;
+};
+
+constexpr ShiftOption ShiftOptions[] = {
+    {"--years", &WideShiftAmounts::years},     {"--months", &WideShiftAmounts::months},
+    {"--weeks", &WideShiftAmounts::weeks},     {"--days", &WideShiftAmounts::days},
+    {"--hours", &WideShiftAmounts::hours},     {"--minutes", &WideShiftAmounts::minutes},
+    {"--seconds", &WideShiftAmounts::seconds},
+};
+
+const QString ShiftTooLarge =
+    QStringLiteral("Die Verschiebung ist zu groß: kein Ergebnis läge zwischen 01.01.1601 und 31.12.9999.");
+
+} // namespace
+
+QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
+{
+    out = CliOptions();
+    if (args.isEmpty())
+        return QStringLiteral("Es fehlt der Befehl.");
+    const QByteArray& command = args.first();
+    using C = CliOptions;
+    if (command == "--help" || command == "-h" || command == "help") {
+        out.command = C::Help;
+        return {};
+    }
+    if (command == "--version") {
+        out.command = C::Version;
+        return {};
+    }
+    static const std::pair<const char*, C::Command> commands[] = {{"set", C::Set},   {"shift", C::Shift},
+                                                                  {"take", C::Take}, {"show", C::Show},
+                                                                  {"undo", C::Undo}, {"history", C::History}};
+    bool known = false;
+    for (const auto& [name, value] : commands) {
+        if (command == name) {
+            out.command = value;
+            known = true;
+        }
+    }
+    if (!known)
+        return QStringLiteral("Unbekannter Befehl %1.").arg(Quoted(command));
+
+    const bool changes = out.command == C::Set || out.command == C::Shift || out.command == C::Take;
+    bool stampsGiven = false;
+    StampChoice stamps;
+    WideShiftAmounts wide;
+    int sources = 0;
+    QList<QByteArray> positional;
+    bool optionsEnd = false;
+
+    const auto refuse = [&](const QByteArray& option) {
+        return QStringLiteral("Die Option %1 gibt es bei „%2“ nicht.")
+            .arg(Quoted(option), QString::fromLatin1(command));
+    };
+    // A flag by its letter; false when the command has no such flag.
+    const auto flag = [&](char letter) {
+        const bool lists = changes || out.command == C::Show;
+        switch (letter) {
+        case 'm':
+        case 'a':
+        case 'c':
+            if (!changes)
+                return false;
+            stampsGiven = true;
+            (letter == 'm' ? stamps.lastWrite : letter == 'a' ? stamps.lastAccess : stamps.creation) = true;
+            return true;
+        case 'r':
+            out.recursive = true;
+            return lists;
+        case 'n':
+            out.dryRun = true;
+            return changes;
+        case '0':
+            out.nullSeparated = true;
+            return lists;
+        case 'q':
+            out.quiet = true;
+            return true;
+        }
+        return false;
+    };
+
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QByteArray& arg = args.at(i);
+        if (optionsEnd || arg == "-" || !arg.startsWith('-')) {
+            positional.append(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (!arg.startsWith("--")) {
+            for (qsizetype k = 1; k < arg.size(); ++k) {
+                if (!flag(arg.at(k)))
+                    return k == 1 && arg.size() == 2 ? refuse(arg) : refuse("-" + arg.mid(k, 1));
+            }
+            continue;
+        }
+        // Long options, "--name value" or "--name=value".
+        QByteArray name = arg;
+        std::optional<QByteArray> value;
+        if (const qsizetype eq = arg.indexOf('='); eq > 0) {
+            name = arg.left(eq);
+            value = arg.mid(eq + 1);
+        }
+        const auto takeValue = [&](QByteArray& target) {
+            if (value) {
+                target = *value;
+                return true;
+            }
+            if (i + 1 >= args.size())
+                return false;
+            target = args.at(++i);
+            return true;
+        };
+        static const std::pair<const char*, char> longFlags[] = {
+            {"--modified", 'm'}, {"--accessed", 'a'}, {"--created", 'c'}, {"--recursive", 'r'},
+            {"--dry-run", 'n'},  {"--null", '0'},     {"--quiet", 'q'}};
+        bool handled = false;
+        for (const auto& [longName, letter] : longFlags) {
+            if (name == longName) {
+                if (value || !flag(letter))
+                    return refuse(arg);
+                handled = true;
+            }
+        }
+        if (handled)
+            continue;
+        if (name == "--json") {
+            if (value || out.command == C::Undo)
+                return refuse(arg);
+            out.json = true;
+            continue;
+        }
+        if (name == "--no-journal") {
+            if (value || !(changes || out.command == C::Undo))
+                return refuse(arg);
+            out.noJournal = true;
+            continue;
+        }
+        if (out.command == C::Shift) {
+            for (const ShiftOption& o : ShiftOptions) {
+                if (name != o.name)
+                    continue;
+                QByteArray text;
+                if (!takeValue(text))
+                    return QStringLiteral("Zu %1 fehlt die Zahl.").arg(QLatin1String(o.name));
+                qint64 amount = 0;
+                bool tooLarge = false;
+                if (!ParseAmount(text, amount, tooLarge))
+                    return QStringLiteral("%1 ist keine ganze Zahl (bei %2).")
+                        .arg(Quoted(text), QLatin1String(o.name));
+                if (tooLarge)
+                    return ShiftTooLarge;
+                wide.*o.field = amount;
+                handled = true;
+            }
+            if (handled)
+                continue;
+        }
+        if (out.command == C::Take) {
+            if (name == "--from-stamp") {
+                QByteArray which;
+                if (!takeValue(which))
+                    return QStringLiteral("Zu --from-stamp fehlt der Stempel: m, c oder a.");
+                if (which == "m")
+                    out.request.source = TakeSource::LastWrite;
+                else if (which == "c")
+                    out.request.source = TakeSource::Creation;
+                else if (which == "a")
+                    out.request.source = TakeSource::LastAccess;
+                else
+                    return QStringLiteral("--from-stamp %1: erwartet wird m, c oder a.").arg(Quoted(which));
+                ++sources;
+                continue;
+            }
+            if (name == "--from-exif" || name == "--from-name") {
+                if (value)
+                    return refuse(arg);
+                out.request.source = name == "--from-exif" ? TakeSource::RecordingDate : TakeSource::NameDate;
+                ++sources;
+                continue;
+            }
+            if (name == "--reference") {
+                if (!takeValue(out.request.reference))
+                    return QStringLiteral("Zu --reference fehlt die Datei.");
+                out.request.source = TakeSource::ReferenceFile;
+                ++sources;
+                continue;
+            }
+        }
+        return refuse(arg);
+    }
+
+    if (out.command == C::History) {
+        if (!positional.isEmpty())
+            return QStringLiteral("„history“ nimmt keine Pfade.");
+        return {};
+    }
+    if (out.command == C::Undo) {
+        if (positional.size() > 1)
+            return QStringLiteral("„undo“ nimmt höchstens einen Lauf.");
+        if (!positional.isEmpty())
+            out.run = positional.first();
+        return {};
+    }
+
+    if (out.command == C::Set) {
+        if (positional.isEmpty())
+            return QStringLiteral("Es fehlen Datum und Uhrzeit.");
+        const QByteArray first = positional.takeFirst();
+        QString message;
+        if (Matches(R"(\d\d\d\d-\d\d-\d\dT.*)", first)) {
+            message = TakeDateTime(first.left(10), first.mid(11), out.request);
+        } else {
+            if (positional.isEmpty())
+                return QStringLiteral("Es fehlt die Uhrzeit.");
+            message = TakeDateTime(first, positional.takeFirst(), out.request);
+        }
+        if (!message.isEmpty())
+            return message;
+    } else if (out.command == C::Shift) {
+        out.request.mode = ChangeRequest::Shift;
+        if (!FitShiftAmounts(wide, out.request.shift))
+            return ShiftTooLarge;
+    } else if (out.command == C::Take) {
+        out.request.mode = ChangeRequest::Take;
+        if (sources != 1)
+            return QStringLiteral("Geben Sie genau eine Quelle an: --from-stamp, --from-exif, --from-name "
+                                  "oder --reference.");
+        if (out.request.source == TakeSource::RecordingDate && !RecordingDateAvailable())
+            return QStringLiteral("Dieses Programm liest kein Aufnahmedatum (ohne exiv2 gebaut).");
+    }
+    if (changes) {
+        // Without a choice, as touch does: last write and last access.
+        if (!stampsGiven)
+            stamps = StampChoice{false, true, true};
+        out.request.creation = stamps.creation;
+        out.request.lastAccess = stamps.lastAccess;
+        out.request.lastWrite = stamps.lastWrite;
+    }
+    if (positional.isEmpty()) {
+        if (!out.nullSeparated)
+            return QStringLiteral("Es fehlt der Pfad.");
+        positional.append("-");
+    }
+    out.paths = positional;
+    return {};
+}
+
+QString UsageText()
+{
+    return QStringLiteral(
+        "Aufruf:\n"
+        "  kronel-cli set DATUM ZEIT [STEMPEL] [OPTIONEN] PFAD...\n"
+        "  kronel-cli shift [--years N] [--months N] [--weeks N] [--days N] [--hours N] [--minutes N] "
+        "[--seconds N] [STEMPEL] [OPTIONEN] PFAD...\n"
+        "  kronel-cli take (--from-stamp m|c|a | --from-exif | --from-name | --reference DATEI) [STEMPEL] "
+        "[OPTIONEN] PFAD...\n"
+        "  kronel-cli show [-r] [--json] PFAD...\n"
+        "  kronel-cli undo [LAUF]\n"
+        "  kronel-cli history [--json]\n"
+        "  kronel-cli --help | --version\n"
+        "Mehr dazu: kronel-cli --help");
+}
+
+QString HelpText()
+{
+    QString usage = UsageText();
+    usage.truncate(usage.lastIndexOf(u'\n'));
+    return usage +
+           QStringLiteral(
+               "\n\n"
+               "Ändert die Zeitstempel von Dateien und Ordnern: auf ein Datum (set), um eine Spanne "
+               "(shift) oder aus einer Quelle (take). Jede Änderung kommt in den Verlauf und lässt sich "
+               "mit „undo“ zurücknehmen, auch im Fenster von Kronel.\n"
+               "\n"
+               "DATUM  TT.MM.JJJJ oder JJJJ-MM-TT; ZEIT HH:MM:SS; oder beides als JJJJ-MM-TTTHH:MM:SS.\n"
+               "N      ganze Zahl mit Vorzeichen.\n"
+               "\n"
+               "STEMPEL (ohne Angabe: -m -a, wie bei touch):\n"
+               "  -m, --modified   Änderungsdatum\n"
+               "  -a, --accessed   Letzter Zugriff\n"
+               "  -c, --created    Erstelldatum\n"
+               "\n"
+               "Quellen von take:\n"
+               "  --from-stamp m|c|a  ein anderer Stempel desselben Eintrags\n"
+               "  --from-exif         Aufnahmedatum (Foto)\n"
+               "  --from-name         Datum im Dateinamen\n"
+               "  --reference DATEI   die Stempel einer anderen Datei, wie touch -r\n"
+               "\n"
+               "OPTIONEN:\n"
+               "  -r, --recursive  Unterordner einbeziehen (Links auf Ordner werden nicht verfolgt)\n"
+               "  -n, --dry-run    alt → neu je Eintrag zeigen, nichts schreiben\n"
+               "  -0, --null       PFAD „-“: Pfade durch NUL getrennt von der Standardeingabe "
+               "(find -print0);\n"
+               "                   ohne -0 liest „-“ einen Pfad je Zeile\n"
+               "  -q, --quiet      keine Zusammenfassung und kein Fortschritt\n"
+               "  --json           ein JSON-Objekt je Eintrag (show, Probeläufe, Ergebnisse)\n"
+               "  --no-journal     ohne Verlauf ändern: nicht rückgängig zu machen\n"
+               "\n"
+               "undo nimmt den neuesten Lauf zurück, der noch nicht zurückgenommen ist, oder den Lauf "
+               "mit der Nummer (oder Kennung), die „history“ zeigt.\n"
+               "\n"
+               "Rückgabewert: 0 alles geändert; 1 einzelne Einträge nicht (je eine Zeile „PFAD: "
+               "Grund“) oder abgebrochen; 2 Aufruf fehlerhaft; 3 der Verlauf lässt sich nicht "
+               "schreiben (ohne --no-journal wird dann nichts geändert).\n");
+}
+
+} // namespace Kronel::Cli

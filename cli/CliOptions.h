@@ -1,0 +1,52 @@
+#pragma once
+// The command line of kronel-cli: commands, stamps and options, checked with German messages.
+
+#include "filetime/ChangeRun.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace Kronel::Cli {
+
+enum ExitStatus
+{
+    ExitDone = 0,     // everything changed
+    ExitFailed = 1,   // some entries failed (or the run was stopped)
+    ExitUsage = 2,    // the command line was refused; nothing happened
+    ExitNoJournal = 3 // the journal can't be written; refused without --no-journal
+};
+
+struct CliOptions
+{
+    enum Command
+    {
+        Set,
+        Shift,
+        Take,
+        Show,
+        Undo,
+        History,
+        Help,
+        Version
+    };
+    Command command = Help;
+    ChangeRequest request;
+    bool recursive = false;
+    bool dryRun = false;
+    bool nullSeparated = false;
+    bool quiet = false;
+    bool json = false;
+    bool noJournal = false;
+    QList<QByteArray> paths; // "-" stands for the paths on standard input
+    QByteArray run;          // undo: the number history shows, or the run's id
+};
+
+// Fills `out`; an empty result means the command line is accepted, otherwise it is the message.
+QString ParseArguments(const QList<QByteArray>& args, CliOptions& out);
+
+// The short text that follows a usage error, and the full one of --help.
+QString UsageText();
+QString HelpText();
+
+} // namespace Kronel::Cli

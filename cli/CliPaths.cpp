@@ -1,0 +1,95 @@
+#include "cli/CliCommands.h"
+#include "cli/CliText.h"
+#include "cli/Terminal.h"
+#include "filetime/ChangeError.h"
+
+namespace Kronel::Cli {
+
+QList<QByteArray> GivenPaths(const CliOptions& options)
+{
+    QList<QByteArray> paths;
+    bool stdinRead = false;
+    for (const QByteArray& path : options.paths) {
+        if (path != "-") {
+            paths.append(path);
+            continue;
+        }
+        if (stdinRead)
+            continue;
+        stdinRead = true;
+        const QByteArray input = ReadStandardInput();
+        const char separator = options.nullSeparated ? '\0' : '\n';
+        qsizetype start = 0;
+        while (start < input.size()) {
+            qsizetype end = input.indexOf(separator, start);
+            if (end < 0)
+                end = input.size();
+            if (end > start)
+                paths.append(input.mid(start, end - start));
+            start = end + 1;
+        }
+    }
+    return paths;
+}
+
+QList<QByteArray> AbsolutePaths(const QList<QByteArray>& paths)
+{
+    const QByteArray cwd = CurrentFolderBytes();
+    const QByteArray base = cwd.endsWith('/') || cwd.endsWith('\\') ? cwd : cwd + '/';
+    QList<QByteArray> result;
+    result.reserve(paths.size());
+    for (const QByteArray& path : paths)
+        result.append(IsAbsolutePath(path) || cwd.isEmpty() ? path : base + path);
+    return result;
+}
+
+QByteArray CommonFolder(const QList<QByteArray>& absolutePaths)
+{
+    QByteArray common;
+    bool first = true;
+    for (const QByteArray& path : absolutePaths) {
+        qsizetype cut = path.size();
+        while (cut > 0 && path.at(cut - 1) != '/' && path.at(cut - 1) != '\\')
+            --cut;
+        if (first) {
+            common = path.left(cut);
+            first = false;
+            continue;
+        }
+        // Shorten to the common part, then back to its last separator.
+        qsizetype n = 0;
+        const qsizetype limit = qMin(common.size(), cut);
+        while (n < limit && common.at(n) == path.at(n))
+            ++n;
+        while (n > 0 && common.at(n - 1) != '/' && common.at(n - 1) != '\\')
+            --n;
+        common.truncate(n);
+    }
+    // The folder without its closing separator, except for a root.
+    if (common.size() > 1 && (common.endsWith('/') || common.endsWith('\\')) && !common.endsWith(":\\") &&
+        !common.endsWith(":/"))
+        common.chop(1);
+    return common;
+}
+
+void PrintFailures(const QList<ChangeFailure>& failures, const QList<QByteArray>& paths,
+                   const QList<QByteArray>& shown)
+{
+    qsizetype j = 0;
+    for (const ChangeFailure& f : failures) {
+        qsizetype k = j;
+        while (k < paths.size() && paths.at(k) != f.path)
+            ++k;
+        QByteArray line;
+        if (k < paths.size()) {
+            AppendShownPath(line, shown.at(k));
+            j = k + 1;
+        } else {
+            AppendShownPath(line, f.path);
+        }
+        line += ": " + StampErrorText(f.reason).toUtf8();
+        PrintLine(line);
+    }
+}
+
+} // namespace Kronel::Cli

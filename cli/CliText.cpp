@@ -1,0 +1,273 @@
+#include "cli/CliText.h"
+
+#include "filetime/StampText.h"
+
+namespace Kronel::Cli {
+
+namespace {
+
+constexpr char HexDigits[] = "0123456789abcdef";
+
+void AppendHexByte(QByteArray& out, unsigned char c)
+{
+    out.append("\\x");
+    out.append(HexDigits[c >> 4]);
+    out.append(HexDigits[c & 15]);
+}
+
+// Length of the UTF-8 sequence at p (at most `left` bytes), or 0 when it is none.
+int SequenceLength(const unsigned char* p, qsizetype left)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    int length = 0;
+    quint32 min = 0;
+    quint32 code = 0;
+    if ((c & 0xe0) == 0xc0) {
+        length = 2;
+        min = 0x80;
+        code = c & 0x1f;
+    } else if ((c & 0xf0) == 0xe0) {
+        length = 3;
+        min = 0x800;
+        code = c & 0x0f;
+    } else if ((c & 0xf8) == 0xf0) {
+        length = 4;
+        min = 0x10000;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (left < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3f);
+    }
+    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        return 0;
+    return length;
+}
+
+bool IsPlain(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        if (uchar(c) < 0x20 || uchar(c) >= 0x7f || c == '"' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const int n = SequenceLength(p + i, size - i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+void AppendShownPath(QByteArray& out, const QByteArray& path)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(path.constData());
+    const qsizetype size = path.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = p[i];
+        if (c >= 0x20 && c < 0x7f) {
+            out.append(char(c));
+            ++i;
+            continue;
+        }
+        if (c == '\n' || c == '\t' || c == '\r') {
+            out.append(c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r");
+            ++i;
+            continue;
+        }
+        const int n = c < 0x20 || c == 0x7f ? 0 : SequenceLength(p + i, size - i);
+        if (n == 0) {
+            AppendHexByte(out, c);
+            ++i;
+            continue;
+        }
+        out.append(path.constData() + i, n);
+        i += n;
+    }
+}
+
+QByteArray ShownPath(const QByteArray& path)
+{
+    QByteArray out;
+    out.reserve(path.size());
+    AppendShownPath(out, path);
+    return out;
+}
+
+void AppendJsonString(QByteArray& out, const QByteArray& utf8)
+{
+    out.append('"');
+    if (IsPlain(utf8)) {
+        out.append(utf8);
+        out.append('"');
+        return;
+    }
+    for (const char ch : utf8) {
+        const auto c = uchar(ch);
+        switch (c) {
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        default:
+            if (c < 0x20) {
+                out.append("\\u00");
+                out.append(HexDigits[c >> 4]);
+                out.append(HexDigits[c & 15]);
+            } else {
+                out.append(ch);
+            }
+        }
+    }
+    out.append('"');
+}
+
+void AppendJsonPath(QByteArray& out, const QByteArray& path)
+{
+    out.append("\"path\":");
+    if (IsPlain(path) || IsValidUtf8(path)) {
+        AppendJsonString(out, path);
+        return;
+    }
+    AppendJsonString(out, ShownPath(path));
+    out.append(",\"path_base64\":\"");
+    out.append(path.toBase64());
+    out.append('"');
+}
+
+namespace {
+
+// The ISO text of one stamp. Neighbouring entries of a listing often share the second of a stamp
+// (copied or unpacked together), so the text of the last second seen per field is kept and only
+// the fraction is written anew.
+class IsoMemo
+{
+  public:
+    void Append(QByteArray& out, const StampTime& stamp)
+    {
+        if (!m_valid || stamp.seconds != m_seconds) {
+            m_text.resize(0);
+            AppendStampIso(m_text, StampTime{stamp.seconds, 0}, &ProgramOffsets());
+            m_seconds = stamp.seconds;
+            m_valid = true;
+            // The offset is the last '+' or '-': the time part has neither.
+            m_offsetAt = qMax(m_text.lastIndexOf('+'), m_text.lastIndexOf('-'));
+        }
+        if (stamp.nanoseconds == 0 || m_offsetAt < 0) {
+            out.append(m_text);
+            return;
+        }
+        char fraction[10] = {'.'};
+        qint32 n = stamp.nanoseconds;
+        for (int i = 9; i >= 1; --i, n /= 10)
+            fraction[i] = char('0' + n % 10);
+        out.append(QByteArrayView(m_text).first(m_offsetAt));
+        out.append(fraction, 10);
+        out.append(QByteArrayView(m_text).sliced(m_offsetAt));
+    }
+
+  private:
+    bool m_valid = false;
+    qint64 m_seconds = 0;
+    QByteArray m_text;
+    qsizetype m_offsetAt = -1;
+};
+
+} // namespace
+
+void AppendJsonStamps(QByteArray& out, const RawStamps& stamps)
+{
+    // Keys with their punctuation as whole pieces: a listing writes six of them per entry.
+    struct Field
+    {
+        QByteArrayView open;   // "modified":
+        QByteArrayView middle; // ,"modified_ns":
+        const std::optional<StampTime>* stamp;
+    };
+    const Field fields[] = {
+        {"\"modified\":", ",\"modified_ns\":", &stamps.lastWrite},
+        {",\"created\":", ",\"created_ns\":", &stamps.creation},
+        {",\"accessed\":", ",\"accessed_ns\":", &stamps.lastAccess},
+    };
+    static IsoMemo memos[3];
+    for (int k = 0; k < 3; ++k) {
+        const Field& f = fields[k];
+        out.append(f.open);
+        if (!*f.stamp) {
+            out.append("null");
+            out.append(f.middle);
+            out.append("null");
+            continue;
+        }
+        out.append('"');
+        memos[k].Append(out, **f.stamp);
+        out.append('"');
+        out.append(f.middle);
+        AppendStampNanoseconds(out, **f.stamp);
+    }
+}
+
+void AppendStampOrDash(QByteArray& out, const std::optional<StampTime>& stamp)
+{
+    if (stamp)
+        AppendStampText(out, *stamp, &ProgramOffsets());
+    else
+        out.append("–");
+}
+
+OffsetCache& ProgramOffsets()
+{
+    static OffsetCache cache;
+    return cache;
+}
+
+void Output::Flush()
+{
+    if (!m_buffer.isEmpty())
+        std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), m_stream);
+    m_buffer.resize(0); // keeps the capacity
+    std::fflush(m_stream);
+}
+
+void PrintError(const QString& text)
+{
+    PrintLine("kronel-cli: " + text.toUtf8());
+}
+
+void PrintLine(const QByteArray& line)
+{
+    QByteArray bytes = line;
+    bytes.replace("\r\n", "\n");
+    bytes.append('\n');
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace Kronel::Cli

@@ -1,0 +1,32 @@
+#pragma once
+// Platform layer: what kronel-cli needs of its process and terminal.
+// Terminal_unix.cpp and Terminal_win.cpp.
+
+#include <QByteArray>
+#include <QList>
+
+namespace Kronel::Cli {
+
+// The arguments after the program name as exact bytes: the native bytes on Unix, UTF-8 on Windows
+// (where the engine takes UTF-8 paths too).
+QList<QByteArray> ProgramArguments(int argc, char** argv);
+
+// The working folder in the same form as the paths; empty when it can't be read.
+QByteArray CurrentFolderBytes();
+bool IsAbsolutePath(const QByteArray& path);
+
+// Standard output and error take the bytes as they are (no newline translation).
+void UseBinaryOutput();
+// All of standard input, as bytes.
+QByteArray ReadStandardInput();
+
+bool StandardErrorIsTerminal();
+// Columns of the terminal on standard error; 80 when unknown.
+int TerminalColumns();
+
+// From now on the first Ctrl+C only asks the run to stop after the current entry; a second one
+// ends the program as usual (the journal keeps what was written).
+void CatchInterrupt();
+bool InterruptRequested();
+
+} // namespace Kronel::Cli

@@ -1,0 +1,104 @@
+#include "cli/Terminal.h"
+
+#include <QString>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+#include <windows.h>
+// Needs windows.h before it.
+#include <shellapi.h>
+
+namespace Kronel::Cli {
+
+namespace {
+
+volatile LONG interrupted = 0;
+
+BOOL WINAPI OnConsoleControl(DWORD type)
+{
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT)
+        return FALSE;
+    // The second one is left to the default handler, which ends the program.
+    return InterlockedExchange(&interrupted, 1) == 0 ? TRUE : FALSE;
+}
+
+} // namespace
+
+QList<QByteArray> ProgramArguments(int, char**)
+{
+    QList<QByteArray> args;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return args;
+    for (int i = 1; i < count; ++i)
+        args.append(QString::fromWCharArray(wide[i]).toUtf8());
+    LocalFree(wide);
+    return args;
+}
+
+QByteArray CurrentFolderBytes()
+{
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    if (length == 0)
+        return {};
+    std::wstring buffer(length, L'\0');
+    const DWORD written = GetCurrentDirectoryW(length, buffer.data());
+    buffer.resize(written);
+    return QString::fromStdWString(buffer).toUtf8();
+}
+
+bool IsAbsolutePath(const QByteArray& path)
+{
+    // "C:\x", "C:/x" and UNC paths; "\x" alone still depends on the current drive.
+    if (path.size() >= 3 && path.at(1) == ':' && (path.at(2) == '\\' || path.at(2) == '/'))
+        return true;
+    return path.startsWith("\\\\") || path.startsWith("//");
+}
+
+void UseBinaryOutput()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+QByteArray ReadStandardInput()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    QByteArray data;
+    char buffer[65536];
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, stdin);
+        if (n == 0)
+            break;
+        data.append(buffer, qsizetype(n));
+    }
+    return data;
+}
+
+bool StandardErrorIsTerminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+int TerminalColumns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+        return info.srWindow.Right - info.srWindow.Left + 1;
+    return 80;
+}
+
+void CatchInterrupt()
+{
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+bool InterruptRequested()
+{
+    return interrupted != 0;
+}
+
+} // namespace Kronel::Cli

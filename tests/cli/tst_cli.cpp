@@ -1,0 +1,446 @@
+// kronel-cli as a process on real files: its commands, exit statuses, odd names on standard input,
+// dry runs, JSON, and undo shared with the window's history.
+#include "StampFixture.h"
+#include "filetime/ChangeRun.h"
+#include "journal/History.h"
+#include "journal/JournalWriter.h"
+#include "journal/Undo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+namespace {
+
+struct Result
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// 2023-07-01 15:30:12 in Berlin (summer time).
+const Stamp NameDate{1688218212, 0};
+// 2021-06-01 08:00:00 UTC: the reference file's stamps.
+const Stamp ReferenceWrite{1622534400, 5};
+const Stamp ReferenceAccess{1622538000, 7};
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir; // the files, and the working folder of the tool
+    QTemporaryDir m_state;                // XDG_STATE_HOME and XDG_CONFIG_HOME of the tool
+    QString m_stateHome;
+
+    QByteArray path(const QByteArray& name) const { return QFile::encodeName(m_dir->path()) + '/' + name; }
+    QString historyFolder() const { return m_stateHome + QStringLiteral("/Telvar/Kronel/Verlauf"); }
+
+    void makeFile(const QByteArray& name, Stamp access = OriginalAccess, Stamp write = OriginalWrite)
+    {
+        // By its bytes: a name that is no UTF-8 would not survive a QString.
+        QVERIFY(MakeFile(path(name)));
+        QVERIFY(setStamps(path(name), access, write));
+    }
+
+    Result run(const QStringList& args, const QByteArray& input = {})
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_stateHome);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_state.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_dir->path());
+        p.start(QStringLiteral(KRONEL_CLI_PATH), args);
+        if (!p.waitForStarted())
+            return {};
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(60'000);
+        Result r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    QList<QJsonObject> jsonLines(const QByteArray& out)
+    {
+        QList<QJsonObject> objects;
+        for (const QByteArray& line : out.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+            if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+                qWarning() << "not a JSON object:" << line << error.errorString();
+                return {};
+            }
+            objects.append(doc.object());
+        }
+        return objects;
+    }
+
+  private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(m_state.isValid());
+        m_stateHome = m_state.path() + QStringLiteral("/state");
+        QDir(m_stateHome).removeRecursively();
+        QFile::remove(m_stateHome);
+        makeFile("a.txt");
+        makeFile("b.txt");
+        makeFile("ref.txt", ReferenceAccess, ReferenceWrite);
+        makeFile("IMG_20230701_153012.jpg");
+    }
+
+    // Every command on a.txt (and b.txt), with the stamps a.txt has afterwards.
+    void commands_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Stamp>("write");
+        QTest::addColumn<Stamp>("access");
+        QTest::addColumn<QByteArray>("message");
+
+        const Stamp w = OriginalWrite;
+        const Stamp a = OriginalAccess;
+        const auto l = [](const char* args) { return QString::fromUtf8(args).split(u' '); };
+        QTest::newRow("set, German date, -m -a by default")
+            << l("set 24.12.2023 18:30:00 a.txt b.txt") << 0 << QByteArray("b.txt") << ChristmasEve
+            << ChristmasEve << QByteArray("2 Einträge geändert.");
+        QTest::newRow("set, ISO in one, -m only") << l("set 2023-12-24T18:30:00 -m a.txt") << 0
+                                                  << QByteArray("a.txt") << ChristmasEve << a << QByteArray();
+        QTest::newRow("set, ISO date, --accessed")
+            << l("set 2023-12-24 18:30:00 --accessed a.txt") << 0 << QByteArray("a.txt") << w << ChristmasEve
+            << QByteArray();
+        QTest::newRow("shift by an hour, cut to the millisecond")
+            << l("shift --hours 1 a.txt") << 0 << QByteArray("a.txt") << Stamp{w.sec + 3600, 123'000'000}
+            << Stamp{a.sec + 3600, 987'000'000} << QByteArray();
+        QTest::newRow("shift back a day, option=value")
+            << l("shift --days=-1 -m a.txt") << 0 << QByteArray("a.txt") << Stamp{w.sec - 86400, 123'000'000}
+            << a << QByteArray();
+        // More seconds than an int holds, and still a date the file can have (2116).
+        QTest::newRow("shift by 3e9 seconds")
+            << l("shift --seconds 3000000000 -m a.txt") << 0 << QByteArray("a.txt")
+            << Stamp{w.sec + 3'000'000'000LL, 123'000'000} << a << QByteArray();
+        QTest::newRow("take access from write")
+            << l("take --from-stamp m -a a.txt") << 0 << QByteArray("a.txt") << w << w << QByteArray();
+        QTest::newRow("take from a reference")
+            << l("take --reference ref.txt a.txt") << 0 << QByteArray("a.txt") << ReferenceWrite
+            << ReferenceAccess << QByteArray();
+        QTest::newRow("take from the name")
+            << l("take --from-name -m IMG_20230701_153012.jpg") << 0 << QByteArray("IMG_20230701_153012.jpg")
+            << NameDate << a << QByteArray();
+
+        // Status 1: each failed entry on a line of its own, the rest changed.
+        QTest::newRow("a missing entry")
+            << l("set 24.12.2023 18:30:00 fehlt.txt a.txt") << 1 << QByteArray("a.txt") << ChristmasEve
+            << ChristmasEve << QByteArray("fehlt.txt: Eintrag nicht mehr vorhanden\n");
+        QTest::newRow("a shift beyond 9999")
+            << l("shift --years 9000 a.txt") << 1 << QByteArray("a.txt") << w << a
+            << QByteArray("a.txt: Ergebnis hat keine Dateizeit (vor 1601 oder nach 9999)\n");
+        QTest::newRow("the name holds no date") << l("take --from-name a.txt") << 1 << QByteArray("a.txt")
+                                                << w << a << QByteArray("a.txt: kein Datum im Dateinamen\n");
+
+        // Status 2: refused before anything is touched, with the window's messages.
+        QTest::newRow("unknown command") << l("tauschen a.txt") << 2 << QByteArray("a.txt") << w << a
+                                         << QByteArray("Unbekannter Befehl „tauschen“.");
+        QTest::newRow("31 February") << l("set 31.02.2023 10:00:00 a.txt") << 2 << QByteArray("a.txt") << w
+                                     << a << QByteArray("Dieser Monat hat nur 28 Tage.");
+        QTest::newRow("before 1601") << l("set 1600-12-31 10:00:00 a.txt") << 2 << QByteArray("a.txt") << w
+                                     << a
+                                     << QByteArray(
+                                            "Ein Datum vor dem 01.01.1601 kann nicht verarbeitet werden.");
+        QTest::newRow("24 o'clock") << l("set 24.12.2023 24:00:00 a.txt") << 2 << QByteArray("a.txt") << w
+                                    << a << QByteArray("Unzulässige Uhrzeit.");
+        QTest::newRow("date in another form")
+            << l("set 24/12/2023 10:00:00 a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("TT.MM.JJJJ oder JJJJ-MM-TT");
+        QTest::newRow("no path") << l("set 24.12.2023 10:00:00") << 2 << QByteArray("a.txt") << w << a
+                                 << QByteArray("Es fehlt der Pfad.");
+        QTest::newRow("no number") << l("shift --hours eins a.txt") << 2 << QByteArray("a.txt") << w << a
+                                   << QByteArray("„eins“ ist keine ganze Zahl");
+        // Never wrapped into an int: refused.
+        QTest::newRow("years beyond an int")
+            << l("shift --years 4294967297 a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Die Verschiebung ist zu groß");
+        QTest::newRow("beyond 64 bits")
+            << l("shift --seconds -99999999999999999999999 a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Die Verschiebung ist zu groß");
+        QTest::newRow("take without a source")
+            << l("take -m a.txt") << 2 << QByteArray("a.txt") << w << a << QByteArray("genau eine Quelle");
+        QTest::newRow("two sources") << l("take --from-name --from-stamp m a.txt") << 2 << QByteArray("a.txt")
+                                     << w << a << QByteArray("genau eine Quelle");
+        QTest::newRow("option of another command")
+            << l("set 24.12.2023 10:00:00 --hours 1 a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Die Option „--hours“ gibt es bei „set“ nicht.");
+    }
+
+    void commands()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, file);
+        QFETCH(Stamp, write);
+        QFETCH(Stamp, access);
+        QFETCH(QByteArray, message);
+
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        if (exitCode == 2)
+            QVERIFY2(r.err.contains("Aufruf:"), r.err.constData());
+        QCOMPARE(writeOf(path(file)), write);
+        QCOMPARE(accessOf(path(file)), access);
+        // A refused command leaves no run behind.
+        if (exitCode == 2)
+            QVERIFY(Kronel::ListRuns(historyFolder()).isEmpty());
+    }
+
+    // Status 3: without a journal nothing is written, unless --no-journal says so.
+    void journalUnwritable_data()
+    {
+        QTest::addColumn<bool>("noJournal");
+        QTest::newRow("refused") << false;
+        QTest::newRow("--no-journal") << true;
+    }
+
+    void journalUnwritable()
+    {
+        QFETCH(bool, noJournal);
+        // A file where the state folder should go: no folder can be made below it, also as root.
+        QFile blocker(m_stateHome);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        QStringList args{QStringLiteral("set"), QStringLiteral("24.12.2023"), QStringLiteral("18:30:00"),
+                         QStringLiteral("a.txt")};
+        if (noJournal)
+            args.append(QStringLiteral("--no-journal"));
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, noJournal ? 0 : 3);
+        QCOMPARE(writeOf(path("a.txt")), noJournal ? ChristmasEve : OriginalWrite);
+        if (!noJournal)
+            QVERIFY2(r.err.contains("Das Protokoll für „Rückgängig“ kann nicht geschrieben werden"),
+                     r.err.constData());
+    }
+
+    // Paths from find -print0 arrive as exact bytes, whatever they hold.
+    void nullSeparated_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("newline") << QByteArray("zeile\nzwei.txt");
+        QTest::newRow("invalid UTF-8") << QByteArray("kaputt\xff\xfe.txt");
+        QTest::newRow("blanks at the ends") << QByteArray(" rand .txt ");
+        QTest::newRow("umlaut") << QByteArray("Grüße.txt");
+    }
+
+    void nullSeparated()
+    {
+        QFETCH(QByteArray, name);
+        makeFile(name);
+        const QByteArray input = name + '\0' + "b.txt" + '\0';
+        const Result r = run({QStringLiteral("set"), QStringLiteral("24.12.2023"), QStringLiteral("18:30:00"),
+                              QStringLiteral("-0"), QStringLiteral("-")},
+                             input);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(writeOf(path(name)), ChristmasEve);
+        QCOMPARE(writeOf(path("b.txt")), ChristmasEve);
+        QCOMPARE(writeOf(path("a.txt")), OriginalWrite);
+
+        // show gives the name escaped for people and exactly in JSON.
+        const Result shown =
+            run({QStringLiteral("show"), QStringLiteral("--json"), QStringLiteral("-0"), QStringLiteral("-")},
+                name + '\0');
+        QCOMPARE(shown.exitCode, 0);
+        const QList<QJsonObject> objects = jsonLines(shown.out);
+        QCOMPARE(objects.size(), 1);
+        const QJsonObject o = objects.first();
+        const QByteArray exact =
+            o.contains(QStringLiteral("path_base64"))
+                ? QByteArray::fromBase64(o.value(QStringLiteral("path_base64")).toString().toLatin1())
+                : o.value(QStringLiteral("path")).toString().toUtf8();
+        QCOMPARE(exact, name);
+        const Result text =
+            run({QStringLiteral("show"), QStringLiteral("-0"), QStringLiteral("-")}, name + '\0');
+        QCOMPARE(text.out.count('\n'), 1); // one line per entry, also for a name with a newline
+        QVERIFY(!text.out.contains('\xff'));
+        ::unlink(path(name).constData()); // QTemporaryDir can't remove a name that is no UTF-8
+    }
+
+    // -n shows old -> new and writes neither the entries nor a journal.
+    void dryRun_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("shows");
+        QTest::newRow("set") << QStringList{"set", "24.12.2023", "18:30:00", "-n", "a.txt"}
+                             << QByteArray(
+                                    "a.txt: Änderungsdatum 10.06.2021 14:00:00,123456789 → 24.12.2023 "
+                                    "18:30:00, Letzter Zugriff 11.06.2021 14:00:00,987654321 → 24.12.2023 "
+                                    "18:30:00\n");
+        QTest::newRow("shift") << QStringList{"shift", "--dry-run", "--minutes", "-30", "-m", "a.txt"}
+                               << QByteArray(
+                                      "a.txt: Änderungsdatum 10.06.2021 14:00:00,123456789 → 10.06.2021 "
+                                      "13:30:00,123000000\n");
+        QTest::newRow("take") << QStringList{"take", "-n", "--reference", "ref.txt", "-m", "-r", "."}
+                              << QByteArray("./a.txt: Änderungsdatum 10.06.2021 14:00:00,123456789 → "
+                                            "01.06.2021 10:00:00,000000005\n");
+    }
+
+    void dryRun()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, shows);
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(shows), r.out.constData());
+        QCOMPARE(writeOf(path("a.txt")), OriginalWrite);
+        QCOMPARE(accessOf(path("a.txt")), OriginalAccess);
+        QVERIFY(Kronel::ListRuns(historyFolder()).isEmpty());
+    }
+
+    // Every --json output is one object per line, with the exact stamps.
+    void json_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("objects");
+        QTest::addColumn<QString>("stampKey"); // where a.txt's last write lies in its object
+        QTest::addColumn<qint64>("writeNs");
+        const qint64 original = OriginalWrite.sec * 1'000'000'000 + OriginalWrite.nsec;
+        const qint64 christmas = ChristmasEve.sec * 1'000'000'000;
+        QTest::newRow("show") << QStringList{"show", "--json", "a.txt"} << 1 << QString() << original;
+        QTest::newRow("show -r") << QStringList{"show", "-r", "--json", "."} << 5 << QString() << original;
+        QTest::newRow("dry run") << QStringList{"set", "-n", "--json", "24.12.2023", "18:30:00", "a.txt"} << 1
+                                 << QStringLiteral("after") << christmas;
+        QTest::newRow("result") << QStringList{"set", "--json", "24.12.2023", "18:30:00", "a.txt", "b.txt"}
+                                << 2 << QString() << christmas;
+    }
+
+    void json()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, objects);
+        QFETCH(QString, stampKey);
+        QFETCH(qint64, writeNs);
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, 0);
+        const QList<QJsonObject> lines = jsonLines(r.out);
+        QCOMPARE(lines.size(), objects);
+        for (const QJsonObject& o : lines) {
+            const QString p = o.value(QStringLiteral("path")).toString();
+            if (!p.endsWith(QStringLiteral("a.txt")))
+                continue;
+            const QJsonObject stamps = stampKey.isEmpty() ? o : o.value(stampKey).toObject();
+            QCOMPARE(stamps.value(QStringLiteral("modified_ns")).toInteger(), writeNs);
+            const QString iso = stamps.value(QStringLiteral("modified")).toString();
+            QVERIFY2(iso.endsWith(QStringLiteral("+01:00")) || iso.endsWith(QStringLiteral("+02:00")),
+                     qPrintable(iso));
+            return;
+        }
+        QFAIL("a.txt not in the output");
+    }
+
+    // A run of the tool is a run of the window's history, and the window's undo takes it back.
+    void toolRunUndoneByWindow()
+    {
+        const Result r = run({QStringLiteral("shift"), QStringLiteral("--hours"), QStringLiteral("2"),
+                              QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+        QCOMPARE(r.exitCode, 0);
+        const QList<Kronel::RunSummary> runs = Kronel::ListRuns(historyFolder());
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().state, Kronel::RunSummary::Finished);
+        QCOMPARE(Kronel::RunModeText(runs.first().journal.header), QStringLiteral("Timeshift +2 Std."));
+        QCOMPARE(runs.first().journal.header.folder, QFile::encodeName(m_dir->path()));
+        QCOMPARE(Kronel::LatestUndoableRun(runs), runs.first().id);
+
+        const Kronel::UndoOutcome outcome =
+            Kronel::UndoRun(runs.first().id, Kronel::UndoJournal::Required, {}, historyFolder());
+        QCOMPARE(outcome.restored, 2);
+        QCOMPARE(writeOf(path("a.txt")), OriginalWrite);
+        QCOMPARE(accessOf(path("b.txt")), OriginalAccess);
+        QCOMPARE(Kronel::ListRuns(historyFolder()).last().state, Kronel::RunSummary::Undone);
+    }
+
+    // And the other way: the window's run (the engine with its journal) undone by the tool, which
+    // skips and names an entry changed since.
+    void windowRunUndoneByTool()
+    {
+        Kronel::ChangeRequest request;
+        request.mode = Kronel::ChangeRequest::Shift;
+        request.shift.days = 3;
+        request.creation = false;
+        const QList<QByteArray> paths{path("a.txt"), path("b.txt")};
+        Kronel::JournalWriter journal(historyFolder());
+        QVERIFY(journal.Open(Kronel::HeaderForChange(request, QFile::encodeName(m_dir->path()), 2)));
+        QCOMPARE(Kronel::RunChange(paths, request, {}, &journal).changed, 2);
+        QVERIFY(setStamps(path("b.txt"), ChristmasEve, ChristmasEve)); // changed since
+
+        const Result history = run({QStringLiteral("history")});
+        QCOMPARE(history.exitCode, 0);
+        QVERIFY2(history.out.startsWith("  1  ") && history.out.contains("Timeshift +3 Tg.") &&
+                     history.out.contains("abgeschlossen"),
+                 history.out.constData());
+
+        const Result r = run({QStringLiteral("undo"), QStringLiteral("1")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(path("b.txt") + ": seit dem Lauf geändert\n"), r.err.constData());
+        QVERIFY2(r.err.contains("1 zurückgesetzt, 0 unverändert, 1 übersprungen."), r.err.constData());
+        QCOMPARE(writeOf(path("a.txt")), OriginalWrite);
+        QCOMPARE(accessOf(path("a.txt")), OriginalAccess);
+        QCOMPARE(writeOf(path("b.txt")), ChristmasEve);
+
+        const QList<Kronel::RunSummary> runs = Kronel::ListRuns(historyFolder());
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE(runs.first().journal.header.mode, Kronel::JournalHeader::Undo);
+        QCOMPARE(runs.last().state, Kronel::RunSummary::Undone);
+        // Nothing left to undo: said so, status 1.
+        const Result again = run({QStringLiteral("undo")});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains("Es gibt keine Änderung, die sich noch zurücknehmen lässt."),
+                 again.err.constData());
+    }
+
+    void historyJson()
+    {
+        QCOMPARE(run({QStringLiteral("take"), QStringLiteral("--from-stamp"), QStringLiteral("m"),
+                      QStringLiteral("-a"), QStringLiteral("a.txt")})
+                     .exitCode,
+                 0);
+        const Result r = run({QStringLiteral("history"), QStringLiteral("--json")});
+        QCOMPARE(r.exitCode, 0);
+        const QList<QJsonObject> lines = jsonLines(r.out);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().value(QStringLiteral("number")).toInt(), 1);
+        QCOMPARE(lines.first().value(QStringLiteral("change")).toString(),
+                 QStringLiteral("Übernehmen Änderungsdatum"));
+        QCOMPARE(lines.first().value(QStringLiteral("changed")).toInt(), 1);
+        QCOMPARE(lines.first().value(QStringLiteral("state")).toString(), QStringLiteral("abgeschlossen"));
+    }
+
+    void helpAndVersion()
+    {
+        const Result help = run({QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.contains("kronel-cli shift [--years N]"));
+        const Result version = run({QStringLiteral("--version")});
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY(version.out.startsWith("kronel-cli 2."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
