@@ -15,11 +15,7 @@ GCC_DLLS=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 rm -rf "$BUILD/package" "$ZIP"
 mkdir -p "$STAGE"/{platforms,styles,iconengines,imageformats,translations,Hilfe}
 
-cp "$BUILD/app/kronel.exe" "$STAGE/"
-# The command-line program joins the package as soon as there is one.
-if [[ -f $BUILD/cli/kronel-cli.exe ]]; then
-  cp "$BUILD/cli/kronel-cli.exe" "$STAGE/"
-fi
+cp "$BUILD/app/kronel.exe" "$BUILD/cli/kronel-cli.exe" "$STAGE/"
 # The build keeps its debug information; the package does not need it.
 x86_64-w64-mingw32-strip --strip-debug "$STAGE"/*.exe
 

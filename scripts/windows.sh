@@ -119,9 +119,11 @@ say "configuring $BUILD"
 if [[ -f $BUILD/CMakeCache.txt ]] && ! grep -Eq "^CMAKE_TOOLCHAIN_FILE:.*=$QT_PREFIX/(bin/\.\./)?lib/cmake/Qt6/qt.toolchain.cmake$" "$BUILD/CMakeCache.txt"; then
   rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
 fi
+# KRONEL_COMPONENTS is dropped from the cache so that a build folder kept from an older tree builds
+# the parts added since (kronel-cli).
 "$QT_PREFIX/bin/qt-cmake" -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$QT_PREFIX/mingw-w64-toolchain.cmake" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$WRAPPER" -DKRONEL_WITH_EXIV2=OFF \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$WRAPPER" -DKRONEL_WITH_EXIV2=OFF -UKRONEL_COMPONENTS \
   ${KRONEL_WIN_CMAKE_ARGS:-} >"$BUILD/configure.log" || { cat "$BUILD/configure.log"; exit 1; }
 
 say "building (log: $BUILD/build.log)"

@@ -2,6 +2,7 @@
 #include "../StampFixture.h"
 #include "ChangeProgress.h"
 #include "KronelMain.h"
+#include "PlatformTexts.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filetime/FileStamps.h"
@@ -43,8 +44,8 @@ std::function<void()> g_whileShown;
 const QString FillAll = QStringLiteral("Bitte füllen Sie alle Felder aus.");
 const QString BadTime =
     QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Uhrzeiten von 00:00:00 bis 23:59:59");
-const QString FailureTail = QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
-                                           "Die Gründe für jeden Eintrag stehen unter „Details“.");
+const QString FailureTail =
+    QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n") + ChangeFailureAdvice();
 const QString NoCreationTip =
     QStringLiteral("Das Dateisystem dieses Ordners kann das Erstelldatum nicht ändern.");
 

@@ -454,7 +454,8 @@ void TestSource::takeRunCanBeUndone()
     const QList<Kronel::RunSummary> runs = Kronel::ListRuns();
     QVERIFY(!runs.isEmpty());
     QCOMPARE(Kronel::RunModeText(runs.first().journal.header),
-             QStringLiteral("Übernehmen Referenzdatei ") + QFile::decodeName(f.path("vorlage.txt")));
+             QStringLiteral("Übernehmen Referenzdatei ") +
+                 QDir::toNativeSeparators(QFile::decodeName(f.path("vorlage.txt"))));
 
     win.get<QAction>("actRueckgaengig")->trigger();
     QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);

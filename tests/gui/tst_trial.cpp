@@ -822,7 +822,9 @@ int main(int argc, char* argv[])
             .arg(QString::fromLatin1(size.split('x').value(0)), QString::fromLatin1(size.split('x').value(1)))
             .toUtf8());
     file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));
+    // Relative: a colon in the path (C:/...) would end the platform's option.
+    QDir::setCurrent(screen.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=screen.json");
     QApplication app(argc, argv);
     TestTrial test;
     return QTest::qExec(&test, argc, argv);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # zip_check.sh ZIP  the Windows package as a user would use it: unpacked into a fresh Wine prefix (no
 # build tree, no cross Qt on any path), kronel.exe starts with a file on the command line, shows that
-# file's folder with the file selected, and saves its settings under HKCU\Software\Telvar\Kronel.
+# file's folder with the file selected, and saves its settings under HKCU\Software\Telvar\Kronel;
+# kronel-cli.exe sets a file's stamp.
 # Exit code 77 (skipped) when the package has not been made (scripts/windows.sh makes it).
 set -eu
 zip=$1
@@ -28,11 +29,12 @@ windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 # Runs a program of the package under Wine, headless, in Berlin; stdout and stderr go to "$work/out" and
 # "$work/err". Wine hands the program no QT_* variables and the C run-time would misread TZ, so a batch
-# file sets and clears them inside.
+# file sets and clears them inside. PCRE2's JIT stays off: Wine hangs at the exit of a process whose list
+# scan thread used it (scripts/wine-run.sh.in).
 run() {
   batch="$work/run.bat"
   {
-    printf '@echo off\r\nset QT_QPA_PLATFORM=offscreen\r\nset TZ=\r\nset KRONEL_START_CHECK=1\r\n'
+    printf '@echo off\r\nset QT_QPA_PLATFORM=offscreen\r\nset QT_ENABLE_REGEXP_JIT=0\r\nset TZ=\r\nset KRONEL_START_CHECK=1\r\n'
     line=""
     for a in "$@"; do line="$line \"$a\""; done
     printf '%s\r\nexit /b %%ERRORLEVEL%%\r\n' "$line"
@@ -78,17 +80,13 @@ grep -qi '^"Width"=dword:' "$WINEPREFIX/user.reg" || fail "the window width was 
 echo "kronel.exe: showed $expected_folder with bericht.txt selected and saved its settings in HKCU"
 
 # --- kronel-cli.exe -------------------------------------------------------------------------------------
-# HOOK for the command-line program: it joins the package (scripts/windows-pack.sh) as soon as the build
-# makes cli/kronel-cli.exe; then this part checks that it changes a file on the Linux side exactly.
+# kronel-cli.exe changes a file on the Linux side exactly.
 cli="$dir/kronel-cli.exe"
-if [ -f "$cli" ]; then
-  touch -d "2001-02-03 04:05:06 UTC" "$data/notiz.txt"
-  run "$(windows_path "$cli")" set 24.12.2023 18:30:00 "$(windows_path "$data/notiz.txt")" || {
-    cat "$work/out" "$work/err"
-    fail "kronel-cli.exe set ended with an error"
-  }
-  [ "$(stat -c %Y "$data/notiz.txt")" = 1703439000 ] || fail "kronel-cli.exe did not set 24.12.2023 18:30:00 (Berlin)"
-  echo "kronel-cli.exe: set 24.12.2023 18:30:00 on the Linux file"
-else
-  echo "kronel-cli.exe: not in the package yet, its part is left out"
-fi
+[ -f "$cli" ] || fail "kronel-cli.exe is not in the package"
+touch -d "2001-02-03 04:05:06 UTC" "$data/notiz.txt"
+run "$(windows_path "$cli")" set 24.12.2023 18:30:00 "$(windows_path "$data/notiz.txt")" || {
+  cat "$work/out" "$work/err"
+  fail "kronel-cli.exe set ended with an error"
+}
+[ "$(stat -c %Y "$data/notiz.txt")" = 1703439000 ] || fail "kronel-cli.exe did not set 24.12.2023 18:30:00 (Berlin)"
+echo "kronel-cli.exe: set 24.12.2023 18:30:00 on the Linux file"
