@@ -4,6 +4,8 @@
 #include "ChangeProgress.h"
 #include "HelpSystem.h"
 #include "KronelMain.h"
+#include "PathSpelling.h"
+#include "PlatformTexts.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "settings/Registry.h"
@@ -127,8 +129,13 @@ struct Window
     }
 };
 
+// On Windows the settings live in HKCU: each sandbox is a fresh, empty key of its own.
+std::unique_ptr<RegistrySandbox> g_registry;
+
 void clearSettings()
 {
+    g_registry.reset();
+    g_registry = std::make_unique<RegistrySandbox>();
     const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
@@ -153,6 +160,7 @@ class TestTrial : public QObject
     Q_OBJECT
   private slots:
     void initTestCase();
+    void cleanupTestCase() { g_registry.reset(); }
     void init();
     void cleanup();
 
@@ -188,6 +196,8 @@ void TestTrial::initTestCase()
 {
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    clearSettings();
+    QVERIFY2(g_registry->problem().isEmpty(), qPrintable(g_registry->problem()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
         g_shown.append({d.Caption, d.Title, d.Text, d.ExpandedText});
@@ -562,7 +572,7 @@ void TestTrial::parentFolderByKey()
     win.focus(win.list());
     QTest::keyClick(win.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-    QTRY_COMPARE(win.w.CurrentFolder, f.base);
+    QTRY_COMPARE(win.w.CurrentFolder, PlatformFolderPath(f.base));
     QCOMPARE(win.rowOf("a.txt") >= 0, true);
     QCOMPARE(win.selectedNames(), QStringList{"sub"});
     QCOMPARE(win.w.fileModel()->caption(win.list()->currentIndex().row()), QStringLiteral("sub"));
@@ -596,7 +606,7 @@ void TestTrial::vanishedFolder()
     QCOMPARE(win.w.fileModel()->rowCount(), 0);
 
     activateAgain();
-    QCOMPARE(win.w.CurrentFolder, f.base);
+    QCOMPARE(win.w.CurrentFolder, PlatformFolderPath(f.base));
     QVERIFY(win.rowOf("a.txt") >= 0);
     QCOMPARE(win.get<QLabel>("lblStatusElemente")->text(), QStringLiteral("4 Elemente"));
     QCOMPARE(win.w.treePath() + '/', QFile::decodeName(f.base));
@@ -608,16 +618,18 @@ void TestTrial::failuresNameEachEntry()
 {
     Folder f;
     Window win(f.base);
-    QCOMPARE(win.get<QToolButton>("sbPfad")->toolTip(), QStringLiteral("Pfad im Dateimanager öffnen"));
+    QCOMPARE(win.get<QToolButton>("sbPfad")->toolTip(),
+             QStringLiteral("Pfad im ") + FileManagerName() + QStringLiteral(" öffnen"));
     win.clickRows({"a.txt", "b.txt", "c.txt"});
     QVERIFY(QFile::remove(QFile::decodeName(f.path("b.txt"))));
     win.focus(win.list());
     QTest::keyClick(win.list(), Qt::Key_S, Qt::ControlModifier);
 
     QCOMPARE(g_shown.size(), 1);
-    QCOMPARE(g_shown.first().text, QStringLiteral("1 Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
-                                                  "Die Gründe für jeden Eintrag stehen unter „Details“."));
-    QVERIFY(!g_shown.first().text.contains(QStringLiteral("Explorer")));
+    QCOMPARE(g_shown.first().text,
+             QStringLiteral("1 Datei(en) konnte(n) nicht geändert werden.\r\n\r\n") + ChangeFailureAdvice());
+    if (!IsWindows()) // there the advice names Explorer, as it should
+        QVERIFY(!g_shown.first().text.contains(QStringLiteral("Explorer")));
     QCOMPARE(g_shown.first().details,
              QFile::decodeName(f.path("b.txt")) + QStringLiteral(": Eintrag nicht mehr vorhanden"));
 }
@@ -654,10 +666,10 @@ void TestTrial::cancelledRunReports()
     QCOMPARE(changed + 1 + notReached, 1501);
     QVERIFY(notReached > 0);
     const QStringList details = s.details.split(u'\n');
-    QCOMPARE(details.first(),
-             QFile::decodeName(f.path("n0001.txt")) + QStringLiteral(": Eintrag nicht mehr vorhanden"));
+    QCOMPARE(details.first(), QFile::decodeName(PlatformFolderPath(f.path("n0001.txt"))) +
+                                  QStringLiteral(": Eintrag nicht mehr vorhanden"));
     QVERIFY(details.contains(QStringLiteral("Nicht bearbeitet:")));
-    QCOMPARE(details.last(), QFile::decodeName(f.path("n1499.txt"))); // the list puts folders first
+    QCOMPARE(details.last(), QFile::decodeName(PlatformFolderPath(f.path("n1499.txt")))); // folders first
 }
 
 // --- German and readable --------------------------------------------------------------------------
@@ -747,6 +759,10 @@ void TestTrial::storedColumnWidths()
     RegWriteInteger(KeyListe, QStringLiteral("SpalteErstelldatum"), stored);
     Folder f;
     Window win(f.base);
+    const int least = win.list()->horizontalHeader()->minimumSectionSize();
+    if (kept && stored < least)
+        QSKIP(qPrintable(
+            QStringLiteral("the header's style makes no column narrower than %1 px here").arg(least)));
     QCOMPARE(win.list()->columnWidth(4), kept ? stored : standard);
 }
 
