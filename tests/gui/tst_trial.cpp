@@ -630,8 +630,8 @@ void TestTrial::failuresNameEachEntry()
              QStringLiteral("1 Datei(en) konnte(n) nicht geändert werden.\r\n\r\n") + ChangeFailureAdvice());
     if (!IsWindows()) // there the advice names Explorer, as it should
         QVERIFY(!g_shown.first().text.contains(QStringLiteral("Explorer")));
-    QCOMPARE(g_shown.first().details,
-             QFile::decodeName(f.path("b.txt")) + QStringLiteral(": Eintrag nicht mehr vorhanden"));
+    QCOMPARE(g_shown.first().details, QFile::decodeName(PlatformFolderPath(f.path("b.txt"))) +
+                                          QStringLiteral(": Eintrag nicht mehr vorhanden"));
 }
 
 void TestTrial::cancelledRunReports()
