@@ -3,8 +3,8 @@
 add_test(NAME tst_trial_en_US COMMAND tst_trial)
 set_tests_properties(tst_trial_en_US PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;KRONEL_TEST_SCREEN=1024x768")
-# Windows programs read no LANG; Wine turns it into the user's locale, and there germanWhateverLang's
-# change run reports one entry fewer than it selected (not yet understood). Pending on Windows.
+# A Windows program takes no LANG; under Wine it only makes the Linux side's file names ASCII, so
+# germanWhateverLang's "äpfel.txt" is not changed there (1.202 of 1.203). As tst_filelist_en_US.
 if(WIN32)
   set_tests_properties(tst_trial_en_US PROPERTIES DISABLED ON)
 endif()
