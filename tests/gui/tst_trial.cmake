@@ -4,7 +4,7 @@ add_test(NAME tst_trial_en_US COMMAND tst_trial)
 set_tests_properties(tst_trial_en_US PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;KRONEL_TEST_SCREEN=1024x768")
 # A Windows program takes no LANG; under Wine it only makes the Linux side's file names ASCII, so
-# germanWhateverLang's "äpfel.txt" is not changed there (1.202 of 1.203). As tst_filelist_en_US.
+# germanWhateverLang's change run counts 1.202 entries there instead of 1.203. As tst_filelist_en_US.
 if(WIN32)
   set_tests_properties(tst_trial_en_US PROPERTIES DISABLED ON)
 endif()
