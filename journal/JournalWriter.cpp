@@ -13,13 +13,12 @@ namespace Kronel {
 namespace {
 
 // Sorts by name as by start time; the process id and a counter keep two runs of one millisecond apart.
-QString NewRunId(int attempt)
+// The counter has a fixed width ("-01" sorts after "-00") and goes with one reading of the clock:
+// a later attempt may not move to the next millisecond, or a newer run could sort before it.
+QString NewRunId(const QString& started, int attempt)
 {
-    QString id = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-' +
-                 QString::number(QCoreApplication::applicationPid());
-    if (attempt > 0)
-        id += u'-' + QString::number(attempt);
-    return id;
+    return started + u'-' + QString::number(QCoreApplication::applicationPid()) + u'-' +
+           QStringLiteral("%1").arg(attempt, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -36,8 +35,9 @@ bool JournalWriter::Open(const JournalHeader& header)
     PruneHistory(m_folder, HistoryMaxRuns - 1, HistoryMaxBytes);
 
     QString path;
+    const QString started = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     for (int attempt = 0; attempt < 100 && !m_file.IsOpen(); ++attempt) {
-        m_runId = NewRunId(attempt);
+        m_runId = NewRunId(started, attempt);
         path = m_folder + u'/' + m_runId + QLatin1String(JournalSuffix);
         if (!m_file.Create(path) && QFile::exists(path))
             continue;

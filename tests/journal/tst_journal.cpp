@@ -96,6 +96,7 @@ class TestJournal : public QObject
     void states_data();
     void states();
     void retention();
+    void runsOfOneMillisecondKeepTheirOrder();
     void unwritableFolder();
     void undo_data();
     void undo();
@@ -334,6 +335,23 @@ void TestJournal::retention()
     PruneHistory(m_folder, HistoryMaxRuns, 1, writer.RunId());
     QCOMPARE(ListRuns().size(), 1);
     QCOMPARE(ListRuns().first().id, writer.RunId());
+}
+
+// Runs started within one millisecond: the newest still lists first, so that an undo made at once
+// counts for its run.
+void TestJournal::runsOfOneMillisecondKeepTheirOrder()
+{
+    QStringList opened;
+    for (int i = 0; i < 30; ++i) {
+        JournalWriter writer;
+        QVERIFY2(writer.Open(ShiftHeader(1)), qPrintable(writer.ErrorText()));
+        writer.EndRun(JournalClosing{});
+        opened.prepend(writer.RunId());
+    }
+    QStringList listed;
+    for (const RunSummary& run : ListRuns())
+        listed.append(run.id);
+    QCOMPARE(listed, opened);
 }
 
 // A history folder that can't be made: the writer says so and leaves nothing behind.
@@ -663,7 +681,11 @@ void TestJournal::crash()
     QCOMPARE(changed, CrashKillAt);
     const QList<RunSummary> runs = ListRuns();
     QCOMPARE(runs.size(), 1);
-    QCOMPARE(RunStateText(runs[0].state), QStringLiteral("abgestürzt"));
+    // The kill may land while the next batch's records are being written on the journal's
+    // thread: then the journal also ends in a torn record.
+    const QString state = RunStateText(runs[0].state);
+    QVERIFY2(state == QStringLiteral("abgestürzt") || state == QStringLiteral("beschädigt"),
+             qPrintable(state));
     QVERIFY(runs[0].journal.entryCount >= CrashKillAt);
 
     QProcess undo;
