@@ -1,6 +1,7 @@
 #include "HistoryWindow.h"
 
 #include "BusyCursor.h"
+#include "filetime/NativePath.h"
 #include "journal/History.h"
 
 #include <QDialogButtonBox>
@@ -92,7 +93,7 @@ void THistoryWindow::Refresh()
         item->setData(0, UndoableRole, j.hasHeader && run.state != Kronel::RunSummary::Undone);
         if (j.hasHeader) {
             item->setText(ColZeit, Kronel::RunTimeText(j.header));
-            item->setText(ColOrdner, QDir::toNativeSeparators(QFile::decodeName(j.header.folder)));
+            item->setText(ColOrdner, QDir::toNativeSeparators(Kronel::PathText(j.header.folder)));
             item->setText(ColAenderung, Kronel::RunModeText(j.header));
         } else {
             item->setText(ColZeit, run.id);
@@ -171,7 +172,7 @@ TEntriesWindow::TEntriesWindow(QWidget* parent, const QString& journalPath, cons
         rows.reserve(j.entries.size());
         for (const Kronel::JournalEntry& e : std::as_const(j.entries)) {
             auto* item = new QTreeWidgetItem;
-            item->setText(0, QDir::toNativeSeparators(QFile::decodeName(e.path)));
+            item->setText(0, QDir::toNativeSeparators(Kronel::PathText(e.path)));
             // Only the stamps the run was to change have an old and a new value worth showing.
             if (e.chosen.lastWrite) {
                 item->setText(1, Kronel::StampText(e.before.lastWrite));

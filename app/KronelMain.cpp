@@ -5,9 +5,11 @@
 #include "KronelInfo.h"
 #include "ListScan.h"
 #include "MenuStyle.h"
+#include "PathSpelling.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
+#include "filetime/NativePath.h"
 #include "settings/Registry.h"
 #include "settings/VersionInfo.h"
 #include "ui_KronelMain.h"
@@ -65,7 +67,7 @@ const ColumnSetting Columns[] = {
 // The start folder: on Linux the user's home takes the place of the program's drive root.
 QByteArray homeFolder()
 {
-    return TfrmKronelMain::withTrailingSlash(QFile::encodeName(QDir::homePath()));
+    return Kronel::NativePath(StartFolder());
 }
 
 // The icon of a list row: the theme's icon for the mime type, its generic family, then our own.
@@ -367,19 +369,15 @@ void TfrmKronelMain::FormShow()
     UpdateFolderToggle(ShowFolders);
 }
 
-// Only '/' separates; a relative path counts from the working folder.
+// The platform decides what separates and where a relative path counts from.
 void TfrmKronelMain::readCommandLine()
 {
     if (m_arguments.isEmpty())
         return;
     for (const QString& argument : std::as_const(m_arguments))
-        StartupSelection.append(argument.mid(argument.lastIndexOf(QLatin1Char('/')) + 1));
+        StartupSelection.append(FileNamePart(argument));
 
-    const QString first = m_arguments.first();
-    const QString absolute =
-        QDir::isAbsolutePath(first) ? first : QDir::currentPath() + QLatin1Char('/') + first;
-    const QByteArray folder = withTrailingSlash(
-        QFile::encodeName(QDir::cleanPath(absolute.left(absolute.lastIndexOf(QLatin1Char('/')) + 1))));
+    const QByteArray folder = Kronel::NativePath(FolderPart(m_arguments.first()));
     if (isExistingDirectory(folder))
         CurrentFolder = folder;
 }
@@ -498,7 +496,7 @@ void TfrmKronelMain::FormActivate()
         QByteArray parent = CurrentFolder;
         while (parent.size() > 1 && !isExistingDirectory(parent)) {
             parent.chop(1);
-            parent = parent.left(parent.lastIndexOf('/') + 1);
+            parent = parent.left(LastDelimiterIndex(parent) + 1);
         }
         CurrentFolder = parent.isEmpty() ? homeFolder() : parent;
         setTreePath(CurrentFolder);
@@ -526,7 +524,7 @@ void TfrmKronelMain::applyStartupSelection()
         return;
     QItemSelection selection;
     for (const QString& entry : std::as_const(StartupSelection)) {
-        const QByteArray name = QFile::encodeName(entry);
+        const QByteArray name = Kronel::NativePath(entry);
         for (int row = 0; row < m_files->rowCount(); ++row) {
             if (!name.isEmpty() && m_files->nativeName(row) == name)
                 selection.select(m_files->index(row, 0), m_files->index(row, m_files->columnCount() - 1));

@@ -57,7 +57,7 @@ class TfrmKronelMain : public QWidget
     ~TfrmKronelMain() override;
 
     // Program-wide state.
-    QByteArray CurrentFolder; // native bytes; always ends in '/' after a fill
+    QByteArray CurrentFolder; // native bytes; always ends in the platform's path delimiter after a fill
     bool ShowFolders = true;
     int SortColumn = 0;
     bool SortAscending = true;

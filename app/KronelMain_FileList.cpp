@@ -2,8 +2,10 @@
 #include "BusyCursor.h"
 #include "KronelMain.h"
 #include "ListScan.h"
+#include "PathSpelling.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
+#include "filetime/NativePath.h"
 #include "ui_KronelMain.h"
 
 #include <QCoreApplication>
@@ -54,16 +56,12 @@ int selectedRowCount(const QItemSelectionModel* selection, int columns)
 
 QString TfrmKronelMain::withTrailingSlash(const QString& path)
 {
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
+    return WithTrailingDelimiter(path);
 }
 
 QByteArray TfrmKronelMain::withTrailingSlash(const QByteArray& path)
 {
-    if (path.isEmpty() || path.endsWith('/'))
-        return path;
-    return path + '/';
+    return WithTrailingDelimiter(path);
 }
 
 // --- set-up -------------------------------------------------------------------------------------
@@ -149,7 +147,7 @@ void TfrmKronelMain::FillFileList(const QString& mask, bool showFolders)
 void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
 {
     TBusyCursor busy;
-    CurrentFolder = withTrailingSlash(CurrentFolder);
+    CurrentFolder = WithTrailingDelimiter(CurrentFolder);
     m_files->clear();
     QCoreApplication::processEvents();
     if (m_fillPending)
@@ -161,7 +159,7 @@ void TfrmKronelMain::fillOnce(const QString& mask, bool showFolders)
     m_listedFolder = CurrentFolder;
     restoreListView();
     updateStatusCounts();
-    ui->lblPfad->setText(QFile::decodeName(CurrentFolder));
+    ui->lblPfad->setText(Kronel::PathText(CurrentFolder));
     QCoreApplication::processEvents();
 }
 
@@ -296,18 +294,21 @@ int TfrmKronelMain::selectedRow() const
 QString TfrmKronelMain::treePath() const
 {
     const QModelIndex node = ui->XTree->currentIndex();
-    return node.isValid() ? QFile::decodeName(m_treeModel->filePath(node)) : QString();
+    return node.isValid() ? Kronel::PathText(m_treeModel->filePath(node)) : QString();
 }
 
 bool TfrmKronelMain::setTreePath(const QByteArray& path)
 {
     QByteArray clean = path;
-    // Only a name that survives the round trip through text may be cleaned as text.
-    const QString text = QFile::decodeName(path);
-    if (QFile::encodeName(text) == path)
-        clean = QFile::encodeName(QDir::cleanPath(text));
-    while (clean.size() > 1 && clean.endsWith('/'))
-        clean.chop(1);
+    // Only a name that survives the round trip through text may be cleaned as text; cleaning keeps
+    // the delimiter of a root ("/", "C:/").
+    const QString text = Kronel::PathText(path);
+    if (Kronel::NativePath(text) == path) {
+        clean = Kronel::NativePath(QDir::cleanPath(text));
+    } else {
+        while (clean.size() > 1 && clean.endsWith('/'))
+            clean.chop(1);
+    }
     if (clean.isEmpty() || !isExistingDirectory(clean))
         return false;
     const QModelIndex node = m_treeModel->index(clean);
@@ -320,13 +321,14 @@ bool TfrmKronelMain::setTreePath(const QByteArray& path)
 
 bool TfrmKronelMain::setTreePath(const QString& path)
 {
-    return setTreePath(QFile::encodeName(path));
+    return setTreePath(Kronel::NativePath(path));
 }
 
 void TfrmKronelMain::XTreeChange()
 {
     const QModelIndex node = ui->XTree->currentIndex();
-    const QByteArray path = node.isValid() ? withTrailingSlash(m_treeModel->filePath(node)) : QByteArray();
+    const QByteArray path =
+        node.isValid() ? withTrailingSlash(PlatformFolderPath(m_treeModel->filePath(node))) : QByteArray();
     if (!path.isEmpty() && isExistingDirectory(path) && path != CurrentFolder) {
         CurrentFolder = path;
         FillFileList(QStringLiteral("*"), ShowFolders);

@@ -1,11 +1,13 @@
 // Selection, filter and navigation on the file list.
 #include "BusyCursor.h"
 #include "KronelMain.h"
+#include "PathSpelling.h"
 #include "PlatformTexts.h"
 #include "PropertiesWindow.h"
 #include "ShellCommands.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
+#include "filetime/NativePath.h"
 #include "ui_KronelMain.h"
 
 #include <QAction>
@@ -17,12 +19,6 @@
 #include <QPointer>
 #include <QTableView>
 #include <QToolButton>
-
-#ifdef _WIN32
-#include <QFileInfo>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -86,13 +82,7 @@ class ParentKeyFilter : public QObject
 // Links are followed, so a link to a folder is entered like the folder itself.
 bool TfrmKronelMain::isExistingDirectory(const QByteArray& path)
 {
-#ifdef _WIN32
-    return !path.isEmpty() && QFileInfo(QString::fromUtf8(path)).isDir();
-#else
-    // On the bytes: a name that is not valid UTF-8 would not survive a QString.
-    struct stat st;
-    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-#endif
+    return IsExistingFolder(path);
 }
 
 namespace {
@@ -221,9 +211,9 @@ void TfrmKronelMain::enterSelectedFolderOr(const std::function<void(const QByteA
 void TfrmKronelMain::goToParentFolder()
 {
     QByteArray folder = CurrentFolder;
-    while (folder.size() > 1 && folder.endsWith('/'))
+    while (folder.size() > 1 && LastDelimiterIndex(folder) == folder.size() - 1)
         folder.chop(1);
-    const qsizetype slash = folder.lastIndexOf('/');
+    const qsizetype slash = LastDelimiterIndex(folder);
     if (folder.size() <= 1 || slash < 0)
         return;
     const QByteArray left = folder.mid(slash + 1);
@@ -260,7 +250,7 @@ void TfrmKronelMain::sbPfadClick()
     if (!isExistingDirectory(CurrentFolder))
         return;
     ShellCommandError error;
-    if (OpenFolderInFileManager(QFile::decodeName(CurrentFolder), &error))
+    if (OpenFolderInFileManager(Kronel::PathText(CurrentFolder), &error))
         return;
     TaskDialog->ShowMessage(QStringLiteral("Pfad öffnen"), QStringLiteral("Achtung"), TTaskDialog::tdiError,
                             QStringLiteral("Der Ordner konnte nicht im Dateimanager geöffnet werden.\n\n"

@@ -47,6 +47,7 @@ struct EntryInfo
     std::optional<Stamp> creation;
 };
 
+#ifndef _WIN32
 QString nameAndNumber(const char* name, unsigned id)
 {
     if (!name || !*name)
@@ -54,7 +55,6 @@ QString nameAndNumber(const char* name, unsigned id)
     return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(name)).arg(id);
 }
 
-#ifndef _WIN32
 QString userName(uid_t uid)
 {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);

@@ -9,6 +9,9 @@
 
 namespace {
 
+// shellapi.h declares it only for targets before Vista; the shell still takes it.
+constexpr ULONG SeeMaskIcon = 0x00000010;
+
 FolderOpener& folderOpener()
 {
     static FolderOpener opener;
@@ -44,7 +47,7 @@ bool ShowFileProperties(const QByteArray& path, std::function<void()> /*notUnder
 
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_ICON | SEE_MASK_CONNECTNETDRV;
+    info.fMask = SEE_MASK_INVOKEIDLIST | SeeMaskIcon | SEE_MASK_CONNECTNETDRV;
     info.hwnd = nullptr;
     info.lpVerb = L"properties";
     info.lpFile = file.c_str();
@@ -56,10 +59,16 @@ bool ShowFileProperties(const QByteArray& path, std::function<void()> /*notUnder
 
 bool OpenFolderInFileManager(const QString& folder, ShellCommandError* error)
 {
-    if (folderOpener())
-        return folderOpener()(QUrl::fromLocalFile(folder));
-
     const QString commandLine = QStringLiteral("\"explorer.exe\" ") + QDir::toNativeSeparators(folder);
+    if (folderOpener()) {
+        const bool started = folderOpener()(QUrl::fromLocalFile(folder));
+        if (!started && error) {
+            error->command = commandLine;
+            error->reason = QStringLiteral("Der Explorer wurde nicht gestartet.");
+        }
+        return started;
+    }
+
     std::wstring buffer = commandLine.toStdWString(); // CreateProcessW may write into it
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);

@@ -1,11 +1,47 @@
 #include "KronelInfo.h"
 #include "KronelMain.h"
+#include "filelist/FileListModel.h"
+#include "filetime/NativePath.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
+#include <cstdio>
+
+namespace {
+
+// For the package check (tests/windows/zip_check.sh), which has no screen to look at: with
+// KRONEL_START_CHECK set, once the first fill has listed the folder, the program names that folder
+// and the selected entries on stderr and closes as "Beenden" does, saving its settings.
+void reportStartAndClose(TfrmKronelMain& window)
+{
+    auto* poll = new QTimer(&window);
+    const QDeadlineTimer deadline(60'000);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, deadline] {
+        const bool listed =
+            window.isVisible() && window.StartupSelection.isEmpty() && window.fileModel()->rowCount() > 0;
+        if (!listed && !deadline.hasExpired())
+            return;
+        poll->stop();
+        QStringList selected;
+        for (const int row : window.selectedRows())
+            selected << window.fileModel()->caption(row);
+        const QByteArray report =
+            QStringLiteral("Ordner: %1\nAusgewählt: %2\n")
+                .arg(Kronel::PathText(window.CurrentFolder), selected.join(QLatin1Char('|')))
+                .toUtf8();
+        std::fwrite(report.constData(), 1, size_t(report.size()), stderr);
+        std::fflush(stderr);
+        window.close();
+    });
+    poll->start(100);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -30,5 +66,7 @@ int main(int argc, char* argv[])
     window.show();
     // Without a window manager nobody else would activate the window, and activation fills the list.
     window.activateWindow();
+    if (qEnvironmentVariableIsSet("KRONEL_START_CHECK"))
+        reportStartAndClose(window);
     return app.exec();
 }

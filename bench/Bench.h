@@ -32,8 +32,6 @@ qint64 statusKb(const char* key);
 double timeLs(const QString& dir);
 // The DIR argument in the file system's bytes, ending in '/'.
 QByteArray folderArgument(const QString& arg);
-// Regular files directly in dir (ending in '/'), as find -maxdepth 1 -type f would list them.
-QList<QByteArray> regularFilesIn(const QByteArray& dir);
 // touch -d date on the same files through find | xargs; its milliseconds go to `times`.
 // False, with a message, if the run failed.
 bool timeTouch(const QByteArray& dir, const QString& date, std::vector<double>& times);

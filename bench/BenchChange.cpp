@@ -2,6 +2,7 @@
 // change command's own run, with its undo journal and without, and compares with touch -d over the
 // same files. The journals go to a temporary history folder, not the user's.
 #include "bench/Bench.h"
+#include "bench/BenchFiles.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/DateTime.h"
 #include "journal/JournalWriter.h"
@@ -47,7 +48,7 @@ int benchChange(QStringList args)
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
         t.start();
-        const QList<QByteArray> paths = regularFilesIn(dir);
+        const QList<QByteArray> paths = RegularFilesIn(dir);
         Kronel::JournalWriter journal(history.path());
         if (!journal.Open(Kronel::HeaderForChange(request, dir, int(paths.size())))) {
             std::fprintf(stderr, "no journal: %s\n", qPrintable(journal.ErrorText()));
@@ -59,7 +60,7 @@ int benchChange(QStringList args)
         failed = std::max(failed, outcome.failed + outcome.notReached);
 
         t.restart();
-        const Kronel::ChangeOutcome bareOutcome = Kronel::RunChange(regularFilesIn(dir), request);
+        const Kronel::ChangeOutcome bareOutcome = Kronel::RunChange(RegularFilesIn(dir), request);
         bare.push_back(t.nsecsElapsed() / 1e6);
         failed = std::max(failed, bareOutcome.failed);
 

@@ -1,11 +1,10 @@
 #include "bench/Bench.h"
+#include "filetime/NativePath.h"
 
 #include <QFile>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
-#include <sys/stat.h>
 
 double medianOf(std::vector<double> values)
 {
@@ -46,31 +45,10 @@ double timeLs(const QString& dir)
 
 QByteArray folderArgument(const QString& arg)
 {
-    QByteArray dir = QFile::encodeName(arg);
+    QByteArray dir = Kronel::NativePath(arg);
     if (!dir.endsWith('/'))
         dir += '/';
     return dir;
-}
-
-QList<QByteArray> regularFilesIn(const QByteArray& dir)
-{
-    QList<QByteArray> paths;
-    DIR* d = ::opendir(dir.constData());
-    if (!d)
-        return paths;
-    while (const dirent* e = ::readdir(d)) {
-        unsigned char type = e->d_type;
-        const QByteArray path = dir + e->d_name;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
-                type = DT_REG;
-        }
-        if (type == DT_REG)
-            paths.append(path);
-    }
-    ::closedir(d);
-    return paths;
 }
 
 bool timeTouch(const QByteArray& dir, const QString& date, std::vector<double>& times)
@@ -83,7 +61,7 @@ bool timeTouch(const QByteArray& dir, const QString& date, std::vector<double>& 
     p.start(QStringLiteral("sh"),
             {QStringLiteral("-c"),
              QStringLiteral("find \"$1\" -maxdepth 1 -type f -print0 | xargs -0 -r touch -d \"$2\""),
-             QStringLiteral("sh"), QFile::decodeName(dir), date});
+             QStringLiteral("sh"), Kronel::PathText(dir), date});
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
         std::fprintf(stderr, "touch run failed\n");
         return false;

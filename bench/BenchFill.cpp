@@ -1,5 +1,7 @@
 #include "bench/Bench.h"
+#include "bench/BenchFiles.h"
 #include "filelist/FileListModel.h"
+#include "filetime/NativePath.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,10 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 int benchMkfixture(QStringList args)
@@ -39,13 +38,13 @@ int benchMkfixture(QStringList args)
     auto pick = [&](quint64 count) { return random() % count; };
     // Stamps between 2000 and 2024, with fractions of a second.
     auto stamp = [&]() {
-        timespec t;
-        t.tv_sec = time_t(946'684'800 + qint64(pick(788'918'400)));
-        t.tv_nsec = long(pick(1'000'000'000));
+        BenchStamp t;
+        t.sec = 946'684'800 + qint64(pick(788'918'400));
+        t.nsec = long(pick(1'000'000'000));
         return t;
     };
 
-    const QByteArray base = QFile::encodeName(QDir(dir).absolutePath()) + '/';
+    const QByteArray base = Kronel::NativePath(QDir(dir).absolutePath()) + '/';
     for (int i = 0; i < n; ++i) {
         QString name = QString::fromUtf8(stems[pick(std::size(stems))]);
         if (pick(3) == 0)
@@ -57,29 +56,21 @@ int benchMkfixture(QStringList args)
         if (*ext)
             name += u'.' + QString::fromLatin1(ext);
 
-        const QByteArray path = base + QFile::encodeName(name);
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) {
-            std::perror(path.constData());
-            return 1;
-        }
+        const QByteArray path = base + Kronel::NativePath(name);
         // Sparse sizes from empty to a few hundred megabytes, most of them small.
         static const qint64 scales[] = {0, 1, 1024, 1024 * 1024, 300 * 1024 * 1024};
         const qint64 scale = scales[pick(std::size(scales))];
         const qint64 size = scale ? qint64(pick(quint64(scale))) + (scale > 1 ? scale / 8 : 0) : 0;
-        if (::ftruncate(fd, off_t(size)) != 0)
-            std::perror(path.constData());
-        ::close(fd);
-        const timespec times[2] = {stamp(), stamp()};
-        ::utimensat(AT_FDCWD, path.constData(), times, 0);
+        const BenchStamp access = stamp();
+        if (!MakeBenchFile(path, size, access, stamp()))
+            return 1;
     }
     for (int i = 0; i < n / 200; ++i) {
         const QString name =
             QStringLiteral("%1 %2").arg(QString::fromUtf8(i % 2 ? "Ordner" : "Übungen")).arg(i);
-        const QByteArray path = base + QFile::encodeName(name);
-        ::mkdir(path.constData(), 0755);
-        const timespec times[2] = {stamp(), stamp()};
-        ::utimensat(AT_FDCWD, path.constData(), times, 0);
+        const QByteArray path = base + Kronel::NativePath(name);
+        const BenchStamp access = stamp();
+        MakeBenchFolder(path, access, stamp());
     }
     std::printf("created %d files and %d folders in %s\n", n, n / 200, base.constData());
     return 0;
@@ -93,7 +84,7 @@ int benchFill(QStringList args)
     }
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString dir = QDir(args[0]).absolutePath();
-    const QByteArray folder = QFile::encodeName(dir) + '/';
+    const QByteArray folder = Kronel::NativePath(dir) + '/';
     constexpr int Runs = 5;
 
     Kronel::FileListModel model;
@@ -102,7 +93,7 @@ int benchFill(QStringList args)
         // so that they do not count as memory per row.
         QTemporaryDir empty;
         QFile(empty.filePath(QStringLiteral("a.txt"))).open(QIODevice::WriteOnly);
-        model.populate(QFile::encodeName(empty.path()) + '/', QStringLiteral("*"), true);
+        model.populate(Kronel::NativePath(empty.path()) + '/', QStringLiteral("*"), true);
         for (int c = 0; c < Kronel::FileListModel::ColumnCount; ++c)
             model.sortRows(c, true);
         model.data(model.index(0, 3));

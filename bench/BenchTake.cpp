@@ -1,6 +1,7 @@
 // take DIR: last access := last write on every file in DIR through the change run, against touch -d
 // over the same files. take-photo DIR: the recording-date source on small JPEGs (see photo/).
 #include "bench/Bench.h"
+#include "bench/BenchFiles.h"
 #include "filetime/ChangeRun.h"
 
 #include <QElapsedTimer>
@@ -30,7 +31,7 @@ int benchTake(QStringList args)
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
         t.start();
-        const QList<QByteArray> paths = regularFilesIn(dir);
+        const QList<QByteArray> paths = RegularFilesIn(dir);
         const Kronel::ChangeOutcome outcome = Kronel::RunChange(paths, request);
         take.push_back(t.nsecsElapsed() / 1e6);
         files = paths.size();

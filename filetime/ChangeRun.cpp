@@ -1,5 +1,6 @@
 #include "filetime/ChangeRun.h"
 
+#include "filetime/FileStamps.h"
 #include "filetime/TakeSource.h"
 #include "filetime/TimestampWriter.h"
 
@@ -116,6 +117,8 @@ StampError PlanChange(const QByteArray& path, const ChangeRequest& request, Chan
 
 StampError ApplyChange(const ChangePlan& plan)
 {
+    // Before the stamps are tried, and it stays cleared whatever they do (Windows only).
+    ClearReadOnlyAttribute(plan.path);
     if (plan.error != StampError::None)
         return plan.error;
     return WriteRawStamps(plan.path, plan.before, plan.after, plan.chosen);

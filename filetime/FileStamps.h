@@ -83,5 +83,12 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
 // What a write of a chosen stamp would run into for permission or a read-only file system,
 // found without writing anything (the change time stays as it is).
 StampError CheckStampsWritable(const QByteArray& path);
+// Clears the read-only attribute before the stamps are changed; it stays cleared whatever follows.
+// Windows only: Linux has no such attribute, and the mode bits are left alone.
+void ClearReadOnlyAttribute(const QByteArray& path);
+
+// Writes the chosen stamps; the others stay untouched to the nanosecond.
+bool WriteFileStamps(const QByteArray& path, const FileStamps& stamps, bool creation, bool lastAccess,
+                     bool lastWrite);
 
 } // namespace Kronel

@@ -354,4 +354,6 @@ bool CanSetCreationTime(const QByteArray& folder)
     return !folder.isEmpty() && WritableCreationAttribute(folder.constData()) != nullptr;
 }
 
+void ClearReadOnlyAttribute(const QByteArray&) {}
+
 } // namespace Kronel

@@ -49,12 +49,13 @@ StampError LastError()
 
 bool ReadHandle(HANDLE h, RawStamps& out)
 {
+    ::FILETIME creation, lastAccess, lastWrite;
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info))
+    if (!GetFileTime(h, &creation, &lastAccess, &lastWrite) || !GetFileInformationByHandle(h, &info))
         return false;
-    out.creation = FileTimeToStamp(FromWin(info.ftCreationTime));
-    out.lastAccess = FileTimeToStamp(FromWin(info.ftLastAccessTime));
-    out.lastWrite = FileTimeToStamp(FromWin(info.ftLastWriteTime));
+    out.creation = FileTimeToStamp(FromWin(creation));
+    out.lastAccess = FileTimeToStamp(FromWin(lastAccess));
+    out.lastWrite = FileTimeToStamp(FromWin(lastWrite));
     out.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     out.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     return true;
@@ -137,6 +138,16 @@ StampError CheckStampsWritable(const QByteArray& path)
         return LastError();
     CloseHandle(h);
     return StampError::None;
+}
+
+// As the change command always did: the low 16 bits written back without the read-only bit, nothing
+// written when the attributes can't be read.
+void ClearReadOnlyAttribute(const QByteArray& path)
+{
+    const std::wstring wide = WidePath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(wide.c_str(), (attributes & 0xFFFFu) & ~DWORD(FILE_ATTRIBUTE_READONLY));
 }
 
 bool CanSetCreationTime(const QByteArray&)

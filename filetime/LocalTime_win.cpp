@@ -30,17 +30,56 @@ bool FromSystemTime(const ::SYSTEMTIME& st, qint64& unixSeconds)
     return true;
 }
 
+using DynamicZoneFn = DWORD(WINAPI*)(PDYNAMIC_TIME_ZONE_INFORMATION);
+using ToLocalExFn = BOOL(WINAPI*)(const DYNAMIC_TIME_ZONE_INFORMATION*, const ::SYSTEMTIME*, ::SYSTEMTIME*);
+
+// Windows has both since 7; Wine 8 lacks the second, and a program that imports it does not start.
+struct ZoneFunctions
+{
+    DynamicZoneFn dynamicZone = nullptr;
+    ToLocalExFn toLocalEx = nullptr;
+};
+
+// Through void(*)(), the one function type that casts to any other without a warning.
+template <class Fn> Fn Lookup(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+const ZoneFunctions& Functions()
+{
+    static const ZoneFunctions functions = [] {
+        ZoneFunctions f;
+        if (const HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+            f.dynamicZone = Lookup<DynamicZoneFn>(kernel, "GetDynamicTimeZoneInformation");
+            f.toLocalEx = Lookup<ToLocalExFn>(kernel, "SystemTimeToTzSpecificLocalTimeEx");
+        }
+        return f;
+    }();
+    return functions;
+}
+
+bool ToLocal(const ::SYSTEMTIME& utc, ::SYSTEMTIME& local)
+{
+    const ZoneFunctions& f = Functions();
+    if (f.dynamicZone && f.toLocalEx) {
+        DYNAMIC_TIME_ZONE_INFORMATION zone;
+        if (f.dynamicZone(&zone) == TIME_ZONE_ID_INVALID)
+            return false;
+        return f.toLocalEx(&zone, &utc, &local);
+    }
+    // The zone in force now, with its daylight-saving rule applied to the converted date.
+    return SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+}
+
 } // namespace
 
 // The dynamic zone information carries the rules of every year, unlike FileTimeToLocalFileTime,
 // which applies today's offset to every date.
 bool LocalOffsetAt(qint64 utcSeconds, int& offsetSeconds)
 {
-    DYNAMIC_TIME_ZONE_INFORMATION zone;
-    if (GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID)
-        return false;
     ::SYSTEMTIME utc, local;
-    if (!ToSystemTime(utcSeconds, utc) || !SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local))
+    if (!ToSystemTime(utcSeconds, utc) || !ToLocal(utc, local))
         return false;
     qint64 localSeconds = 0;
     if (!FromSystemTime(local, localSeconds))

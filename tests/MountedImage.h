@@ -7,7 +7,8 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
-#include <unistd.h>
+
+#include "TestFiles.h"
 
 inline QString Tool(const QString& name)
 {
@@ -31,8 +32,9 @@ class MountedImage
     // kind "ntfs" (mkntfs + ntfs-3g), "ext4" (mkfs.ext4 + loop mount) or "tmpfs".
     bool Mount(const QString& kind, QString& reason)
     {
-        if (geteuid() != 0) {
-            reason = "making and mounting a file system image needs root";
+        if (!RunningAsRoot()) {
+            reason = IsWindows() ? "file system images are made and mounted on Linux only"
+                                 : "making and mounting a file system image needs root";
             return false;
         }
         if (!m_dir.isValid()) {

@@ -46,9 +46,7 @@ class TestCli : public QObject
     void makeFile(const QByteArray& name, Stamp access = OriginalAccess, Stamp write = OriginalWrite)
     {
         // By its bytes: a name that is no UTF-8 would not survive a QString.
-        const int fd = ::open(path(name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        QVERIFY(fd >= 0);
-        ::close(fd);
+        QVERIFY(MakeFile(path(name)));
         QVERIFY(setStamps(path(name), access, write));
     }
 

@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace Kronel;
 
@@ -29,12 +27,10 @@ TDateTime localValue(int y, int mo, int d, int h, int mi, int s)
 
 void readStamps(const QByteArray& path, Stamp& access, Stamp& write)
 {
-    struct stat st
-    {
-    };
-    QVERIFY2(::stat(path.constData(), &st) == 0, path.constData());
-    access = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
-    write = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    DiskStamps raw;
+    QVERIFY2(ReadDiskStamps(path, raw), path.constData());
+    access = raw.access;
+    write = raw.write;
 }
 
 // Three files and a folder, all with the original stamps.
@@ -52,7 +48,7 @@ struct Fixture
                 f.write("x");
             paths << base + name;
         }
-        ::mkdir(base + "sub", 0755);
+        MakeFolder(base + "sub");
         paths << base + "sub";
         for (const QByteArray& p : paths)
             setStamps(p, OriginalAccess, OriginalWrite);
@@ -76,6 +72,8 @@ class TestChangeRun : public QObject
     void failuresAreCountedAndTheRunGoesOn();
     void progressCanStopTheRun_data();
     void progressCanStopTheRun();
+    void readOnlyEntryIsChanged_data();
+    void readOnlyEntryIsChanged();
     void journalSeesEveryBatchBeforeItIsWritten_data();
     void journalSeesEveryBatchBeforeItIsWritten();
 };
@@ -224,6 +222,35 @@ void TestChangeRun::failuresAreCountedAndTheRunGoesOn()
     }
 }
 
+void TestChangeRun::readOnlyEntryIsChanged_data()
+{
+    QTest::addColumn<bool>("lastWrite");
+    QTest::newRow("last write ticked") << true;
+    // Nothing to write, yet the attribute goes as it always did.
+    QTest::newRow("nothing ticked") << false;
+}
+
+// Windows clears the read-only attribute before it tries the stamps, and it stays cleared; Linux has
+// no such attribute and leaves the owner's mode bits alone (the owner may set the times regardless).
+void TestChangeRun::readOnlyEntryIsChanged()
+{
+    QFETCH(bool, lastWrite);
+    Fixture fx;
+    const QByteArray file = fx.paths.at(0);
+    QVERIFY(SetPermissions(file, 0444));
+    QVERIFY(IsReadOnly(file));
+    ChangeRequest request;
+    request.value = localValue(2023, 12, 24, 18, 30, 0);
+    request.creation = false;
+    request.lastAccess = false;
+    request.lastWrite = lastWrite;
+    const ChangeOutcome outcome = RunChange({file}, request);
+    QCOMPARE(outcome.failed, 0);
+    QCOMPARE(writeOf(file), lastWrite ? ChristmasEve : OriginalWrite);
+    QCOMPARE(IsReadOnly(file), !IsWindows());
+    QVERIFY(SetPermissions(file, 0644));
+}
+
 void TestChangeRun::progressCanStopTheRun_data()
 {
     QTest::addColumn<int>("stopAt");
@@ -316,9 +343,7 @@ void TestChangeRun::journalSeesEveryBatchBeforeItIsWritten()
     QList<QByteArray> paths;
     for (int i = 0; i < files; ++i) {
         const QByteArray path = QFile::encodeName(dir.path()) + "/f" + QByteArray::number(i);
-        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
-        QVERIFY(fd >= 0);
-        ::close(fd);
+        QVERIFY(MakeFile(path));
         QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
         paths.append(path);
     }

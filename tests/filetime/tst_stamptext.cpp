@@ -1,6 +1,7 @@
 // Stamps as text (German form, ISO 8601 with the offset, nanoseconds since 1970) and shift amounts
 // of any size fitted to the engine's. ctest runs this in Europe/Berlin.
 
+#include "../TestFiles.h"
 #include "filetime/StampText.h"
 #include "filetime/TimestampWriter.h"
 
@@ -65,6 +66,10 @@ class TestStampText : public QObject
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, iso);
         QFETCH(QByteArray, ns);
+        // 1900-01-01 UTC.
+        if (IsWindows() && seconds < -2208988800)
+            QSKIP("Windows' zone rules have no history before 1900: there 1893 follows today's rules, "
+                  "with summer time and without local mean time");
         const StampTime stamp{seconds, nanoseconds};
         OffsetCache cache;
         for (const qint64 warm : {seconds - 3600, seconds + 3600, seconds - 1, seconds + 1}) {

@@ -1,6 +1,7 @@
 // Opens folders through the desktop's real default handler, on a real X display, with a stand-in
 // xdg-open that writes down the arguments it was started with.
 
+#include "../TestFiles.h"
 #include "ShellCommands.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@ class FolderOpenerCheck : public QObject
 void FolderOpenerCheck::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
+    if (IsWindows())
+        QSKIP("checks the Linux desktop's xdg-open; Windows hands the folder to explorer.exe");
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs the xcb platform on an X display (run under xvfb-run)");
     m_bin = m_tmp.filePath(QStringLiteral("bin"));

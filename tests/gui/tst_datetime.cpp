@@ -2,6 +2,7 @@
 #include "../StampFixture.h"
 #include "ChangeProgress.h"
 #include "KronelMain.h"
+#include "PlatformTexts.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filetime/FileStamps.h"
@@ -22,9 +23,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
+#include <memory>
 
 namespace {
 
@@ -45,8 +44,8 @@ std::function<void()> g_whileShown;
 const QString FillAll = QStringLiteral("Bitte füllen Sie alle Felder aus.");
 const QString BadTime =
     QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Uhrzeiten von 00:00:00 bis 23:59:59");
-const QString FailureTail = QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
-                                           "Die Gründe für jeden Eintrag stehen unter „Details“.");
+const QString FailureTail =
+    QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n") + ChangeFailureAdvice();
 const QString NoCreationTip =
     QStringLiteral("Das Dateisystem dieses Ordners kann das Erstelldatum nicht ändern.");
 
@@ -60,11 +59,9 @@ struct Folder
         : dir(in.isEmpty() ? QDir::tempPath() + "/kronel-XXXXXX" : in + "/XXXXXX")
     {
         base = QFile::encodeName(dir.path()) + '/';
-        for (const char* name : {"a.txt", "b.txt", "c.txt", "notes.log"}) {
-            const int fd = ::open(base + name, O_CREAT | O_WRONLY, 0644);
-            ::close(fd);
-        }
-        ::mkdir(base + "sub", 0755);
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "notes.log"})
+            MakeFile(base + name);
+        MakeFolder(base + "sub");
         for (const char* name : {"a.txt", "b.txt", "c.txt", "notes.log", "sub"})
             setStamps(base + name, OriginalAccess, OriginalWrite);
     }
@@ -136,7 +133,7 @@ struct NtfsMount
 
     NtfsMount()
     {
-        if (::geteuid() != 0 || !dir.isValid())
+        if (!RunningAsRoot() || !dir.isValid())
             return;
         const QString image = dir.filePath(QStringLiteral("ntfs.img"));
         mountPoint = dir.filePath(QStringLiteral("mnt"));
@@ -200,6 +197,7 @@ class TestDateTime : public QObject
   private:
     void checkField(const char* field, const QString& text, const QString& caption, const QString& message);
     QTemporaryDir m_config;
+    std::unique_ptr<RegistrySandbox> m_registry;
 };
 
 void TestDateTime::initTestCase()
@@ -208,6 +206,8 @@ void TestDateTime::initTestCase()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     // The change runs' undo journals stay out of the user's history folder.
     qputenv("XDG_STATE_HOME", QFile::encodeName(m_config.path() + QStringLiteral("/state")));
+    m_registry = std::make_unique<RegistrySandbox>();
+    QVERIFY2(m_registry->problem().isEmpty(), qPrintable(m_registry->problem()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
         g_shown.append({d.Caption, d.Title, d.Text, int(d.MainIcon), d.CommonButtons, d.DefaultButton});
@@ -617,6 +617,10 @@ void TestDateTime::change()
         win.get<QSpinBox>(spins[i])->setValue(amounts.at(i));
     win.get<QCheckBox>("cbGeaendert")->setChecked(geaendert);
     win.get<QCheckBox>("cbLetzter")->setChecked(letzter);
+    // Where the box is offered but a written creation time would not read back (Wine on a Linux
+    // folder), every entry would fail: these cases are about the other two stamps.
+    if (!CreationTimeProblem(f.dir.path()).isEmpty())
+        win.get<QCheckBox>("cbErstellt")->setChecked(false);
     QVERIFY(win.select(selected));
     if (!removed.isEmpty())
         QVERIFY(QFile::remove(QString::fromUtf8(f.path(removed))));

@@ -1,5 +1,6 @@
 // Program information dialog, picture resampling and the help opened from the main window.
 
+#include "../TestFiles.h"
 #include "HelpSystem.h"
 #include "KronelInfo.h"
 #include "KronelMain.h"
@@ -54,6 +55,7 @@ class TstInfo : public QObject
 
     QTemporaryDir m_config;
     QTemporaryDir m_folder;
+    std::unique_ptr<RegistrySandbox> m_registry;
     std::unique_ptr<TfrmKronelMain> m_window;
     QList<QUrl> m_opened;
     QStringList m_errors;
@@ -118,6 +120,8 @@ void TstInfo::initTestCase()
     QVERIFY(m_config.isValid());
     QVERIFY(m_folder.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    m_registry = std::make_unique<RegistrySandbox>();
+    QVERIFY2(m_registry->problem().isEmpty(), qPrintable(m_registry->problem()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QFile file(m_folder.filePath(QStringLiteral("a.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -418,8 +422,10 @@ void TstInfo::help()
         QCOMPARE(m_opened, QList<QUrl>());
         QCOMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors[0].contains(QStringLiteral("„HTMLHelpDatabase“")), qPrintable(m_errors[0]));
-        QVERIFY2(m_errors[0].contains(QStringLiteral("„") + page + QStringLiteral("“")),
-                 qPrintable(m_errors[0]));
+        // The message names the file as the platform spells it.
+        QVERIFY2(
+            m_errors[0].contains(QStringLiteral("„") + QDir::toNativeSeparators(page) + QStringLiteral("“")),
+            qPrintable(m_errors[0]));
         if (realBox) {
             const QString tail = QStringLiteral("|icon %1|Abbrechen").arg(int(QMessageBox::Critical));
             QVERIFY2(m_errors[0].endsWith(tail), qPrintable(m_errors[0]));

@@ -3,11 +3,14 @@
 //
 // Runs on a 1920 x 1080 offscreen screen of its own, with temporary home and settings folders.
 
+#include "../TestFiles.h"
 #include "KronelMain.h"
 #include "MenuStyle.h"
+#include "PathSpelling.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
+#include "filetime/NativePath.h"
 #include "settings/Registry.h"
 
 #include <QApplication>
@@ -48,6 +51,12 @@ void makeFile(const QString& path, int bytes = 0)
 void makeFolder(const QString& path)
 {
     QVERIFY2(QDir().mkpath(path), qPrintable(path));
+}
+
+// A folder path as the window spells it (backslashes on Windows).
+QString shown(const QString& path)
+{
+    return PlatformFolderPath(path);
 }
 
 // A menu that reports a chosen resolution, as a menu on a denser screen would.
@@ -124,6 +133,7 @@ class TstMainWindow : public QObject
 
     QString m_home;
     QStringList m_messages;
+    std::unique_ptr<RegistrySandbox> m_registry;
 };
 
 void TstMainWindow::initTestCase()
@@ -144,6 +154,9 @@ void TstMainWindow::init()
 {
     QDir(g_config->path()).removeRecursively();
     QDir().mkpath(g_config->path());
+    m_registry.reset();
+    m_registry = std::make_unique<RegistrySandbox>();
+    QVERIFY2(m_registry->problem().isEmpty(), qPrintable(m_registry->problem()));
     m_messages.clear();
     QDir::setCurrent(m_home);
 }
@@ -193,7 +206,8 @@ void TstMainWindow::firstStartWithoutSettings()
     auto w = start();
     // Centred; wide enough for the tree, every column and the panel (see tst_trial for the widths).
     const int width = w->width();
-    QVERIFY2(width >= 1000 && width < ScreenWidth, qPrintable(QString::number(width)));
+    // Wine's offscreen platform finds no fonts, so the text widths that set the upper bound differ there.
+    QVERIFY2(width >= 1000 && (IsWindows() || width < ScreenWidth), qPrintable(QString::number(width)));
     QCOMPARE(w->geometry(), QRect((ScreenWidth - width) / 2, (ScreenHeight - 600) / 2, width, 600));
     QCOMPARE(w->minimumSize(), QSize(1000, 600));
     QCOMPARE(w->windowTitle(), QStringLiteral("Kronel 2.1"));
@@ -209,14 +223,22 @@ void TstMainWindow::firstStartWithoutSettings()
     QCOMPARE(w->fileModel()->columnCaption(1), QStringLiteral("Größe"));
     QVERIFY(!list->horizontalHeader()->isSortIndicatorShown());
 
-    // The home folder is listed, folders first, by name.
-    QCOMPARE(QFile::decodeName(w->CurrentFolder), m_home);
-    QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), m_home);
-    QCOMPARE(names(*w), QStringList({"Bilder", "b.txt", "notiz.txt"}));
-    QCOMPARE(child<QLabel>(*w, "lblStatusElemente")->text(), QStringLiteral("3 Elemente"));
-    QCOMPARE(child<QLabel>(*w, "lblStatusElementeAusgewaehlt")->text(),
-             QStringLiteral("0 Elemente ausgewählt"));
-    QCOMPARE(w->treePath() + QLatin1Char('/'), m_home);
+    if (IsWindows()) {
+        // The drive root of the program's folder, whatever it holds.
+        const QString drive = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).left(3);
+        QCOMPARE(Kronel::PathText(w->CurrentFolder), drive);
+        QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), drive);
+        QCOMPARE(shown(w->treePath()), drive);
+    } else {
+        // The home folder is listed, folders first, by name.
+        QCOMPARE(QFile::decodeName(w->CurrentFolder), m_home);
+        QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), m_home);
+        QCOMPARE(names(*w), QStringList({"Bilder", "b.txt", "notiz.txt"}));
+        QCOMPARE(child<QLabel>(*w, "lblStatusElemente")->text(), QStringLiteral("3 Elemente"));
+        QCOMPARE(child<QLabel>(*w, "lblStatusElementeAusgewaehlt")->text(),
+                 QStringLiteral("0 Elemente ausgewählt"));
+        QCOMPARE(w->treePath() + QLatin1Char('/'), m_home);
+    }
 
     QCOMPARE(child<QLineEdit>(*w, "mskDatum")->displayText(),
              QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
@@ -229,7 +251,7 @@ void TstMainWindow::settingsRoundTrip()
 {
     const QRect bounds(110, 130, 1200, 700);
     {
-        auto w = start();
+        auto w = start({m_home});
         w->setGeometry(bounds);
         QTRY_COMPARE(w->geometry(), bounds);
         auto* splitter = child<QSplitter>(*w, "Splitter");
@@ -257,7 +279,7 @@ void TstMainWindow::settingsRoundTrip()
     QCOMPARE(RegReadBool(KeyListe, "SortRichtung", true), false);
     QCOMPARE(RegReadBool(KeyListe, "OrdnerAnzeigen", true), false);
 
-    auto w = start();
+    auto w = start({m_home});
     QCOMPARE(w->geometry(), bounds);
     QCOMPARE(child<QSplitter>(*w, "Splitter")->sizes().value(0), 310);
     for (int column = 0; column < 6; ++column)
@@ -382,15 +404,27 @@ void TstMainWindow::commandLine_data()
     QTest::newRow("two parameters") << "" << QStringList{"@/Daten/Report.txt", "@/Andere/b.txt"} << "@/Daten/"
                                     << QStringList{"Report.txt", "b.txt"};
     QTest::newRow("case mismatch") << "" << QStringList{"@/Daten/REPORT.txt"} << "@/Daten/" << QStringList{};
-    QTest::newRow("relative name") << "Daten" << QStringList{"Report.txt"} << "@/Daten/"
-                                   << QStringList{"Report.txt"};
+    if (IsWindows()) {
+        // A bare name has an empty folder part: the drive root stays.
+        QTest::newRow("bare name") << "Daten" << QStringList{"Report.txt"} << "~" << QStringList{};
+        QTest::newRow("backslashes") << "" << QStringList{"@\\Daten\\Report.txt"} << "@/Daten/"
+                                     << QStringList{"Report.txt"};
+        QTest::newRow("mixed delimiters")
+            << "" << QStringList{"@/Daten\\Sub"} << "@/Daten/" << QStringList{"Sub"};
+    } else {
+        QTest::newRow("relative name")
+            << "Daten" << QStringList{"Report.txt"} << "@/Daten/" << QStringList{"Report.txt"};
+    }
     QTest::newRow("relative path") << "" << QStringList{"Daten/Sub"} << "@/Daten/" << QStringList{"Sub"};
     QTest::newRow("relative path upwards")
         << "Daten/Sub" << QStringList{"../Report.txt"} << "@/Daten/" << QStringList{"Report.txt"};
-    QTest::newRow("backslash is part of the name")
-        << "" << QStringList{"@/Daten/a\\b.txt"} << "@/Daten/" << QStringList{"a\\b.txt"};
+    if (!IsWindows())
+        QTest::newRow("backslash is part of the name")
+            << "" << QStringList{"@/Daten/a\\b.txt"} << "@/Daten/" << QStringList{"a\\b.txt"};
+    // The names are kept for the start folder: home holds a b.txt, the drive root of the test program
+    // does not.
     QTest::newRow("missing folder keeps the names")
-        << "" << QStringList{"@/Fehlt/b.txt"} << "~" << QStringList{"b.txt"};
+        << "" << QStringList{"@/Fehlt/b.txt"} << "~" << (IsWindows() ? QStringList{} : QStringList{"b.txt"});
 }
 
 void TstMainWindow::commandLine()
@@ -402,13 +436,15 @@ void TstMainWindow::commandLine()
 
     QTemporaryDir tmp;
     const QString root = QDir(tmp.path()).canonicalPath();
-    for (const char* f :
-         {"Daten/Report.txt", "Daten/report.txt", "Daten/b.txt", "Daten/a\\b.txt", "Andere/b.txt"})
+    for (const char* f : {"Daten/Report.txt", "Daten/report.txt", "Daten/b.txt", "Andere/b.txt"})
         makeFile(root + QLatin1Char('/') + QString::fromUtf8(f));
+    if (!IsWindows())
+        makeFile(root + QStringLiteral("/Daten/a\\b.txt"));
     makeFolder(root + QStringLiteral("/Daten/Sub"));
     for (QString& a : args)
         a.replace(QLatin1Char('@'), root);
-    folder = folder == QLatin1String("~") ? m_home : folder.replace(QLatin1Char('@'), root);
+    const QString startFolder = IsWindows() ? StartFolder() : m_home;
+    folder = folder == QLatin1String("~") ? startFolder : shown(folder.replace(QLatin1Char('@'), root));
     QDir::setCurrent(root + QLatin1Char('/') + workingFolder);
 
     auto w = start(args);
@@ -642,9 +678,11 @@ void TstMainWindow::treeShowsVisibleFoldersSorted()
 
     auto* tree = child<QTreeView>(*w, "XTree");
     const QAbstractItemModel* model = tree->model();
-    const QModelIndex top = model->index(0, 0, tree->rootIndex());
-    QCOMPARE(model->rowCount(tree->rootIndex()), 1);
-    QCOMPARE(model->data(top).toString(), QStringLiteral("/"));
+    if (!IsWindows()) { // Windows starts at the drives
+        const QModelIndex top = model->index(0, 0, tree->rootIndex());
+        QCOMPARE(model->rowCount(tree->rootIndex()), 1);
+        QCOMPARE(model->data(top).toString(), QStringLiteral("/"));
+    }
 
     const QModelIndex node = tree->currentIndex();
     QCOMPARE(w->treePath(), root);
@@ -715,7 +753,7 @@ void TstMainWindow::treeChange()
     filter->setText(QStringLiteral("y"));
     w->ShowFolders = false;
     if (listedFirst) {
-        w->CurrentFolder = QFile::encodeName(root + target);
+        w->CurrentFolder = Kronel::NativePath(shown(root + target));
         w->FillFileList(QStringLiteral("*"), w->ShowFolders);
     }
     // Files that only a later fill would show tell whether the list was read again.
@@ -725,13 +763,16 @@ void TstMainWindow::treeChange()
     QVERIFY(w->setTreePath(root + target));
     auto* tree = child<QTreeView>(*w, "XTree");
     tree->expand(tree->currentIndex());
-    if (removedFirst)
+    if (removedFirst) {
+        if (IsWindows())
+            QSKIP("Windows keeps a folder that the tree watches from being removed");
         QVERIFY(QDir(root + target).removeRecursively());
+    }
     QTest::qWait(50);
 
-    QCOMPARE(QFile::decodeName(w->CurrentFolder), root + listed);
+    QCOMPARE(Kronel::PathText(w->CurrentFolder), shown(root + listed));
     QCOMPARE(names(*w), rows);
-    QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), root + listed);
+    QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), shown(root + listed));
     QCOMPARE(w->treePath() + QLatin1Char('/'), root + listed);
     if (listedFirst || removedFirst) {
         QCOMPARE(filter->text(), QStringLiteral("y"));
@@ -810,7 +851,7 @@ void TstMainWindow::rowPathsAndSelectedRow()
     QCOMPARE(w->selectedRow(), 1);
     selection->select(w->fileModel()->index(1, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     QCOMPARE(w->selectedRow(), 3);
-    QCOMPARE(w->rowPath(3), QFile::encodeName(root + QStringLiteral("d.txt")));
+    QCOMPARE(w->rowPath(3), Kronel::NativePath(shown(root) + QStringLiteral("d.txt")));
     QCOMPARE(child<QLabel>(*w, "lblStatusElementeAusgewaehlt")->text(),
              QStringLiteral("1 Element ausgewählt"));
 }
@@ -865,7 +906,9 @@ int main(int argc, char* argv[])
                     .arg(ScreenHeight)
                     .toUtf8());
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));
+    // Relative: a colon in the path (C:/...) would end the platform's option.
+    QDir::setCurrent(screen.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=screen.json");
 
     QApplication app(argc, argv);
     TstMainWindow test;

@@ -3,11 +3,15 @@
 // The properties request goes over a private session bus started here, to a stand-in file
 // manager on a second connection of this process that records what it was asked.
 
+#include "../TestFiles.h"
 #include "KronelMain.h"
+#include "PathSpelling.h"
+#include "PrivateBus.h"
 #include "PropertiesWindow.h"
 #include "ShellCommands.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
+#include "filetime/NativePath.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,80 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <csignal>
-#include <fcntl.h>
 #include <memory>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
-
-// A dbus-daemon of our own: no activation, nothing of the desktop's on it.
-class PrivateBus
-{
-  public:
-    bool start()
-    {
-        if (!m_dir.isValid())
-            return false;
-        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile f(config);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                "<busconfig><type>session</type><listen>unix:dir=" +
-                QFile::encodeName(m_dir.path()) +
-                "</listen><auth>EXTERNAL</auth>"
-                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        f.close();
-
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        // Should the test die, a daemon left behind must not hold the runner's output open.
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const QByteArray configArg = "--config-file=" + QFile::encodeName(config);
-        char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(configArg.constData()),
-                        const_cast<char*>("--nofork"), const_cast<char*>("--print-address"), nullptr};
-        const int rc = posix_spawnp(&m_pid, "dbus-daemon", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (rc != 0) {
-            ::close(out[0]);
-            m_pid = 0;
-            return false;
-        }
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n')
-            m_address += c;
-        ::close(out[0]);
-        return !m_address.isEmpty();
-    }
-
-    ~PrivateBus()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    QByteArray address() const { return m_address; }
-
-  private:
-    QTemporaryDir m_dir;
-    pid_t m_pid = 0;
-    QByteArray m_address;
-};
 
 const QString StandInService = QStringLiteral("org.freedesktop.FileManager1");
 
@@ -160,8 +93,8 @@ class TstNavigation : public QObject
     // withObject false: the name is taken, but nothing answers the method.
     bool registerStandIn(bool withObject = true);
     void unregisterStandIn();
-    static QByteArray native(const QString& path) { return QFile::encodeName(path); }
-    static void setStamps(const QByteArray& path, timespec access, timespec write);
+    static QByteArray native(const QString& path) { return Kronel::NativePath(path); }
+    static void setStamps(const QByteArray& path, Stamp access, Stamp write);
 
     // A shown main window listing folder.
     std::unique_ptr<TfrmKronelMain> openWindow(const QString& folder);
@@ -180,7 +113,16 @@ class TstNavigation : public QObject
     bool m_standInRegistered = false;
     QString m_fixture;
     int m_fixtures = 0;
+    bool m_haveLink = false; // "zu Alpha": Windows makes links only with a privilege, Wine 8 none usable
 };
+
+namespace {
+// A folder as the window holds it: the platform's spelling, with its trailing delimiter.
+QString shownFolder(const QString& path)
+{
+    return WithTrailingDelimiter(PlatformFolderPath(path));
+}
+} // namespace
 
 namespace {
 const QString StandInConnection = QStringLiteral("kronel-standin");
@@ -214,10 +156,9 @@ void TstNavigation::unregisterStandIn()
     QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(StandInService).value());
 }
 
-void TstNavigation::setStamps(const QByteArray& path, timespec access, timespec write)
+void TstNavigation::setStamps(const QByteArray& path, Stamp access, Stamp write)
 {
-    const timespec times[2] = {access, write};
-    QVERIFY2(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0, path.constData());
+    QVERIFY2(WriteDiskStamps(path, access, write), path.constData());
 }
 
 void TstNavigation::initTestCase()
@@ -246,8 +187,16 @@ QString TstNavigation::makeFixture()
                              "bild.png", "notiz.md"})
         if (!touch(root + QLatin1Char('/') + QLatin1String(name)))
             return {};
-    if (!QFile::link(QStringLiteral("Alpha"), root + QStringLiteral("/zu Alpha")))
-        return {};
+    m_haveLink = MakeSymlink("Alpha", native(root + QStringLiteral("/zu Alpha")));
+    if (!m_haveLink) {
+        if (!IsWindows())
+            return {};
+        // A plain copy stands in, so that names and counts stay; the link cases skip.
+        for (const char* name : {"zu Alpha/a.txt", "zu Alpha/b.txt", "zu Alpha/c.txt"})
+            if (!QDir(root).mkpath(QStringLiteral("zu Alpha")) ||
+                !touch(root + QLatin1Char('/') + QLatin1String(name)))
+                return {};
+    }
     return root;
 }
 
@@ -259,7 +208,7 @@ std::unique_ptr<TfrmKronelMain> TstNavigation::openWindow(const QString& folder)
     w->activateWindow();
     if (!QTest::qWaitForWindowActive(w.get()))
         return {};
-    w->CurrentFolder = QFile::encodeName(folder);
+    w->CurrentFolder = Kronel::NativePath(PlatformFolderPath(folder));
     w->setTreePath(folder);
     w->FillFileList(QStringLiteral("*"), w->ShowFolders);
     QCoreApplication::processEvents();
@@ -324,11 +273,7 @@ void TstNavigation::propertiesRequestCarriesExactPath()
         QSKIP("no dbus-daemon for a private session bus");
     QFETCH(QByteArray, name);
     const QByteArray path = native(m_tmp.path()) + '/' + name;
-    {
-        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
-        QVERIFY(fd >= 0);
-        ::close(fd);
-    }
+    QVERIFY(MakeFile(path));
 
     QVERIFY(ShowFileProperties(path));
     QTRY_COMPARE(m_standIn.requests.size(), 1);
@@ -397,6 +342,9 @@ void TstNavigation::propertiesWindow()
     QFETCH(QString, target);
     QFETCH(QString, permissions);
 
+    if (IsWindows())
+        QSKIP("Kronel's own properties window shows POSIX owners, rights and nanoseconds; Windows shows "
+              "the shell's dialog");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray file = native(dir.filePath(QStringLiteral("bericht.txt")));
@@ -406,16 +354,16 @@ void TstNavigation::propertiesWindow()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1234, 'x'));
     }
-    QVERIFY(::chmod(file.constData(), 0640) == 0);
-    QVERIFY(::mkdir(sub.constData(), 0750) == 0);
-    QVERIFY(::chmod(sub.constData(), 0750) == 0);
+    QVERIFY(SetPermissions(file, 0640));
+    QVERIFY(MakeFolder(sub));
+    QVERIFY(SetPermissions(sub, 0750));
     // 24.12.2023 18:30:00,123456789 and 01.07.2024 12:00:00,000000001 in Berlin (winter, summer).
     setStamps(file, {1719828000, 1}, {1703439000, 123456789});
     setStamps(sub, {1719828000, 1}, {1703439000, 123456789});
 
     const QByteArray path = native(dir.filePath(entry));
     if (!link.isEmpty())
-        QVERIFY(::symlink(QFile::encodeName(link).constData(), path.constData()) == 0);
+        QVERIFY(MakeSymlink(QFile::encodeName(link), path));
 
     PropertiesWindow* w = PropertiesWindow::showFor(path, nullptr);
     QVERIFY(w);
@@ -443,7 +391,7 @@ void TstNavigation::propertiesWindow()
         QCOMPARE(value("lblEigZiel"), target);
     if (!permissions.isEmpty())
         QCOMPARE(value("lblEigRechte"), permissions);
-    QVERIFY2(value("lblEigBesitzer").contains(QStringLiteral("(%1)").arg(::getuid())),
+    QVERIFY2(value("lblEigBesitzer").contains(QStringLiteral("(%1)").arg(OwnerOf(file))),
              qPrintable(value("lblEigBesitzer")));
 
     const QRegularExpression stamp(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d,\\d{9}$"));
@@ -486,15 +434,20 @@ void TstNavigation::permissionText_data()
 {
     QTest::addColumn<uint>("mode");
     QTest::addColumn<QString>("text");
-    QTest::newRow("file 644") << uint(S_IFREG | 0644) << "-rw-r--r-- (0644)";
-    QTest::newRow("setuid with execute") << uint(S_IFREG | 04755) << "-rwsr-xr-x (4755)";
-    QTest::newRow("setgid without execute") << uint(S_IFREG | 02640) << "-rw-r-S--- (2640)";
-    QTest::newRow("sticky folder") << uint(S_IFDIR | 01777) << "drwxrwxrwt (1777)";
-    QTest::newRow("sticky without execute") << uint(S_IFDIR | 01770) << "drwxrwx--T (1770)";
+    // The POSIX type bits, spelled out: a regular file and a folder.
+    constexpr uint RegularFile = 0100000;
+    constexpr uint Folder = 0040000;
+    QTest::newRow("file 644") << uint(RegularFile | 0644) << "-rw-r--r-- (0644)";
+    QTest::newRow("setuid with execute") << uint(RegularFile | 04755) << "-rwsr-xr-x (4755)";
+    QTest::newRow("setgid without execute") << uint(RegularFile | 02640) << "-rw-r-S--- (2640)";
+    QTest::newRow("sticky folder") << uint(Folder | 01777) << "drwxrwxrwt (1777)";
+    QTest::newRow("sticky without execute") << uint(Folder | 01770) << "drwxrwx--T (1770)";
 }
 
 void TstNavigation::permissionText()
 {
+    if (IsWindows())
+        QSKIP("POSIX rights; Windows shows the shell's properties dialog instead");
     QFETCH(uint, mode);
     QFETCH(QString, text);
     QCOMPARE(PropertiesWindow::permissionText(mode), text);
@@ -727,6 +680,9 @@ void TstNavigation::enterOrProperties()
         QSKIP("no dbus-daemon for a private session bus");
 
     m_fixture = makeFixture();
+    if (row == QLatin1String("zu Alpha") && !m_haveLink)
+        QSKIP("no symbolic link: Windows makes them only with a privilege or in developer mode, and "
+              "Wine 8's can't be opened as links");
     auto w = openWindow(m_fixture);
     QVERIFY(w);
     if (!filter.isEmpty()) {
@@ -751,17 +707,17 @@ void TstNavigation::enterOrProperties()
 
     if (!enters.isEmpty()) {
         const QString folder = m_fixture + QLatin1Char('/') + enters;
-        QCOMPARE(QFile::decodeName(w->CurrentFolder), folder + QLatin1Char('/'));
+        QCOMPARE(Kronel::PathText(w->CurrentFolder), shownFolder(folder));
         QVERIFY(filterEdit(*w)->text().isEmpty());
         QCOMPARE(listed(*w), (QStringList{"a.txt", "b.txt", "c.txt"}));
         QTRY_COMPARE(w->treePath(), folder);
-        QCOMPARE(label(*w, "lblPfad"), folder + QLatin1Char('/'));
+        QCOMPARE(label(*w, "lblPfad"), shownFolder(folder));
         QVERIFY(m_standIn.requests.isEmpty());
         QVERIFY(propertiesWindows().isEmpty());
         return;
     }
 
-    QCOMPARE(QFile::decodeName(w->CurrentFolder), m_fixture + QLatin1Char('/'));
+    QCOMPARE(Kronel::PathText(w->CurrentFolder), shownFolder(m_fixture));
     if (fileManager == QLatin1String("answers")) {
         QTRY_COMPARE(m_standIn.requests.size(), 1);
         QCOMPARE(m_standIn.requests.constFirst(), QStringList{QUrl::fromLocalFile(path).toString()});
@@ -769,7 +725,7 @@ void TstNavigation::enterOrProperties()
     } else {
         QTRY_COMPARE(propertiesWindows().size(), 1);
         PropertiesWindow* p = propertiesWindows().constFirst();
-        QCOMPARE(p->path(), QFile::encodeName(path));
+        QCOMPARE(p->path(), native(shownFolder(m_fixture) + row));
         QVERIFY(!p->isModal());
         QCOMPARE(p->parentWidget(), w.get());
     }
@@ -790,7 +746,7 @@ void TstNavigation::enterWithNothingSelected()
     QTest::keyClick(list(*w), Qt::Key_Return);
     w->actEigenschaftenExecute();
     QTest::qWait(50);
-    QCOMPARE(QFile::decodeName(w->CurrentFolder), m_fixture + QLatin1Char('/'));
+    QCOMPARE(Kronel::PathText(w->CurrentFolder), shownFolder(m_fixture));
     QCOMPARE(listed(*w), before);
     QVERIFY(m_standIn.requests.isEmpty());
     QVERIFY(propertiesWindows().isEmpty());
@@ -800,7 +756,8 @@ void TstNavigation::pathButtonHandsOverFolder_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("spaces") << "Ordner mit Leerzeichen";
-    QTest::newRow("quotes, dollar, semicolon") << "\"zitiert\" 'auch' $HOME; echo x";
+    if (!IsWindows()) // a double quote is no character of a Windows name
+        QTest::newRow("quotes, dollar, semicolon") << "\"zitiert\" 'auch' $HOME; echo x";
     QTest::newRow("hash, percent, umlauts") << "Nr #1 zu 100% Grüße";
 }
 
@@ -853,7 +810,9 @@ void TstNavigation::pathButtonReportsFailure()
     QCOMPARE(caption, QStringLiteral("Pfad öffnen"));
     QCOMPARE(title, QStringLiteral("Achtung"));
     QCOMPARE(icon, int(TTaskDialog::tdiError));
-    QVERIFY2(text.contains(QStringLiteral("xdg-open ") + folder + QLatin1Char('/')), qPrintable(text));
+    const QString command = IsWindows() ? QStringLiteral("\"explorer.exe\" ") + shownFolder(folder)
+                                        : QStringLiteral("xdg-open ") + folder + QLatin1Char('/');
+    QVERIFY2(text.contains(command), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Grund: ")), qPrintable(text));
 }
 

@@ -5,7 +5,9 @@
 
 #include "KronelMain.h"
 #include "ListScan.h"
+#include "PathSpelling.h"
 #include "filelist/FileListModel.h"
+#include "filetime/NativePath.h"
 
 #include <QApplication>
 #include <QDir>
@@ -176,9 +178,9 @@ void TstSlowFill::whileTheScanRuns()
         QCOMPARE(w->fileModel()->rowCount(), 0);
     } else if (action == u"tree") {
         QVERIFY(scanner->entriesOfSlow < SlowEntries);
-        QCOMPARE(w->CurrentFolder, QFile::encodeName(other));
+        QCOMPARE(w->CurrentFolder, Kronel::NativePath(PlatformFolderPath(other)));
         QCOMPARE(names(*w), QStringList{"c.txt"});
-        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblPfad"))->text(), other);
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblPfad"))->text(), PlatformFolderPath(other));
     } else {
         // Read once, to the end.
         QCOMPARE(scanner->scansOfSlow.load(), 1);

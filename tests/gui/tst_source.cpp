@@ -25,8 +25,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,11 +40,9 @@ struct Folder
     Folder()
     {
         base = QFile::encodeName(dir.path()) + '/';
-        ::mkdir(base + "sub", 0755);
-        for (const char* name : {"a.txt", "IMG_20230701_153012.jpg", "sub/innen.txt", "vorlage.txt"}) {
-            const int fd = ::open(base + name, O_CREAT | O_WRONLY, 0644);
-            ::close(fd);
-        }
+        MakeFolder(base + "sub");
+        for (const char* name : {"a.txt", "IMG_20230701_153012.jpg", "sub/innen.txt", "vorlage.txt"})
+            MakeFile(base + name);
         for (const char* name : {"a.txt", "IMG_20230701_153012.jpg", "sub/innen.txt", "sub"})
             setStamps(base + name, OriginalAccess, OriginalWrite);
         setStamps(base + "vorlage.txt", ChristmasEve, ChristmasEve);
@@ -458,7 +454,8 @@ void TestSource::takeRunCanBeUndone()
     const QList<Kronel::RunSummary> runs = Kronel::ListRuns();
     QVERIFY(!runs.isEmpty());
     QCOMPARE(Kronel::RunModeText(runs.first().journal.header),
-             QStringLiteral("Übernehmen Referenzdatei ") + QFile::decodeName(f.path("vorlage.txt")));
+             QStringLiteral("Übernehmen Referenzdatei ") +
+                 QDir::toNativeSeparators(QFile::decodeName(f.path("vorlage.txt"))));
 
     win.get<QAction>("actRueckgaengig")->trigger();
     QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);

@@ -5,6 +5,8 @@
 #include "FileSystemRange.h"
 #include "HelpSystem.h"
 #include "KronelMain.h"
+#include "PathSpelling.h"
+#include "PlatformTexts.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "settings/Registry.h"
@@ -31,9 +33,6 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -58,12 +57,12 @@ struct Folder
         base = QFile::encodeName(dir.path()) + '/';
         for (const QByteArray& name : names)
             touch(name);
-        ::mkdir(base + "sub", 0755);
+        MakeFolder(base + "sub");
         setStamps(base + "sub", OriginalAccess, OriginalWrite);
     }
     void touch(const QByteArray& name) const
     {
-        ::close(::open(base + name, O_CREAT | O_WRONLY, 0644));
+        MakeFile(base + name);
         setStamps(base + name, OriginalAccess, OriginalWrite);
     }
     QByteArray path(const QByteArray& name) const { return base + name; }
@@ -131,8 +130,13 @@ struct Window
     }
 };
 
+// On Windows the settings live in HKCU: each sandbox is a fresh, empty key of its own.
+std::unique_ptr<RegistrySandbox> g_registry;
+
 void clearSettings()
 {
+    g_registry.reset();
+    g_registry = std::make_unique<RegistrySandbox>();
     const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
@@ -157,6 +161,7 @@ class TestTrial : public QObject
     Q_OBJECT
   private slots:
     void initTestCase();
+    void cleanupTestCase() { g_registry.reset(); }
     void init();
     void cleanup();
 
@@ -193,6 +198,8 @@ void TestTrial::initTestCase()
 {
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    clearSettings();
+    QVERIFY2(g_registry->problem().isEmpty(), qPrintable(g_registry->problem()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
         g_shown.append({d.Caption, d.Title, d.Text, d.ExpandedText});
@@ -507,12 +514,14 @@ void TestTrial::startupSelectionWhenTheFirstActivationComesDuringAFill()
 
 void TestTrial::folderNameNotValidUtf8()
 {
+    if (IsWindows())
+        QSKIP("Windows names are UTF-16 text; a name that is no valid text can't be made");
     Folder f;
     const QByteArray odd = "Gr\xf6\xdf"
                            "e"; // "Größe" in Latin-1
-    QVERIFY(::mkdir(f.path(odd), 0755) == 0);
+    QVERIFY(MakeFolder(f.path(odd)));
     const QByteArray inner = f.path(odd) + "/drin.txt";
-    ::close(::open(inner.constData(), O_CREAT | O_WRONLY, 0644));
+    QVERIFY(MakeFile(inner));
     setStamps(inner, OriginalAccess, OriginalWrite);
     Window win(f.base);
 
@@ -559,13 +568,13 @@ void TestTrial::parentFolderByKey()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     Folder f;
-    ::close(::open(f.path("sub/inner.txt").constData(), O_CREAT | O_WRONLY, 0644));
+    QVERIFY(MakeFile(f.path("sub/inner.txt")));
     Window win(f.path("sub/"));
     win.get<QLineEdit>("editFilterMaske")->setText(QStringLiteral("inner"));
     win.focus(win.list());
     QTest::keyClick(win.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-    QTRY_COMPARE(win.w.CurrentFolder, f.base);
+    QTRY_COMPARE(win.w.CurrentFolder, PlatformFolderPath(f.base));
     QCOMPARE(win.rowOf("a.txt") >= 0, true);
     QCOMPARE(win.selectedNames(), QStringList{"sub"});
     QCOMPARE(win.w.fileModel()->caption(win.list()->currentIndex().row()), QStringLiteral("sub"));
@@ -599,7 +608,7 @@ void TestTrial::vanishedFolder()
     QCOMPARE(win.w.fileModel()->rowCount(), 0);
 
     activateAgain();
-    QCOMPARE(win.w.CurrentFolder, f.base);
+    QCOMPARE(win.w.CurrentFolder, PlatformFolderPath(f.base));
     QVERIFY(win.rowOf("a.txt") >= 0);
     QCOMPARE(win.get<QLabel>("lblStatusElemente")->text(), QStringLiteral("4 Elemente"));
     QCOMPARE(win.w.treePath() + '/', QFile::decodeName(f.base));
@@ -611,16 +620,18 @@ void TestTrial::failuresNameEachEntry()
 {
     Folder f;
     Window win(f.base);
-    QCOMPARE(win.get<QToolButton>("sbPfad")->toolTip(), QStringLiteral("Pfad im Dateimanager öffnen"));
+    QCOMPARE(win.get<QToolButton>("sbPfad")->toolTip(),
+             QStringLiteral("Pfad im ") + FileManagerName() + QStringLiteral(" öffnen"));
     win.clickRows({"a.txt", "b.txt", "c.txt"});
     QVERIFY(QFile::remove(QFile::decodeName(f.path("b.txt"))));
     win.focus(win.list());
     QTest::keyClick(win.list(), Qt::Key_S, Qt::ControlModifier);
 
     QCOMPARE(g_shown.size(), 1);
-    QCOMPARE(g_shown.first().text, QStringLiteral("1 Datei(en) konnte(n) nicht geändert werden.\r\n\r\n"
-                                                  "Die Gründe für jeden Eintrag stehen unter „Details“."));
-    QVERIFY(!g_shown.first().text.contains(QStringLiteral("Explorer")));
+    QCOMPARE(g_shown.first().text,
+             QStringLiteral("1 Datei(en) konnte(n) nicht geändert werden.\r\n\r\n") + ChangeFailureAdvice());
+    if (!IsWindows()) // there the advice names Explorer, as it should
+        QVERIFY(!g_shown.first().text.contains(QStringLiteral("Explorer")));
     // Named below the listed folder.
     QCOMPARE(g_shown.first().details, QStringLiteral("b.txt: Eintrag nicht mehr vorhanden"));
 }
@@ -767,6 +778,10 @@ void TestTrial::storedColumnWidths()
     RegWriteInteger(KeyListe, QStringLiteral("SpalteErstelldatum"), stored);
     Folder f;
     Window win(f.base);
+    const int least = win.list()->horizontalHeader()->minimumSectionSize();
+    if (kept && stored < least)
+        QSKIP(qPrintable(
+            QStringLiteral("the header's style makes no column narrower than %1 px here").arg(least)));
     QCOMPARE(win.list()->columnWidth(4), kept ? stored : standard);
 }
 
@@ -845,7 +860,9 @@ int main(int argc, char* argv[])
             .arg(QString::fromLatin1(size.split('x').value(0)), QString::fromLatin1(size.split('x').value(1)))
             .toUtf8());
     file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));
+    // Relative: a colon in the path (C:/...) would end the platform's option.
+    QDir::setCurrent(screen.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=screen.json");
     QApplication app(argc, argv);
     TestTrial test;
     return QTest::qExec(&test, argc, argv);

@@ -21,8 +21,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -46,11 +44,9 @@ struct Folder
     Folder()
     {
         base = QFile::encodeName(dir.path()) + '/';
-        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
-            const int fd = ::open(base + name, O_CREAT | O_WRONLY, 0644);
-            ::close(fd);
-        }
-        ::mkdir(base + "sub", 0755);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            MakeFile(base + name);
+        MakeFolder(base + "sub");
         for (const char* name : {"a.txt", "b.txt", "c.txt", "sub"})
             setStamps(base + name, OriginalAccess, OriginalWrite);
     }

@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QThread>
 #include <cstdio>
-#include <sys/stat.h>
 
 using namespace Kronel;
 
@@ -422,7 +421,7 @@ struct Entries
                 f.write("x");
             paths << path;
         }
-        ::mkdir(base + "sub", 0755);
+        MakeFolder(base + "sub");
         paths << base + "sub";
         for (int i = 0; i < paths.size(); ++i) {
             access << Stamp{OriginalAccess.sec + i, OriginalAccess.nsec - i};

@@ -1,3 +1,4 @@
+#include "../TestFiles.h"
 #include "settings/Registry.h"
 #include "settings/VersionInfo.h"
 #include "settings/VersionResource.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using Kronel::VersionResource;
@@ -76,8 +76,15 @@ QStringList TreeOf(const QString& Root)
 
 bool IsRoot()
 {
-    return ::geteuid() == 0;
+    return RunningAsRoot();
 }
+
+// The cases that look into the Linux configuration file itself.
+#define SKIP_ON_WINDOWS_FILE_STORE()                                                                         \
+    do {                                                                                                     \
+        if (IsWindows())                                                                                     \
+            QSKIP("looks at the Linux configuration file; on Windows the values are REG_DWORDs in HKCU");    \
+    } while (false)
 
 VersionStringTable Table(const QString& Name, const QString& ProductName)
 {
@@ -103,6 +110,7 @@ class TestSettings : public QObject
 
   private slots:
     void init();
+    void cleanup();
 
     void readWithoutStoredValueGivesDefault_data();
     void readWithoutStoredValueGivesDefault();
@@ -134,6 +142,7 @@ class TestSettings : public QObject
     QByteArray settingsFileText() const;
 
     std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<RegistrySandbox> m_registry;
 };
 
 void TestSettings::init()
@@ -142,6 +151,13 @@ void TestSettings::init()
     QVERIFY(m_home->isValid());
     // Left missing on purpose: writes have to create it, reads must not.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome()));
+    m_registry = std::make_unique<RegistrySandbox>();
+    QVERIFY2(m_registry->problem().isEmpty(), qPrintable(m_registry->problem()));
+}
+
+void TestSettings::cleanup()
+{
+    m_registry.reset();
 }
 
 void TestSettings::writeSettingsFile(const QByteArray& Text)
@@ -219,6 +235,11 @@ void TestSettings::storedTextReadsAsDword()
     QFETCH(bool, isNumber);
     QFETCH(int, number);
     writeSettingsFile("[Position]\nLeft=" + stored + "\n");
+    if (IsWindows()) {
+        // Text in the registry is a value of the wrong type: the caller's default, whatever it says.
+        QVERIFY(PutRegistryText(KeyPosition, QStringLiteral("Left"), QString::fromUtf8(stored)));
+        isNumber = false;
+    }
 
     for (const int fallback : {77, 0, -1}) {
         QCOMPARE(RegReadInteger(KeyPosition, QStringLiteral("Left"), fallback), isNumber ? number : fallback);
@@ -252,6 +273,12 @@ void TestSettings::writtenValuesLandInProgramGroups()
     RegWriteInteger(key, name, value);
 
     QCOMPARE(RegReadInteger(key, name, 12345), value);
+    if (IsWindows()) {
+        QCOMPARE(
+            RegistryValue(QStringLiteral("Software\\Telvar\\Kronel\\") + iniKey.section(u'/', 0, 0), name),
+            QStringLiteral("REG_DWORD %1").arg(quint32(value)));
+        return;
+    }
     const QSettings file(settingsFile(), QSettings::IniFormat);
     QCOMPARE(file.value(iniKey).toString(), QString::number(value));
     QCOMPARE(TreeOf(configHome()), QStringList({configHome() + "/Telvar", settingsFile()}));
@@ -273,6 +300,7 @@ void TestSettings::booleanIsWrittenBackAsOneOrZero()
     QFETCH(QByteArray, stored);
     QFETCH(bool, expected);
     QFETCH(QByteArray, writtenBack);
+    SKIP_ON_WINDOWS_FILE_STORE();
     writeSettingsFile("[Liste]\nSortRichtung=" + stored + "\nOrdnerAnzeigen=1\n");
 
     const bool ascending = RegReadBool(KeyListe, QStringLiteral("SortRichtung"), !expected);
@@ -312,7 +340,9 @@ void TestSettings::deletedPositionGroupKeepsListSettings()
     };
     for (const Setting& s : settings)
         RegWriteInteger(s.Key, QString::fromLatin1(s.Name), s.Stored);
-    {
+    if (IsWindows()) {
+        QVERIFY(DeleteRegistryKey(KeyPosition));
+    } else {
         QSettings file(settingsFile(), QSettings::IniFormat);
         QCOMPARE(file.childGroups(), QStringList({"Liste", "Position"}));
         file.remove(QStringLiteral("Position"));
@@ -327,23 +357,20 @@ void TestSettings::deletedPositionGroupKeepsListSettings()
 
 void TestSettings::writeReplacesFileInsteadOfTruncating()
 {
+    SKIP_ON_WINDOWS_FILE_STORE();
     RegWriteInteger(KeyListe, QStringLiteral("SpalteName"), 200);
     const QByteArray before = settingsFileText();
-    struct stat first
-    {
-    };
-    QCOMPARE(::stat(QFile::encodeName(settingsFile()).constData(), &first), 0);
+    const quint64 first = FileIdentity(QFile::encodeName(settingsFile()));
+    QVERIFY(first != 0);
     QFile oldFile(settingsFile());
     QVERIFY(oldFile.open(QIODevice::ReadOnly));
 
     RegWriteInteger(KeyListe, QStringLiteral("SpalteName"), 250);
 
     // A file written in place would keep its inode and show the new text through the old handle.
-    struct stat second
-    {
-    };
-    QCOMPARE(::stat(QFile::encodeName(settingsFile()).constData(), &second), 0);
-    QVERIFY(first.st_ino != second.st_ino);
+    const quint64 second = FileIdentity(QFile::encodeName(settingsFile()));
+    QVERIFY(second != 0);
+    QVERIFY(first != second);
     QCOMPARE(oldFile.readAll(), before);
     QVERIFY(settingsFileText().contains("SpalteName=250"));
     // Neither temporary nor lock files stay behind.
@@ -365,6 +392,9 @@ void TestSettings::refusedWriteIsReportedOnce()
 {
     QFETCH(QString, obstacle);
     QFETCH(bool, needsPermissions);
+    if (IsWindows())
+        QSKIP("the obstacles are in the Linux configuration folder; the current user's own registry key "
+              "refuses no write that a test could arrange");
     if (needsPermissions && IsRoot())
         QSKIP("root ignores file permissions; tst_settings_unprivileged runs this case as nobody");
 
@@ -380,9 +410,9 @@ void TestSettings::refusedWriteIsReportedOnce()
         kept = "[Liste]\nSpalteName=310\n";
         writeSettingsFile(kept);
         if (obstacle == "read-only file")
-            QCOMPARE(::chmod(QFile::encodeName(settingsFile()).constData(), 0444), 0);
+            QVERIFY(SetPermissions(QFile::encodeName(settingsFile()), 0444));
         else
-            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+            QVERIFY(SetPermissions(QFile::encodeName(folder), 0555));
     }
     const QStringList before = TreeOf(m_home->path());
 
@@ -395,7 +425,7 @@ void TestSettings::refusedWriteIsReportedOnce()
     QCOMPARE(TreeOf(m_home->path()), before);
     if (!kept.isEmpty()) {
         QCOMPARE(settingsFileText(), kept);
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0); // lets QTemporaryDir clean up
+        QVERIFY(SetPermissions(QFile::encodeName(folder), 0755)); // lets QTemporaryDir clean up
     }
 }
 

@@ -1,0 +1,15 @@
+#include "filetime/NativePath.h"
+
+namespace Kronel {
+
+QByteArray NativePath(const QString& path)
+{
+    return path.toUtf8();
+}
+
+QString PathText(const QByteArray& path)
+{
+    return QString::fromUtf8(path);
+}
+
+} // namespace Kronel

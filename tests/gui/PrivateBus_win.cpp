@@ -1,0 +1,8 @@
+#include "PrivateBus.h"
+
+PrivateBus::~PrivateBus() = default;
+
+bool PrivateBus::start()
+{
+    return false;
+}
