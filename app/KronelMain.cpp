@@ -58,7 +58,7 @@ struct ColumnSetting
 const ColumnSetting Columns[] = {
     {"SpalteName", 200, "Name"},
     {"SpalteGroesse", 80, "Größe"},
-    {"SpalteTyp", 165, "Typ"},
+    {"SpalteTyp", 155, "Typ"},
     {"SpalteAenderungsdatum", 120, "Änderungsdatum"},
     {"SpalteErstelldatum", 120, "Erstelldatum"},
     {"SpalteLetzterZugriff", 120, "Letzter Zugriff"},
