@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QProcessEnvironment;
+
 struct Stamp
 {
     qint64 sec = 0;
@@ -104,3 +106,15 @@ bool PutRegistryText(const QString& key, const QString& name, const QString& tex
 bool DeleteRegistryKey(const QString& key);
 // An identity of the file behind path that a rewrite in place keeps (inode number, file index).
 quint64 FileIdentity(const QByteArray& path);
+
+// The variable that points the journals' folder ("Telvar/Kronel/Verlauf" below it) elsewhere for a
+// process and its children: XDG_STATE_HOME on Linux, LOCALAPPDATA on Windows.
+const char* HistoryBaseVariable();
+// The user's own folder the journals' folder lies below when that variable is unset or not absolute.
+QString DefaultHistoryBase();
+// Puts the pinned zone (Europe/Berlin) into a child program's environment: TZ on Linux. A Windows
+// child must not see TZ (see PinZoneForDirectRun); it takes the system's zone.
+void PinZone(QProcessEnvironment& env);
+// Why the file system here can't hold an entry of that name, or empty when it can. Windows refuses
+// control characters such as a line break.
+QString NameProblem(const QByteArray& name);

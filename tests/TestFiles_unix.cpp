@@ -2,7 +2,9 @@
 #include "filetime/TimestampWriter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <ctime>
@@ -205,4 +207,24 @@ quint64 FileIdentity(const QByteArray& path)
 {
     struct stat st;
     return ::stat(path.constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+const char* HistoryBaseVariable()
+{
+    return "XDG_STATE_HOME";
+}
+
+QString DefaultHistoryBase()
+{
+    return QDir::homePath() + QStringLiteral("/.local/state");
+}
+
+void PinZone(QProcessEnvironment& env)
+{
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+}
+
+QString NameProblem(const QByteArray&)
+{
+    return {};
 }

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTimeZone>
 #include <cstring>
 #include <string>
@@ -337,4 +339,29 @@ quint64 FileIdentity(const QByteArray& path)
     const bool ok = GetFileInformationByHandle(h, &info);
     CloseHandle(h);
     return ok ? (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+}
+
+const char* HistoryBaseVariable()
+{
+    return "LOCALAPPDATA";
+}
+
+// The known folder Local AppData, which Qt reads on its own.
+QString DefaultHistoryBase()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+void PinZone(QProcessEnvironment& env)
+{
+    env.remove(QStringLiteral("TZ"));
+}
+
+QString NameProblem(const QByteArray& name)
+{
+    for (const char c : name) {
+        if (uchar(c) < 32)
+            return QStringLiteral("Windows names hold no control characters such as a line break");
+    }
+    return {};
 }

@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <unistd.h>
 
 namespace {
 
@@ -27,8 +26,14 @@ struct Result
 // 2023-07-01 15:30:12 in Berlin (summer time).
 const Stamp NameDate{1688218212, 0};
 // 2021-06-01 08:00:00 UTC: the reference file's stamps.
-const Stamp ReferenceWrite{1622534400, 5};
-const Stamp ReferenceAccess{1622538000, 7};
+const Stamp ReferenceWrite = AsKept({1622534400, 5});
+const Stamp ReferenceAccess = AsKept({1622538000, 7});
+
+// How the tool writes a stamp's ticks below the second: ",123456789", nothing for none.
+QByteArray Ticks(Stamp s)
+{
+    return s.nsec ? ',' + QByteArray::number(qlonglong(s.nsec)).rightJustified(9, '0') : QByteArray();
+}
 
 } // namespace
 
@@ -37,7 +42,7 @@ class TestCli : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir; // the files, and the working folder of the tool
-    QTemporaryDir m_state;                // XDG_STATE_HOME and XDG_CONFIG_HOME of the tool
+    QTemporaryDir m_state;                // the state (journals) and config folders of the tool
     QString m_stateHome;
 
     QByteArray path(const QByteArray& name) const { return QFile::encodeName(m_dir->path()) + '/' + name; }
@@ -54,9 +59,9 @@ class TestCli : public QObject
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_STATE_HOME"), m_stateHome);
+        env.insert(QString::fromLatin1(HistoryBaseVariable()), m_stateHome);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_state.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+        PinZone(env);
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         p.setProcessEnvironment(env);
@@ -252,6 +257,8 @@ class TestCli : public QObject
     void nullSeparated()
     {
         QFETCH(QByteArray, name);
+        if (const QString problem = NameProblem(name); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
         makeFile(name);
         const QByteArray input = name + '\0' + "b.txt" + '\0';
         const Result r = run({QStringLiteral("set"), QStringLiteral("24.12.2023"), QStringLiteral("18:30:00"),
@@ -279,7 +286,7 @@ class TestCli : public QObject
             run({QStringLiteral("show"), QStringLiteral("-0"), QStringLiteral("-")}, name + '\0');
         QCOMPARE(text.out.count('\n'), 1); // one line per entry, also for a name with a newline
         QVERIFY(!text.out.contains('\xff'));
-        ::unlink(path(name).constData()); // QTemporaryDir can't remove a name that is no UTF-8
+        RemoveFile(path(name)); // QTemporaryDir can't remove a name that is no UTF-8
     }
 
     // -n shows old -> new and writes neither the entries nor a journal.
@@ -287,18 +294,17 @@ class TestCli : public QObject
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("shows");
+        const QByteArray w = "10.06.2021 14:00:00" + Ticks(OriginalWrite);
+        const QByteArray a = "11.06.2021 14:00:00" + Ticks(OriginalAccess);
         QTest::newRow("set") << QStringList{"set", "24.12.2023", "18:30:00", "-n", "a.txt"}
-                             << QByteArray(
-                                    "a.txt: Änderungsdatum 10.06.2021 14:00:00,123456789 → 24.12.2023 "
-                                    "18:30:00, Letzter Zugriff 11.06.2021 14:00:00,987654321 → 24.12.2023 "
-                                    "18:30:00\n");
+                             << "a.txt: Änderungsdatum " + w + " → 24.12.2023 18:30:00, Letzter Zugriff " +
+                                    a + " → 24.12.2023 18:30:00\n";
         QTest::newRow("shift") << QStringList{"shift", "--dry-run", "--minutes", "-30", "-m", "a.txt"}
-                               << QByteArray(
-                                      "a.txt: Änderungsdatum 10.06.2021 14:00:00,123456789 → 10.06.2021 "
-                                      "13:30:00,123000000\n");
+                               << "a.txt: Änderungsdatum " + w + " → 10.06.2021 13:30:00,123000000\n";
+        // The tool joins a folder given and the names in it as the system writes paths.
         QTest::newRow("take") << QStringList{"take", "-n", "--reference", "ref.txt", "-m", "-r", "."}
-                              << QByteArray("./a.txt: Änderungsdatum 10.06.2021 14:00:00,123456789 → "
-                                            "01.06.2021 10:00:00,000000005\n");
+                              << QDir::toNativeSeparators("./a.txt").toUtf8() + ": Änderungsdatum " + w +
+                                     " → 01.06.2021 10:00:00" + Ticks(ReferenceWrite) + "\n";
     }
 
     void dryRun()
@@ -364,7 +370,9 @@ class TestCli : public QObject
         QCOMPARE(runs.size(), 1);
         QCOMPARE(runs.first().state, Kronel::RunSummary::Finished);
         QCOMPARE(Kronel::RunModeText(runs.first().journal.header), QStringLiteral("Timeshift +2 Std."));
-        QCOMPARE(runs.first().journal.header.folder, QFile::encodeName(m_dir->path()));
+        // As the system writes paths: the tool's working folder on Windows has backslashes.
+        QCOMPARE(QDir::toNativeSeparators(QFile::decodeName(runs.first().journal.header.folder)),
+                 QDir::toNativeSeparators(m_dir->path()));
         QCOMPARE(Kronel::LatestUndoableRun(runs), runs.first().id);
 
         const Kronel::UndoOutcome outcome =

@@ -80,9 +80,11 @@ struct Window
         list()->setFocus();
         list()->selectAll();
     }
-    // Datum+Zeit 24.12.2023 18:30:00 on last write and last access of every entry.
+    // Datum+Zeit 24.12.2023 18:30:00 on last write and last access of every entry. Where creation
+    // times can be set (Windows) its box starts ticked.
     void changeToChristmas()
     {
+        get<QCheckBox>("cbErstellt")->setChecked(false);
         get<QLineEdit>("mskDatum")->setText(QStringLiteral("24.12.2023"));
         get<QLineEdit>("mskZeit")->setText(QStringLiteral("18:30:00"));
         selectAll();
@@ -154,7 +156,7 @@ void TestUndo::init()
     g_answer = TTaskDialog::tcbOk;
     QDir(m_state.path()).removeRecursively();
     QVERIFY(QDir().mkpath(m_state.path()));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
+    qputenv(HistoryBaseVariable(), QFile::encodeName(m_state.path()));
 }
 
 void TestUndo::actionsAndMenus()
@@ -302,9 +304,10 @@ void TestUndo::entries()
     QTest::mouseClick(history->findChild<QPushButton*>("btnEintraege"), Qt::LeftButton);
     QCOMPARE(rows, 4);
     // Pfad, Änderungsdatum alt/neu, Erstelldatum alt/neu, Letzter Zugriff alt/neu.
+    const auto ticks = [](Stamp s) { return QStringLiteral(",%1").arg(s.nsec, 9, 10, QLatin1Char('0')); };
     QCOMPARE(row, (QStringList{QDir::toNativeSeparators(QFile::decodeName(f.path("a.txt"))),
-                               "10.06.2021 14:00:00,123456789", "24.12.2023 18:30:00", "", "",
-                               "11.06.2021 14:00:00,987654321", "24.12.2023 18:30:00"}));
+                               "10.06.2021 14:00:00" + ticks(OriginalWrite), "24.12.2023 18:30:00", "", "",
+                               "11.06.2021 14:00:00" + ticks(OriginalAccess), "24.12.2023 18:30:00"}));
 }
 
 // An entry changed after the run is left alone and named with its reason.
@@ -313,14 +316,15 @@ void TestUndo::changedSinceIsReported()
     Folder f;
     Window win(f.base);
     win.changeToChristmas();
-    const Stamp later{1'750'000'000, 42};
+    const Stamp later = AsKept({1'750'000'000, 42});
     QVERIFY(setStamps(f.path("b.txt"), later, later));
     win.get<QAction>("actRueckgaengig")->trigger();
     QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
     QCOMPARE(writeOf(f.path("b.txt")), later);
     QCOMPARE(g_shown.size(), 1);
     QCOMPARE(g_shown[0].text, "1 Datei(en) konnte(n) nicht zurückgesetzt werden:\r\n\r\n" +
-                                  QFile::decodeName(f.path("b.txt")) + ": seit dem Lauf geändert");
+                                  QDir::toNativeSeparators(QFile::decodeName(f.path("b.txt"))) +
+                                  ": seit dem Lauf geändert");
 }
 
 void TestUndo::nothingToUndo()
@@ -350,7 +354,7 @@ void TestUndo::noJournal()
     QFile file(blocked);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    qputenv("XDG_STATE_HOME", QFile::encodeName(blocked));
+    qputenv(HistoryBaseVariable(), QFile::encodeName(blocked));
     g_answer = answer;
 
     win.changeToChristmas();

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 #include <cstdio>
+#include <memory>
 
 using namespace Kronel;
 
@@ -112,7 +113,7 @@ class TestJournal : public QObject
 void TestJournal::init()
 {
     QVERIFY(m_state.isValid());
-    qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
+    qputenv(HistoryBaseVariable(), m_state.path().toUtf8());
     m_folder = HistoryFolder();
     QDir(m_folder).removeRecursively();
     QVERIFY(QDir().mkpath(m_folder));
@@ -201,10 +202,11 @@ void TestJournal::damaged()
 void TestJournal::historyFolder()
 {
     QCOMPARE(HistoryFolder(), m_state.path() + "/Telvar/Kronel/Verlauf");
-    qputenv("XDG_STATE_HOME", "relative/path");
-    QCOMPARE(HistoryFolder(), QDir::homePath() + "/.local/state/Telvar/Kronel/Verlauf");
-    qunsetenv("XDG_STATE_HOME");
-    QCOMPARE(HistoryFolder(), QDir::homePath() + "/.local/state/Telvar/Kronel/Verlauf");
+    const QString userFolder = DefaultHistoryBase() + "/Telvar/Kronel/Verlauf";
+    qputenv(HistoryBaseVariable(), "relative/path");
+    QCOMPARE(HistoryFolder(), userFolder);
+    qunsetenv(HistoryBaseVariable());
+    QCOMPARE(HistoryFolder(), userFolder);
 }
 
 void TestJournal::modeText_data()
@@ -224,8 +226,10 @@ void TestJournal::modeText_data()
     QTest::newRow("shift by nothing") << int(ChangeRequest::Shift) << none << 0 << "Timeshift 0";
     QTest::newRow("photo") << int(ChangeRequest::Take) << none << int(TakeSource::RecordingDate)
                            << "Übernehmen Aufnahmedatum (Foto)";
+    // Named as the system's file manager shows it.
     QTest::newRow("reference file") << int(ChangeRequest::Take) << none << int(TakeSource::ReferenceFile)
-                                    << "Übernehmen Referenzdatei /tmp/vorlage.jpg";
+                                    << "Übernehmen Referenzdatei " +
+                                           QDir::toNativeSeparators("/tmp/vorlage.jpg");
 }
 
 // What the history shows of a run, from the request the journal was started with.
@@ -358,7 +362,7 @@ void TestJournal::runsOfOneMillisecondKeepTheirOrder()
 void TestJournal::unwritableFolder()
 {
     QVERIFY(WriteFile(m_state.path() + "/blocked", "a file where a folder should be"));
-    qputenv("XDG_STATE_HOME", (m_state.path() + "/blocked").toUtf8());
+    qputenv(HistoryBaseVariable(), (m_state.path() + "/blocked").toUtf8());
     JournalWriter writer;
     QVERIFY(!writer.Open(ShiftHeader(1)));
     QVERIFY(!writer.ErrorText().isEmpty());
@@ -403,7 +407,8 @@ class UnclosedJournal : public ChangeJournal
     JournalWriter& m_writer;
 };
 
-// Files a.txt .. with stamps of their own, each with nanoseconds, and a folder.
+// Files f0.txt .. with stamps of their own, each with ticks below the second as fine as the platform
+// keeps them, and a folder.
 struct Entries
 {
     QTemporaryDir dir;
@@ -424,8 +429,8 @@ struct Entries
         MakeFolder(base + "sub");
         paths << base + "sub";
         for (int i = 0; i < paths.size(); ++i) {
-            access << Stamp{OriginalAccess.sec + i, OriginalAccess.nsec - i};
-            write << Stamp{OriginalWrite.sec - i, OriginalWrite.nsec + i};
+            access << Stamp{OriginalAccess.sec + i, OriginalAccess.nsec - i * StampResolutionNs()};
+            write << Stamp{OriginalWrite.sec - i, OriginalWrite.nsec + i * StampResolutionNs()};
             setStamps(paths[i], access[i], write[i]);
         }
     }
@@ -472,31 +477,35 @@ void TestJournal::undo()
 
     Entries e(3);
     const ChangeRequest request = ChristmasRequest();
-    JournalWriter writer;
-    QVERIFY2(writer.Open(HeaderForChange(request, e.base, int(e.paths.size()))),
-             qPrintable(writer.ErrorText()));
-    UnclosedJournal unclosed(writer);
-    ChangeJournal* journal = end == "crashed" ? static_cast<ChangeJournal*>(&unclosed) : &writer;
+    auto writer = std::make_unique<JournalWriter>();
+    QVERIFY2(writer->Open(HeaderForChange(request, e.base, int(e.paths.size()))),
+             qPrintable(writer->ErrorText()));
+    const QString runId = writer->RunId();
+    UnclosedJournal unclosed(*writer);
+    ChangeJournal* journal = end == "crashed" ? static_cast<ChangeJournal*>(&unclosed) : writer.get();
     const ChangeOutcome outcome = RunChange(
         e.paths, request, [&](int done, int) { return stopAfter == 0 || done < stopAfter; }, journal);
     QCOMPARE(outcome.failed, 0);
     QCOMPARE(outcome.cancelled, end == "cancelled");
     QCOMPARE(writeOf(e.paths[0]), ChristmasEve);
+    // The run is over; a crashed one's process is gone, and the journal's handle with it.
+    writer.reset();
     if (tear > 0) {
-        QFile f(JournalPath(m_folder, writer.RunId()));
+        QFile f(JournalPath(m_folder, runId));
         QVERIFY(f.resize(f.size() - tear));
     }
+    const Stamp touched = AsKept({1'000'000'000, 5});
     if (since == "touch")
-        QVERIFY(setStamps(e.paths[1], OriginalAccess, Stamp{1'000'000'000, 5}));
+        QVERIFY(setStamps(e.paths[1], OriginalAccess, touched));
     else if (since == "delete")
         QVERIFY(QFile::remove(QFile::decodeName(e.paths[1])));
 
     QList<RunSummary> runs = ListRuns();
     QCOMPARE(runs.size(), 1);
     QCOMPARE(RunStateText(runs[0].state), state);
-    QCOMPARE(LatestUndoableRun(runs), writer.RunId());
+    QCOMPARE(LatestUndoableRun(runs), runId);
 
-    const UndoOutcome undone = UndoRun(writer.RunId());
+    const UndoOutcome undone = UndoRun(runId);
     QVERIFY(!undone.noUndoJournal);
     QCOMPARE(undone.journalDamaged, tear > 0);
     QCOMPARE(undone.restored, restored);
@@ -512,7 +521,7 @@ void TestJournal::undo()
         if (i == 1 && since == "delete")
             QVERIFY(!QFile::exists(QFile::decodeName(e.paths[i])));
         else if (i == 1 && since == "touch")
-            QCOMPARE(writeOf(e.paths[i]), (Stamp{1'000'000'000, 5}));
+            QCOMPARE(writeOf(e.paths[i]), touched);
         else if (i == e.paths.size() - 1 && tear > 0)
             QCOMPARE(writeOf(e.paths[i]), ChristmasEve);
         else {
@@ -656,8 +665,8 @@ void TestJournal::crash()
         QFile f(QFile::decodeName(path));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        access << Stamp{OriginalAccess.sec + i, (OriginalAccess.nsec + 7919 * i) % 1'000'000'000};
-        write << Stamp{OriginalWrite.sec - i, (OriginalWrite.nsec + 104729 * i) % 1'000'000'000};
+        access << AsKept({OriginalAccess.sec + i, (OriginalAccess.nsec + 7919 * i) % 1'000'000'000});
+        write << AsKept({OriginalWrite.sec - i, (OriginalWrite.nsec + 104729 * i) % 1'000'000'000});
         QVERIFY(setStamps(path, access[i], write[i]));
     }
 
@@ -669,7 +678,7 @@ void TestJournal::crash()
         QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
         child.waitForReadyRead(10'000);
     }
-    QCOMPARE(child.readLine(), QByteArray("mitten\n"));
+    QCOMPARE(child.readLine().trimmed(), QByteArray("mitten")); // Windows ends the line with CR LF
     child.kill();
     QVERIFY(child.waitForFinished());
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
