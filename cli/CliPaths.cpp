@@ -35,11 +35,10 @@ QList<QByteArray> GivenPaths(const CliOptions& options)
 QList<QByteArray> AbsolutePaths(const QList<QByteArray>& paths)
 {
     const QByteArray cwd = CurrentFolderBytes();
-    const QByteArray base = cwd.endsWith('/') || cwd.endsWith('\\') ? cwd : cwd + '/';
     QList<QByteArray> result;
     result.reserve(paths.size());
     for (const QByteArray& path : paths)
-        result.append(IsAbsolutePath(path) || cwd.isEmpty() ? path : base + path);
+        result.append(AbsolutePath(path, cwd));
     return result;
 }
 

@@ -13,7 +13,10 @@ QList<QByteArray> ProgramArguments(int argc, char** argv);
 
 // The working folder in the same form as the paths; empty when it can't be read.
 QByteArray CurrentFolderBytes();
-bool IsAbsolutePath(const QByteArray& path);
+// path made absolute by the system's rules, against cwd (the working folder); unchanged when it
+// is absolute already or cwd is empty. Windows also knows "\x" (on the working folder's drive) and
+// "D:x" (in the working folder of drive D).
+QByteArray AbsolutePath(const QByteArray& path, const QByteArray& cwd);
 
 // Standard output and error take the bytes as they are (no newline translation).
 void UseBinaryOutput();

@@ -39,9 +39,11 @@ QByteArray CurrentFolderBytes()
     return buffer;
 }
 
-bool IsAbsolutePath(const QByteArray& path)
+QByteArray AbsolutePath(const QByteArray& path, const QByteArray& cwd)
 {
-    return path.startsWith('/');
+    if (path.startsWith('/') || cwd.isEmpty())
+        return path;
+    return cwd.endsWith('/') ? cwd + path : cwd + '/' + path;
 }
 
 void UseBinaryOutput() {}

@@ -49,12 +49,27 @@ QByteArray CurrentFolderBytes()
     return QString::fromStdWString(buffer).toUtf8();
 }
 
-bool IsAbsolutePath(const QByteArray& path)
+QByteArray AbsolutePath(const QByteArray& path, const QByteArray& cwd)
 {
-    // "C:\x", "C:/x" and UNC paths; "\x" alone still depends on the current drive.
+    // "C:\x", "C:/x" and UNC paths stay as given.
     if (path.size() >= 3 && path.at(1) == ':' && (path.at(2) == '\\' || path.at(2) == '/'))
-        return true;
-    return path.startsWith("\\\\") || path.startsWith("//");
+        return path;
+    if (path.startsWith("\\\\") || path.startsWith("//") || cwd.isEmpty())
+        return path;
+    // "\x" lies on the working folder's drive and "D:x" in drive D's working folder: joining them to
+    // cwd would name another entry. The system resolves them as it does when opening them, which
+    // is also what it makes of "x".
+    const std::wstring wide = QString::fromUtf8(path).toStdWString();
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length > 0) {
+        std::wstring full(length, L'\0');
+        const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+        if (written > 0 && written < length) {
+            full.resize(written);
+            return QString::fromStdWString(full).toUtf8();
+        }
+    }
+    return cwd.endsWith('/') || cwd.endsWith('\\') ? cwd + path : cwd + '\\' + path;
 }
 
 void UseBinaryOutput()

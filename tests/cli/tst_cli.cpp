@@ -289,6 +289,42 @@ class TestCli : public QObject
         RemoveFile(path(name)); // QTemporaryDir can't remove a name that is no UTF-8
     }
 
+    // However a path names the entry, the run changes that entry, and its journal names it so that
+    // the undo finds it again.
+    void pathForms_data()
+    {
+        QTest::addColumn<QString>(
+            "form"); // {dir}: the working folder, {rooted}: it without its drive, {drive}: "C:"
+        QTest::addColumn<bool>("windowsOnly");
+        QTest::newRow("relative") << "a.txt" << false;
+        QTest::newRow("from here") << "./a.txt" << false;
+        QTest::newRow("absolute") << "{dir}/a.txt" << false;
+        QTest::newRow("on the working folder's drive") << "{rooted}\\a.txt" << true;
+        QTest::newRow("a drive and a relative path") << "{drive}a.txt" << true;
+    }
+
+    void pathForms()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, windowsOnly);
+        if (windowsOnly && !IsWindows())
+            QSKIP("paths without a drive letter, or with one and no separator after it, are Windows' own");
+        const QString dir = m_dir->path();
+        const QString given = QString(form)
+                                  .replace(QStringLiteral("{dir}"), dir)
+                                  .replace(QStringLiteral("{rooted}"), QDir::toNativeSeparators(dir.mid(2)))
+                                  .replace(QStringLiteral("{drive}"), dir.left(2));
+        const Result r =
+            run({QStringLiteral("set"), QStringLiteral("24.12.2023"), QStringLiteral("18:30:00"), given});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(writeOf(path("a.txt")), ChristmasEve);
+        QCOMPARE(writeOf(path("b.txt")), OriginalWrite);
+        const Result undone = run({QStringLiteral("undo")});
+        QVERIFY2(undone.exitCode == 0, undone.err.constData());
+        QCOMPARE(writeOf(path("a.txt")), OriginalWrite);
+        QCOMPARE(accessOf(path("a.txt")), OriginalAccess);
+    }
+
     // -n shows old -> new and writes neither the entries nor a journal.
     void dryRun_data()
     {
