@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 #include <string>
@@ -14,6 +15,7 @@ namespace Kronel::Cli {
 namespace {
 
 volatile LONG interrupted = 0;
+UINT originalOutputCodePage = 0;
 
 BOOL WINAPI OnConsoleControl(DWORD type)
 {
@@ -21,6 +23,15 @@ BOOL WINAPI OnConsoleControl(DWORD type)
         return FALSE;
     // The second one is left to the default handler, which ends the program.
     return InterlockedExchange(&interrupted, 1) == 0 ? TRUE : FALSE;
+}
+
+// The code page belongs to the console, not to the program: without this the shell the user returns
+// to, and every program started there, would go on in UTF-8.
+void RestoreOutputCodePage()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    SetConsoleOutputCP(originalOutputCodePage);
 }
 
 } // namespace
@@ -76,7 +87,9 @@ void UseBinaryOutput()
 {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    SetConsoleOutputCP(CP_UTF8);
+    originalOutputCodePage = GetConsoleOutputCP(); // 0 without a console
+    if (originalOutputCodePage != 0 && originalOutputCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit(RestoreOutputCodePage);
 }
 
 QByteArray ReadStandardInput()
