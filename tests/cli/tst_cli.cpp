@@ -6,6 +6,7 @@
 #include "journal/JournalWriter.h"
 #include "journal/Undo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -66,7 +67,9 @@ class TestCli : public QObject
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir->path());
-        p.start(QStringLiteral(KRONEL_CLI_PATH), args);
+        p.start(
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QStringLiteral(KRONEL_CLI_PATH)),
+            args);
         if (!p.waitForStarted())
             return {};
         p.write(input);
