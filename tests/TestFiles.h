@@ -115,6 +115,6 @@ QString DefaultHistoryBase();
 // Puts the pinned zone (Europe/Berlin) into a child program's environment: TZ on Linux. A Windows
 // child must not see TZ (see PinZoneForDirectRun); it takes the system's zone.
 void PinZone(QProcessEnvironment& env);
-// Why the file system here can't hold an entry of that name, or empty when it can. Windows refuses
-// control characters such as a line break.
+// Why the file system here can't hold an entry named by exactly these bytes, or empty when it can.
+// Windows refuses control characters such as a line break, and its names are UTF-16.
 QString NameProblem(const QByteArray& name);

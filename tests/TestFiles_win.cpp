@@ -363,5 +363,7 @@ QString NameProblem(const QByteArray& name)
         if (uchar(c) < 32)
             return QStringLiteral("Windows names hold no control characters such as a line break");
     }
+    if (QString::fromUtf8(name).toUtf8() != name)
+        return QStringLiteral("Windows names are UTF-16: bytes that are no UTF-8 name no entry of their own");
     return {};
 }
