@@ -715,9 +715,10 @@ void TestJournal::crash()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // The crash case runs this program again as its child.
+    // The crash case runs this program again as its child; the folder as Qt reads the command line,
+    // since argv holds the ANSI code page's bytes on Windows.
     if (argc == 3 && qstrcmp(argv[1], "--crash-child") == 0)
-        return CrashChild(QFile::encodeName(QString::fromLocal8Bit(argv[2])));
+        return CrashChild(QFile::encodeName(QCoreApplication::arguments().at(2)));
     if (argc == 2 && qstrcmp(argv[1], "--undo-child") == 0)
         return UndoChild();
     TestJournal test;
