@@ -35,5 +35,11 @@ QByteArray folderArgument(const QString& arg);
 // touch -d date on the same files through find | xargs; its milliseconds go to `times`.
 // False, with a message, if the run failed.
 bool timeTouch(const QByteArray& dir, const QString& date, std::vector<double>& times);
+// The request over every file in dir, five rounds each with the journal, without it, and touch -d;
+// prints name_ms, name_without_journal_ms, touch_ms and both ratios. 1 when an entry failed.
+namespace Kronel {
+struct ChangeRequest;
+}
+int compareRunWithTouch(const char* name, const QByteArray& dir, const Kronel::ChangeRequest& request);
 // "name ms/touchMs", 0 where touch took no time.
 void printRatio(const char* name, double ms, double touchMs);

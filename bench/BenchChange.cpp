@@ -13,28 +13,8 @@
 #include <cstdio>
 #include <vector>
 
-int benchChange(QStringList args)
+int compareRunWithTouch(const char* name, const QByteArray& dir, const Kronel::ChangeRequest& request)
 {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: kronel-bench change DIR\n");
-        return 2;
-    }
-    const QByteArray dir = folderArgument(args[0]);
-
-    Kronel::SYSTEMTIME fields;
-    fields.wYear = 2023;
-    fields.wMonth = 12;
-    fields.wDay = 24;
-    fields.wHour = 18;
-    fields.wMinute = 30;
-    Kronel::ChangeRequest request;
-    request.mode = Kronel::ChangeRequest::Absolute;
-    request.value = Kronel::FieldsToDateTime(fields);
-    request.creation = false;
-    request.lastAccess = true;
-    request.lastWrite = true;
-    const QString touchDate = QStringLiteral("2023-12-24 18:30:00");
-
     QTemporaryDir history;
     if (!history.isValid()) {
         std::fprintf(stderr, "no temporary history folder\n");
@@ -42,7 +22,7 @@ int benchChange(QStringList args)
     }
 
     const int rounds = 5;
-    std::vector<double> change, bare, touch;
+    std::vector<double> journaled, bare, touch;
     qsizetype files = 0;
     int failed = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -55,7 +35,7 @@ int benchChange(QStringList args)
             return 1;
         }
         const Kronel::ChangeOutcome outcome = Kronel::RunChange(paths, request, {}, &journal);
-        change.push_back(t.nsecsElapsed() / 1e6);
+        journaled.push_back(t.nsecsElapsed() / 1e6);
         files = paths.size();
         failed = std::max(failed, outcome.failed + outcome.notReached);
 
@@ -64,19 +44,40 @@ int benchChange(QStringList args)
         bare.push_back(t.nsecsElapsed() / 1e6);
         failed = std::max(failed, bareOutcome.failed);
 
-        if (!timeTouch(dir, touchDate, touch))
+        if (!timeTouch(dir, QStringLiteral("2023-12-24 18:30:00"), touch))
             return 1;
     }
 
-    const double changeMs = medianOf(change);
+    const double journaledMs = medianOf(journaled);
     const double bareMs = medianOf(bare);
     const double touchMs = medianOf(touch);
     std::printf("files %lld\n", qlonglong(files));
     std::printf("failed %d\n", failed);
-    std::printf("change_ms %.1f\n", changeMs);
-    std::printf("change_without_journal_ms %.1f\n", bareMs);
+    std::printf("%s_ms %.1f\n", name, journaledMs);
+    std::printf("%s_without_journal_ms %.1f\n", name, bareMs);
     std::printf("touch_ms %.1f\n", touchMs);
-    printRatio("ratio", changeMs, touchMs);
+    printRatio("ratio", journaledMs, touchMs);
     printRatio("ratio_without_journal", bareMs, touchMs);
     return failed == 0 ? 0 : 1;
+}
+
+int benchChange(QStringList args)
+{
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: kronel-bench change DIR\n");
+        return 2;
+    }
+    Kronel::SYSTEMTIME fields;
+    fields.wYear = 2023;
+    fields.wMonth = 12;
+    fields.wDay = 24;
+    fields.wHour = 18;
+    fields.wMinute = 30;
+    Kronel::ChangeRequest request;
+    request.mode = Kronel::ChangeRequest::Absolute;
+    request.value = Kronel::FieldsToDateTime(fields);
+    request.creation = false;
+    request.lastAccess = true;
+    request.lastWrite = true;
+    return compareRunWithTouch("change", folderArgument(args[0]), request);
 }

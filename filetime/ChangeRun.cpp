@@ -144,61 +144,53 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
     };
 
     bool stopped = false;
-    if (!journal) {
-        // Each entry is planned right before it is written.
-        ChangePlan plan;
-        for (const QByteArray& path : paths) {
-            Plan(path, request, absolute, plan);
+    // Plans come from one thread at a time: the caller's for the first batch, then one of its
+    // own that plans and journals the next batch while this one is written, as a find | xargs
+    // pipeline would. With a journal, a batch is written only once its own records are on disk.
+    int next = 0;
+    const auto planBatch = [&](QList<ChangePlan>& batch, int limit) {
+        QElapsedTimer timer;
+        timer.start();
+        batch.clear();
+        while (next < total && batch.size() < limit) {
+            Plan(paths.at(next++), request, absolute, batch.emplace_back());
+            if (timer.nsecsElapsed() >= BatchNanoseconds)
+                break;
+        }
+    };
+    int batchLimit = 64;
+    QList<ChangePlan> batch, following;
+    planBatch(batch, batchLimit);
+    if (!batch.isEmpty() && journal && !journal->BeginBatch(batch)) {
+        outcome.stoppedByJournal = true;
+        stopped = true;
+    }
+    while (!batch.isEmpty() && !stopped) {
+        std::future<bool> followingJournaled;
+        if (next < total)
+            followingJournaled = std::async(std::launch::async, [&, limit = batchLimit] {
+                planBatch(following, limit);
+                return following.isEmpty() || !journal || journal->BeginBatch(following);
+            });
+        QElapsedTimer timer;
+        timer.start();
+        for (const ChangePlan& plan : std::as_const(batch)) {
             if (!apply(plan)) {
                 stopped = true;
                 break;
             }
         }
-    } else {
-        int next = 0;
-        int batchLimit = 64;
-        QElapsedTimer timer;
-        const auto planBatch = [&](QList<ChangePlan>& batch) {
-            batch.clear();
-            while (next < total && batch.size() < batchLimit) {
-                Plan(paths.at(next++), request, absolute, batch.emplace_back());
-                if (timer.nsecsElapsed() >= BatchNanoseconds)
-                    break;
-            }
-        };
-        QList<ChangePlan> batch, following;
-        timer.start();
-        planBatch(batch);
-        if (!batch.isEmpty() && !journal->BeginBatch(batch)) {
+        // Sized so that writing one batch takes about 100 ms on this folder; planning stops
+        // at 100 ms on its own.
+        const qint64 perEntry = std::max<qint64>(1, timer.nsecsElapsed() / qMax(1, int(batch.size())));
+        batchLimit = int(std::clamp<qint64>(BatchNanoseconds / perEntry, 16, MaxBatch));
+        const bool journaled = !followingJournaled.valid() || followingJournaled.get();
+        if (!journaled && !stopped) {
             outcome.stoppedByJournal = true;
             stopped = true;
         }
-        while (!batch.isEmpty() && !stopped) {
-            // The journal makes the next batch durable on a thread of its own while this batch is
-            // written: its flush waits for the disk, and that wait would otherwise add up to a
-            // quarter of the run. A batch is still written only once its own records are on disk.
-            std::future<bool> followingJournaled;
-            timer.start();
-            planBatch(following);
-            if (!following.isEmpty())
-                followingJournaled = std::async(
-                    std::launch::async, [journal, &following] { return journal->BeginBatch(following); });
-            for (const ChangePlan& plan : std::as_const(batch)) {
-                if (!apply(plan)) {
-                    stopped = true;
-                    break;
-                }
-            }
-            // Sized so that one batch is about 100 ms of planning and writing on this folder.
-            const qint64 perEntry = std::max<qint64>(1, timer.nsecsElapsed() / qMax(1, int(batch.size())));
-            batchLimit = int(std::clamp<qint64>(BatchNanoseconds / perEntry, 16, MaxBatch));
-            if (followingJournaled.valid() && !followingJournaled.get() && !stopped) {
-                outcome.stoppedByJournal = true;
-                stopped = true;
-            }
-            batch.swap(following);
-            following.clear();
-        }
+        batch.swap(following);
+        following.clear();
     }
     outcome.notReached = total - outcome.processed;
     outcome.cancelled = stopped && !outcome.stoppedByJournal && outcome.processed < total;

@@ -96,8 +96,9 @@ using ChangeProgressFn = std::function<bool(int done, int total)>;
 // planned entry, also those whose plan failed (error set; they are not written). Entries are tried
 // in the order of the paths: after a stop, the first outcome.processed planned entries were tried
 // and the rest was not.
-// BeginBatch of the next batch runs on a thread of its own while the current batch is written;
-// the calls never overlap one another, and EndRun comes on the caller's thread after the last.
+// The next batch is planned and handed to BeginBatch on a thread of its own while the current
+// batch is written; the calls never overlap one another, and EndRun comes on the caller's thread
+// after the last.
 class ChangeJournal
 {
   public:

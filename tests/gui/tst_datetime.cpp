@@ -3,6 +3,7 @@
 #include "ChangeProgress.h"
 #include "KronelMain.h"
 #include "PlatformTexts.h"
+#include "ShownWindow.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filetime/FileStamps.h"
@@ -69,38 +70,14 @@ struct Folder
 };
 
 // The main window, shown and active, listing one folder.
-struct Window
+struct Window : ShownWindow
 {
-    TfrmKronelMain w;
+    using ShownWindow::ShownWindow;
 
-    explicit Window(const QByteArray& folder) : w({QFile::decodeName(folder)})
-    {
-        w.show();
-        w.activateWindow();
-        if (!QTest::qWaitForWindowActive(&w))
-            qWarning("window did not become active");
-        QTRY_VERIFY(w.fileModel()->rowCount() > 0);
-    }
-
-    template <class T> T* get(const char* name) const
-    {
-        T* child = w.findChild<T*>(QLatin1String(name));
-        if (!child)
-            qWarning("no %s", name);
-        return child;
-    }
     QLineEdit* datum() const { return get<QLineEdit>("mskDatum"); }
     QLineEdit* zeit() const { return get<QLineEdit>("mskZeit"); }
     QAction* aendern() const { return get<QAction>("actAendern"); }
-    QTableView* list() const { return get<QTableView>("XFiles"); }
 
-    int rowOf(const QString& name) const
-    {
-        for (int row = 0; row < w.fileModel()->rowCount(); ++row)
-            if (w.fileModel()->caption(row) == name)
-                return row;
-        return -1;
-    }
     // Selects in the given order, which need not be the list's.
     bool select(const QStringList& names)
     {

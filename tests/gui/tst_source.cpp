@@ -2,6 +2,7 @@
 #include "../StampFixture.h"
 #include "ChangeProgress.h"
 #include "KronelMain.h"
+#include "ShownWindow.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filetime/RecordingDate.h"
@@ -50,25 +51,10 @@ struct Folder
     QByteArray path(const char* name) const { return base + name; }
 };
 
-struct Window
+struct Window : ShownWindow
 {
-    TfrmKronelMain w;
+    using ShownWindow::ShownWindow;
 
-    explicit Window(const QByteArray& folder) : w({QFile::decodeName(folder)})
-    {
-        w.show();
-        w.activateWindow();
-        if (!QTest::qWaitForWindowActive(&w))
-            qWarning("window did not become active");
-        QTRY_VERIFY(w.fileModel()->rowCount() > 0);
-    }
-    template <class T> T* get(const char* name) const
-    {
-        T* child = w.findChild<T*>(QLatin1String(name));
-        if (!child)
-            qWarning("no %s", name);
-        return child;
-    }
     QStackedWidget* pages() const { return get<QStackedWidget>("nbDatZeit"); }
     QComboBox* quelle() const { return get<QComboBox>("cbQuelle"); }
     QLabel* preview() const { return get<QLabel>("lblQuelleVorschau"); }

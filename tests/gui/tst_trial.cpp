@@ -7,6 +7,7 @@
 #include "KronelMain.h"
 #include "PathSpelling.h"
 #include "PlatformTexts.h"
+#include "ShownWindow.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "settings/Registry.h"
@@ -69,37 +70,12 @@ struct Folder
 };
 
 // The main window, shown and active, listing one folder.
-struct Window
+struct Window : ShownWindow
 {
-    TfrmKronelMain w;
+    using ShownWindow::ShownWindow;
 
-    explicit Window(const QByteArray& folder, const QStringList& more = {})
-        : w(QStringList{QFile::decodeName(folder)} + more)
-    {
-        w.show();
-        w.activateWindow();
-        if (!QTest::qWaitForWindowActive(&w))
-            qWarning("window did not become active");
-        QTRY_VERIFY(w.fileModel()->rowCount() > 0);
-    }
-
-    template <class T> T* get(const char* name) const
-    {
-        T* child = w.findChild<T*>(QLatin1String(name));
-        if (!child)
-            qWarning("no %s", name);
-        return child;
-    }
-    QTableView* list() const { return get<QTableView>("XFiles"); }
     QLineEdit* datum() const { return get<QLineEdit>("mskDatum"); }
 
-    int rowOf(const QString& name) const
-    {
-        for (int row = 0; row < w.fileModel()->rowCount(); ++row)
-            if (w.fileModel()->caption(row) == name)
-                return row;
-        return -1;
-    }
     QStringList selectedNames() const
     {
         QStringList names;

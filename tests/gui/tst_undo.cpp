@@ -3,6 +3,7 @@
 #include "../StampFixture.h"
 #include "HistoryWindow.h"
 #include "KronelMain.h"
+#include "ShownWindow.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 
@@ -53,27 +54,9 @@ struct Folder
     QByteArray path(const char* name) const { return base + name; }
 };
 
-struct Window
+struct Window : ShownWindow
 {
-    TfrmKronelMain w;
-
-    explicit Window(const QByteArray& folder) : w({QFile::decodeName(folder)})
-    {
-        w.show();
-        w.activateWindow();
-        if (!QTest::qWaitForWindowActive(&w))
-            qWarning("window did not become active");
-        QTRY_VERIFY(w.fileModel()->rowCount() > 0);
-    }
-
-    template <class T> T* get(const char* name) const
-    {
-        T* child = w.findChild<T*>(QLatin1String(name));
-        if (!child)
-            qWarning("no %s", name);
-        return child;
-    }
-    QTableView* list() const { return get<QTableView>("XFiles"); }
+    using ShownWindow::ShownWindow;
 
     void selectAll()
     {

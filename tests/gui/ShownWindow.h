@@ -1,0 +1,43 @@
+#pragma once
+// The main window, shown and active, listing one folder: where every window test starts.
+
+#include "KronelMain.h"
+#include "filelist/FileListModel.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTableView>
+#include <QTest>
+
+struct ShownWindow
+{
+    TfrmKronelMain w;
+
+    // `more` follows the folder on the command line.
+    explicit ShownWindow(const QByteArray& folder, const QStringList& more = {})
+        : w(QStringList{QFile::decodeName(folder)} + more)
+    {
+        w.show();
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w))
+            qWarning("window did not become active");
+        QTRY_VERIFY(w.fileModel()->rowCount() > 0);
+    }
+
+    template <class T> T* get(const char* name) const
+    {
+        T* child = w.findChild<T*>(QLatin1String(name));
+        if (!child)
+            qWarning("no %s", name);
+        return child;
+    }
+    QTableView* list() const { return get<QTableView>("XFiles"); }
+
+    int rowOf(const QString& name) const
+    {
+        for (int row = 0; row < w.fileModel()->rowCount(); ++row)
+            if (w.fileModel()->caption(row) == name)
+                return row;
+        return -1;
+    }
+};
