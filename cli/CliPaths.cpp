@@ -48,7 +48,7 @@ QByteArray CommonFolder(const QList<QByteArray>& absolutePaths)
     bool first = true;
     for (const QByteArray& path : absolutePaths) {
         qsizetype cut = path.size();
-        while (cut > 0 && path.at(cut - 1) != '/' && path.at(cut - 1) != '\\')
+        while (cut > 0 && !IsPathSeparator(path.at(cut - 1)))
             --cut;
         if (first) {
             common = path.left(cut);
@@ -60,12 +60,12 @@ QByteArray CommonFolder(const QList<QByteArray>& absolutePaths)
         const qsizetype limit = qMin(common.size(), cut);
         while (n < limit && common.at(n) == path.at(n))
             ++n;
-        while (n > 0 && common.at(n - 1) != '/' && common.at(n - 1) != '\\')
+        while (n > 0 && !IsPathSeparator(common.at(n - 1)))
             --n;
         common.truncate(n);
     }
     // The folder without its closing separator, except for a root.
-    if (common.size() > 1 && (common.endsWith('/') || common.endsWith('\\')) && !common.endsWith(":\\") &&
+    if (common.size() > 1 && IsPathSeparator(common.back()) && !common.endsWith(":\\") &&
         !common.endsWith(":/"))
         common.chop(1);
     return common;

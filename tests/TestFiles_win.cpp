@@ -362,6 +362,8 @@ QString NameProblem(const QByteArray& name)
     for (const char c : name) {
         if (uchar(c) < 32)
             return QStringLiteral("Windows names hold no control characters such as a line break");
+        if (c == '\\')
+            return QStringLiteral("a backslash separates folders on Windows, it is no character of a name");
     }
     if (QString::fromUtf8(name).toUtf8() != name)
         return QStringLiteral("Windows names are UTF-16: bytes that are no UTF-8 name no entry of their own");

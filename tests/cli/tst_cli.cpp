@@ -255,6 +255,7 @@ class TestCli : public QObject
         QTest::newRow("invalid UTF-8") << QByteArray("kaputt\xff\xfe.txt");
         QTest::newRow("blanks at the ends") << QByteArray(" rand .txt ");
         QTest::newRow("umlaut") << QByteArray("Grüße.txt");
+        QTest::newRow("backslash") << QByteArray("halb\\halb.txt");
     }
 
     void nullSeparated()
@@ -271,6 +272,15 @@ class TestCli : public QObject
         QCOMPARE(writeOf(path(name)), ChristmasEve);
         QCOMPARE(writeOf(path("b.txt")), ChristmasEve);
         QCOMPARE(writeOf(path("a.txt")), OriginalWrite);
+        // The history names the folder the entry is in, whatever its name holds.
+        QCOMPARE(run({QStringLiteral("shift"), QStringLiteral("--seconds"), QStringLiteral("1"),
+                      QStringLiteral("-0"), QStringLiteral("-")},
+                     name + '\0')
+                     .exitCode,
+                 0);
+        const QList<Kronel::RunSummary> runs = Kronel::ListRuns(historyFolder());
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE(QFile::decodeName(runs.first().journal.header.folder), m_dir->path());
 
         // show gives the name escaped for people and exactly in JSON.
         const Result shown =
