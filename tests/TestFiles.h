@@ -34,8 +34,12 @@ Stamp AsKept(Stamp s);
 
 bool MakeFile(const QByteArray& path);
 bool MakeFolder(const QByteArray& path);
+// A named pipe (FIFO); Windows has none in folders: false.
+bool MakePipe(const QByteArray& path);
 // A symbolic link; on Windows that needs a privilege or developer mode, so callers skip when it fails.
 bool MakeSymlink(const QByteArray& target, const QByteArray& link);
+// Why symbolic links can't be made in folder, or empty when they can.
+QString SymlinkProblem(const QByteArray& folder);
 // POSIX permission bits; on Windows only the owner's write bit counts (the read-only attribute).
 bool SetPermissions(const QByteArray& path, int mode);
 // No write permission for the owner (Linux), the read-only attribute (Windows).
@@ -60,6 +64,10 @@ void PinZoneForDirectRun();
 // Why the pinned zone (Europe/Berlin) is not in force, or empty when it is. On Linux TZ says so; a
 // Windows program takes the system's zone, which the Wine wrapper sets.
 QString ZoneProblem();
+
+// Why the LANG a test run names can't be tried here, or empty when it can. A Windows program takes its
+// locale from the user's Windows settings; ctest hands it the wanted LANG as KRONEL_TEST_LANG.
+QString LangProblem();
 
 // Whether entries have a creation time of the platform's own (Windows) rather than a birth time only
 // some Linux file systems let be set.

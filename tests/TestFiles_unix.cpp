@@ -75,6 +75,20 @@ bool MakeSymlink(const QByteArray& target, const QByteArray& link)
     return ::symlink(target.constData(), link.constData()) == 0;
 }
 
+bool MakePipe(const QByteArray& path)
+{
+    return ::mkfifo(path.constData(), 0644) == 0;
+}
+
+QString SymlinkProblem(const QByteArray& folder)
+{
+    const QByteArray probe = folder + "/link-probe";
+    if (!MakeSymlink(".", probe))
+        return QStringLiteral("no symbolic link can be made in ") + QFile::decodeName(folder);
+    ::unlink(probe.constData());
+    return {};
+}
+
 bool SetPermissions(const QByteArray& path, int mode)
 {
     return ::chmod(path.constData(), mode_t(mode)) == 0;
@@ -129,6 +143,11 @@ QString ZoneProblem()
     if (qgetenv("TZ") != "Europe/Berlin")
         return QStringLiteral("TZ is not Europe/Berlin");
     tzset();
+    return {};
+}
+
+QString LangProblem()
+{
     return {};
 }
 

@@ -135,6 +135,21 @@ bool MakeSymlink(const QByteArray& target, const QByteArray& link)
     return usable;
 }
 
+bool MakePipe(const QByteArray&)
+{
+    return false;
+}
+
+QString SymlinkProblem(const QByteArray& folder)
+{
+    const QByteArray probe = folder + "/link-probe";
+    if (!MakeSymlink(".", probe))
+        return QStringLiteral("no symbolic link: Windows makes them only with a privilege or in developer "
+                              "mode, and Wine 8's can't be opened as links");
+    RemoveDirectoryW(Wide(probe).c_str());
+    return {};
+}
+
 bool SetPermissions(const QByteArray& path, int mode)
 {
     const std::wstring wide = Wide(path);
@@ -198,6 +213,15 @@ QString ZoneProblem()
         return QStringLiteral("the system's time zone does not follow Europe/Berlin's rules (start Wine "
                               "with TZ=Europe/Berlin)");
     return {};
+}
+
+QString LangProblem()
+{
+    if (qEnvironmentVariableIsEmpty("KRONEL_TEST_LANG"))
+        return {};
+    return QStringLiteral("LANG=%1 has no meaning for a Windows program, which takes the user's Windows "
+                          "locale")
+        .arg(qEnvironmentVariable("KRONEL_TEST_LANG"));
 }
 
 bool PlatformHasCreationTime()

@@ -752,22 +752,21 @@ void TestFileList::nameOrderIsGerman_data()
 void TestFileList::nameOrderIsGerman()
 {
     QFETCH(QLocale, defaultLocale);
+    if (const QString problem = LangProblem(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
     QLocale::setDefault(defaultLocale);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QStringList names{"zebra.txt", "Umlaut.txt",  "B.txt", "Übung.txt",
-                            "Apfel.txt", "ähnlich.txt", "a.txt"};
+                            "Apfel.txt", "ähnlich.txt", "a.txt", "2.txt"};
     for (const QString& name : names)
         makeFile(dir.filePath(name), 1);
 
     FileListModel model;
     model.populate(native(dir.path() + '/'), "*", true);
     model.sortRows(FileListModel::ColName, true);
-    if (IsWindows())
-        QEXPECT_FAIL("", "not yet right on Windows: under Wine the umlauts sort before the plain letters",
-                     Abort);
-    QCOMPARE(captionsOf(model), (QStringList{"a.txt", "ähnlich.txt", "Apfel.txt", "B.txt", "Übung.txt",
-                                             "Umlaut.txt", "zebra.txt"}));
+    QCOMPARE(captionsOf(model), (QStringList{"2.txt", "a.txt", "ähnlich.txt", "Apfel.txt", "B.txt",
+                                             "Übung.txt", "Umlaut.txt", "zebra.txt"}));
     model.sortRows(FileListModel::ColName, false);
     QCOMPARE(captionsOf(model).first(), "zebra.txt");
 }

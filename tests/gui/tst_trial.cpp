@@ -696,6 +696,8 @@ void TestTrial::outsideTheFileSystemRange()
 // The program sets the German locale as its default at start, as done here; nothing may follow LANG.
 void TestTrial::germanWhateverLang()
 {
+    if (const QString problem = LangProblem(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
     QList<QByteArray> names;
     for (int i = 0; i < 1200; ++i)
         names << QByteArray("n") + QByteArray::number(i) + ".txt";
