@@ -69,6 +69,18 @@ QString ZoneProblem();
 // locale from the user's Windows settings; ctest hands it the wanted LANG as KRONEL_TEST_LANG.
 QString LangProblem();
 
+// Moves the process to another zone (a TZ name), or back with "Europe/Berlin"; why it can't, or empty.
+// A Windows program takes the system's zone, which TZ does not move: only Berlin is possible there.
+QString SwitchZone(const QByteArray& zone);
+// Why local times before 1970 or so can't follow the zone's history here (local mean time, the first
+// summer times), or empty when they can: Windows' zone rules have none.
+QString ZoneHistoryProblem();
+// Why folder is not known to keep every time from 1601 to 9999 to the step of StampResolutionNs(),
+// or empty when it does (tmpfs on Linux; under Wine a folder on the host's tmpfs).
+QString WideRangeProblem(const QString& folder);
+// Whether folder is on ext4, which clamps times to 13.12.1901 .. 10.05.2446 without a word.
+bool ClampsLikeExt4(const QString& folder);
+
 // Whether entries have a creation time of the platform's own (Windows) rather than a birth time only
 // some Linux file systems let be set.
 bool PlatformHasCreationTime();

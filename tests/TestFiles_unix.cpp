@@ -151,6 +151,32 @@ QString LangProblem()
     return {};
 }
 
+QString SwitchZone(const QByteArray& zone)
+{
+    qputenv("TZ", zone);
+    tzset();
+    return {};
+}
+
+QString ZoneHistoryProblem()
+{
+    return {};
+}
+
+QString WideRangeProblem(const QString& folder)
+{
+    constexpr quint32 TmpfsMagic = 0x01021994;
+    if (FileSystemMagic(folder) != TmpfsMagic)
+        return QStringLiteral("%1 is no tmpfs").arg(folder);
+    return {};
+}
+
+bool ClampsLikeExt4(const QString& folder)
+{
+    constexpr quint32 Ext4Magic = 0xEF53;
+    return FileSystemMagic(folder) == Ext4Magic;
+}
+
 bool PlatformHasCreationTime()
 {
     return false;

@@ -224,6 +224,62 @@ QString LangProblem()
         .arg(qEnvironmentVariable("KRONEL_TEST_LANG"));
 }
 
+QString SwitchZone(const QByteArray& zone)
+{
+    if (zone != "Europe/Berlin")
+        return QStringLiteral("a Windows program takes the system's time zone, which TZ does not move");
+    return {};
+}
+
+QString ZoneHistoryProblem()
+{
+    return QStringLiteral("Windows' zone rules have no history: no local mean time, no summer time "
+                          "before today's rules");
+}
+
+namespace {
+
+// Whether a probe file in folder keeps these last-write times exactly.
+bool Keeps(const QString& folder, std::initializer_list<Stamp> stamps)
+{
+    const QByteArray probe = folder.toUtf8() + "/range-probe";
+    if (!MakeFile(probe))
+        return false;
+    bool kept = true;
+    for (const Stamp& s : stamps) {
+        DiskStamps r;
+        kept = kept && WriteDiskStamps(probe, s, s) && ReadDiskStamps(probe, r) && r.write == s;
+    }
+    RemoveFile(probe);
+    return kept;
+}
+
+} // namespace
+
+QString WideRangeProblem(const QString& folder)
+{
+    // 1601-01-01 00:00:01 and 9999-12-31 12:00 UTC.
+    if (!Keeps(folder, {{-11'644'473'599LL, 100}, {253'402'257'600LL, 0}}))
+        return QStringLiteral("%1 does not keep every time from 1601 to 9999 (Wine on ext4 keeps "
+                              "1901..2446)")
+            .arg(folder);
+    return {};
+}
+
+// ext4 under Wine: 1850 comes back as the earliest time ext4 holds.
+bool ClampsLikeExt4(const QString& folder)
+{
+    const QByteArray probe = folder.toUtf8() + "/clamp-probe";
+    if (!MakeFile(probe))
+        return false;
+    DiskStamps r;
+    const Stamp y1850{-3'786'825'600LL, 0};
+    const bool clamped = WriteDiskStamps(probe, y1850, y1850) && ReadDiskStamps(probe, r) &&
+                         r.write == Stamp{-2'147'483'648LL, 0};
+    RemoveFile(probe);
+    return clamped;
+}
+
 bool PlatformHasCreationTime()
 {
     return true;

@@ -301,8 +301,8 @@ void TestTake::referenceFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray reference = makeFile(dir.path(), "vorlage.txt");
-    const Stamp refAccess = at("2020-02-02T10:00:00+01:00", 111);
-    const Stamp refWrite = at("2019-09-09T09:09:09+02:00", 999'999'999);
+    const Stamp refAccess = AsKept(at("2020-02-02T10:00:00+01:00", 111));
+    const Stamp refWrite = AsKept(at("2019-09-09T09:09:09+02:00", 999'999'999));
     QVERIFY(setStamps(reference, refAccess, refWrite));
     const QList<QByteArray> paths{makeFile(dir.path(), "a.txt"), makeFile(dir.path(), "b.txt")};
     for (const QByteArray& p : paths)
