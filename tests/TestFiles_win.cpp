@@ -308,13 +308,15 @@ bool ScannedStamps(const QByteArray& folder, const QByteArray& name, Kronel::Fil
     if (find == INVALID_HANDLE_VALUE)
         return false;
     FindClose(find);
-    const auto ticks = [](const ::FILETIME& ft) {
-        return Kronel::FILETIME{(quint64(ft.dwHighDateTime) << 32) | ft.dwLowDateTime};
+    // A stamp from the year 10000 on has no date the list could show.
+    const auto take = [](const ::FILETIME& ft, Kronel::FILETIME& to) {
+        return Kronel::StampToFileTime(
+            Kronel::FileTimeToStamp(Kronel::FILETIME{(quint64(ft.dwHighDateTime) << 32) | ft.dwLowDateTime}),
+            to);
     };
-    out.creation = ticks(d.ftCreationTime);
-    out.lastAccess = ticks(d.ftLastAccessTime);
-    out.lastWrite = ticks(d.ftLastWriteTime);
-    out.hasCreation = true;
+    out.hasCreation = take(d.ftCreationTime, out.creation);
+    out.hasLastAccess = take(d.ftLastAccessTime, out.lastAccess);
+    out.hasLastWrite = take(d.ftLastWriteTime, out.lastWrite);
     out.isDirectory = d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     out.size = qint64((quint64(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
     return true;

@@ -668,7 +668,9 @@ void TestFileList::stampWithoutFileTime()
     QTemporaryDir shm("/dev/shm/kronel-tst-XXXXXX");
     MountedImage image;
     QString folder = shm.path();
-    if (!shm.isValid() || FileSystemMagic(folder) != 0x01021994) {
+    if (write < -11'644'473'600LL && IsWindows())
+        QSKIP("a Windows file time can't hold a stamp before 1601, so none can be made");
+    if (!shm.isValid() || !WideRangeProblem(folder).isEmpty()) {
         QString reason;
         if (!image.Mount("tmpfs", reason))
             QSKIP(qPrintable("/dev/shm is no tmpfs and none could be mounted: " + reason));

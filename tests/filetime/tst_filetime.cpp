@@ -601,8 +601,11 @@ void TestFileTime::setAbsolute()
         QCOMPARE(AsFileTime(after.access).ticks, wanted.ticks);
     else
         QVERIFY(Same(after.access, before.access));
-    QCOMPARE(after.hasBirth, before.hasBirth);
-    QVERIFY(Same(after.birth, before.birth));
+    // Wine on a Linux file system shows the last write as the creation time.
+    if (!PlatformHasCreationTime() || CreationTimeProblem(folder).isEmpty()) {
+        QCOMPARE(after.hasBirth, before.hasBirth);
+        QVERIFY(Same(after.birth, before.birth));
+    }
     if (!ok)
         QVERIFY(Same(after.change, before.change)); // nothing at all was written
     if (kind == "link")
