@@ -259,11 +259,14 @@ void TstFolderTree::pathsLeadToTheirNode()
 }
 
 // New folders come and gone ones go; a hidden folder the user went into stays while it exists.
+// Windows hides by the attribute alone, whatever the name (AppData).
 void TstFolderTree::refreshKeepsWhatStays()
 {
     QTemporaryDir tmp;
     const QByteArray base = NativePath(tmp.path()) + '/';
-    makeEntries(base, {"d:bleibt", "d:bleibt/innen", "d:geht", "d:.versteckt"});
+    makeEntries(base, {"d:bleibt", "d:bleibt/innen", "d:geht", "d:.versteckt", "d:AppData"});
+    if (IsWindows())
+        QVERIFY(MarkHidden(base + "AppData"));
 
     FolderTreeModel model({base});
     const QModelIndex root = model.index(0, 0);
@@ -271,14 +274,17 @@ void TstFolderTree::refreshKeepsWhatStays()
     QVERIFY(inner.isValid());
     const QPersistentModelIndex hidden = model.index(base + ".versteckt");
     QVERIFY(hidden.isValid());
+    const QPersistentModelIndex appData = model.index(base + "AppData");
+    QVERIFY(appData.isValid());
     makeEntries(base, {"d:.neu-versteckt", "d:neu", "f:neu.txt"});
     QVERIFY(QDir(PathText(base + "geht")).removeRecursively());
 
     model.refresh(root);
-    QCOMPARE(childNames(model, root), (QList<QByteArray>{".versteckt", "bleibt", "neu"}));
+    QCOMPARE(childNames(model, root), (QList<QByteArray>{".versteckt", "AppData", "bleibt", "neu"}));
     QVERIFY(inner.isValid()); // the level below stays read
     QCOMPARE(model.filePath(inner), base + "bleibt/innen");
     QVERIFY(hidden.isValid());
+    QVERIFY(appData.isValid());
 }
 
 // Coming back to a folder of many files must not read it again when no entry came or went; new
