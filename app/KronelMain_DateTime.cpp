@@ -8,11 +8,11 @@
 #include "filetime/ChangeRun.h"
 #include "filetime/DateEntry.h"
 #include "filetime/FolderWalk.h"
+#include "filetime/NativePath.h"
 #include "filetime/TimestampWriter.h"
 #include "journal/JournalWriter.h"
 #include "ui_KronelMain.h"
 
-#include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -315,7 +315,7 @@ void TfrmKronelMain::reportChangeOutcome(const Kronel::ChangeOutcome& outcome, c
         details.append(QStringLiteral("Nicht bearbeitet:"));
         int notReachedShown = 0;
         for (qsizetype i = paths.size() - outcome.notReached; i < paths.size(); ++i)
-            addLine(QFile::decodeName(Kronel::RelativeToFolder(paths.at(i), CurrentFolder)),
+            addLine(Kronel::PathText(Kronel::RelativeToFolder(paths.at(i), CurrentFolder)),
                     outcome.notReached, notReachedShown);
     }
 

@@ -3,6 +3,7 @@
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filetime/FolderWalk.h"
+#include "filetime/NativePath.h"
 #include "filetime/RecordingDate.h"
 #include "filetime/TakeSource.h"
 #include "settings/Registry.h"
@@ -208,7 +209,7 @@ Kronel::ChangeRequest TfrmKronelMain::takeRequest() const
     Kronel::ChangeRequest request;
     request.mode = Kronel::ChangeRequest::Take;
     request.source = chosenSource();
-    request.reference = QFile::encodeName(m_editReferenzdatei->text());
+    request.reference = Kronel::NativePath(m_editReferenzdatei->text());
     request.creation = m_creationSettable && ui->cbErstellt->isChecked();
     request.lastAccess = ui->cbLetzter->isChecked();
     request.lastWrite = ui->cbGeaendert->isChecked();

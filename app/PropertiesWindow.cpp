@@ -1,10 +1,10 @@
 #include "PropertiesWindow.h"
 
 #include "filetime/FileStamps.h"
+#include "filetime/NativePath.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
@@ -145,7 +145,7 @@ Stamp fromDateTime(const QDateTime& t)
 
 bool readEntry(const QByteArray& path, EntryInfo& info)
 {
-    const QFileInfo fi(QString::fromUtf8(path));
+    const QFileInfo fi(Kronel::PathText(path));
     if (!fi.exists() && !fi.isSymLink())
         return false;
     info.isLink = fi.isSymLink();
@@ -251,14 +251,14 @@ bool PropertiesWindow::refresh()
     while (trimmed.size() > 1 && trimmed.endsWith('/'))
         trimmed.chop(1);
     const qsizetype slash = trimmed.lastIndexOf('/');
-    const QString name = QFile::decodeName(slash < 0 ? trimmed : trimmed.mid(slash + 1));
-    const QString folder = QFile::decodeName(slash < 0 ? QByteArray() : trimmed.left(slash + 1));
+    const QString name = Kronel::PathText(slash < 0 ? trimmed : trimmed.mid(slash + 1));
+    const QString folder = Kronel::PathText(slash < 0 ? QByteArray() : trimmed.left(slash + 1));
     setWindowTitle(QStringLiteral("Eigenschaften von „%1“").arg(name));
     m_name->setText(name);
     m_folder->setText(folder);
 
     QMimeDatabase mimes;
-    const QMimeType mime = info.mimeName.isEmpty() ? mimes.mimeTypeForFile(QFile::decodeName(m_path))
+    const QMimeType mime = info.mimeName.isEmpty() ? mimes.mimeTypeForFile(Kronel::PathText(m_path))
                                                    : mimes.mimeTypeForName(info.mimeName);
     QString type = mime.comment();
     if (info.isLink && !info.danglingLink)
@@ -267,7 +267,7 @@ bool PropertiesWindow::refresh()
 
     m_size->setText(sizeText(info.size));
     setRowShown(m_size, !info.isDirectory);
-    m_linkTarget->setText(QFile::decodeName(info.linkTarget) +
+    m_linkTarget->setText(Kronel::PathText(info.linkTarget) +
                           (info.danglingLink ? QStringLiteral(" (nicht vorhanden)") : QString()));
     setRowShown(m_linkTarget, info.isLink);
     m_owner->setText(QStringLiteral("%1, Gruppe %2").arg(info.owner, info.group));

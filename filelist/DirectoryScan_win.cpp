@@ -1,4 +1,5 @@
 #include "filelist/DirectoryScan.h"
+#include "filetime/FileStamps.h"
 
 #include <QString>
 #include <windows.h>
@@ -12,6 +13,12 @@ FILETIME fromWin(const ::FILETIME& ft)
     FILETIME r;
     r.ticks = (quint64(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
     return r;
+}
+
+// As ReadFileStamps has it: a stamp from the year 10000 on has no date to show and is missing.
+bool shown(const ::FILETIME& ft, FILETIME& out)
+{
+    return StampToFileTime(FileTimeToStamp(fromWin(ft)), out);
 }
 
 } // namespace
@@ -85,12 +92,9 @@ bool DirectoryScan::isDirectoryHint() const
 bool DirectoryScan::readStamps(FileStamps& out) const
 {
     const WIN32_FIND_DATAW& d = m_handle->data;
-    out.creation = fromWin(d.ftCreationTime);
-    out.lastAccess = fromWin(d.ftLastAccessTime);
-    out.lastWrite = fromWin(d.ftLastWriteTime);
-    out.hasCreation = true;
-    out.hasLastAccess = true;
-    out.hasLastWrite = true;
+    out.hasCreation = shown(d.ftCreationTime, out.creation);
+    out.hasLastAccess = shown(d.ftLastAccessTime, out.lastAccess);
+    out.hasLastWrite = shown(d.ftLastWriteTime, out.lastWrite);
     out.isDirectory = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     out.size = qint64((quint64(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
     return true;

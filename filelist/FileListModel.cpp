@@ -1,5 +1,6 @@
 #include "filelist/FileListModel.h"
 
+#include "filelist/CollationKey.h"
 #include "filelist/DirectoryScan.h"
 #include "filelist/TypeNameCache.h"
 
@@ -313,7 +314,7 @@ struct FileListModel::Private
         return rank;
     }
 
-    std::vector<quint32> ranksByKeys(const std::vector<QCollatorSortKey>& keys) const
+    std::vector<quint32> ranksByKeys(const std::vector<CollationKey>& keys) const
     {
         return ranksBy([&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
     }
@@ -339,10 +340,10 @@ struct FileListModel::Private
             return;
         switch (column) {
         case ColName: {
-            std::vector<QCollatorSortKey> keys;
+            std::vector<CollationKey> keys;
             keys.reserve(rows.size());
             for (const Row& r : rows)
-                keys.push_back(collator.sortKey(captionOf(r)));
+                keys.emplace_back(collator, captionOf(r));
             rank = ranksByKeys(keys);
             break;
         }
@@ -423,10 +424,10 @@ struct FileListModel::Private
                 mixed.push_back(row);
         }
         if (!mixed.empty()) {
-            std::vector<QCollatorSortKey> keys;
+            std::vector<CollationKey> keys;
             keys.reserve(mixed.size());
             for (quint32 row : mixed)
-                keys.push_back(collator.sortKey(types.info(rows[row].typeIndex).name + captionOf(rows[row])));
+                keys.emplace_back(collator, types.info(rows[row].typeIndex).name + captionOf(rows[row]));
             std::vector<quint32> byKey(mixed.size());
             std::iota(byKey.begin(), byKey.end(), 0u);
             auto less = [&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; };

@@ -1,9 +1,9 @@
 #include "filelist/FolderTreeModel.h"
 
 #include "filelist/FolderScan.h"
+#include "filetime/NativePath.h"
 
 #include <QCollator>
-#include <QFile>
 #include <QLocale>
 #include <algorithm>
 #include <vector>
@@ -57,7 +57,7 @@ FolderTreeModel::FolderTreeModel(const QList<QByteArray>& roots, QObject* parent
     for (const QByteArray& root : roots) {
         auto node = std::make_unique<Node>();
         node->name = root;
-        node->caption = QFile::decodeName(root);
+        node->caption = PathText(root);
         node->parent = m_top.get();
         node->row = int(m_top->children.size());
         m_top->children.push_back(std::move(node));
@@ -125,7 +125,7 @@ void FolderTreeModel::load(Node* node)
     std::vector<Entry> entries;
     entries.reserve(found.names.size());
     for (QByteArray& name : found.names)
-        entries.push_back({QFile::decodeName(name), std::move(name)});
+        entries.push_back({PathText(name), std::move(name)});
     const QCollator collator = folderCollator();
     std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         return comesBefore(collator, a.caption, a.name, b.caption, b.name);
@@ -148,7 +148,7 @@ void FolderTreeModel::insertChild(Node* parent, const QByteArray& name)
 {
     auto child = std::make_unique<Node>();
     child->name = name;
-    child->caption = QFile::decodeName(name);
+    child->caption = PathText(name);
     child->parent = parent;
     const int row = sortedPosition(parent, child->caption, name);
     beginInsertRows(indexOf(parent), row, row);
@@ -211,9 +211,9 @@ void FolderTreeModel::refresh(const QModelIndex& index)
     for (int row = int(node->children.size()) - 1; row >= 0; --row) {
         if (std::binary_search(found.names.begin(), found.names.end(), node->children[size_t(row)]->name))
             continue;
-        // A hidden folder the user went into stays while it exists.
-        if (node->children[size_t(row)]->name.startsWith('.') &&
-            IsFolder(pathOf(node->children[size_t(row)].get())))
+        // A hidden folder the user went into stays while it exists (hidden by its name on Linux, by
+        // its attribute on Windows).
+        if (IsFolder(pathOf(node->children[size_t(row)].get())))
             continue;
         beginRemoveRows(index, row, row);
         node->children.erase(node->children.begin() + row);

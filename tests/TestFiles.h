@@ -36,8 +36,12 @@ Stamp AsKept(Stamp s);
 
 bool MakeFile(const QByteArray& path);
 bool MakeFolder(const QByteArray& path);
+// A named pipe (FIFO); Windows has none in folders: false.
+bool MakePipe(const QByteArray& path);
 // A symbolic link; on Windows that needs a privilege or developer mode, so callers skip when it fails.
 bool MakeSymlink(const QByteArray& target, const QByteArray& link);
+// Why symbolic links can't be made in folder, or empty when they can.
+QString SymlinkProblem(const QByteArray& folder);
 // POSIX permission bits; on Windows only the owner's write bit counts (the read-only attribute).
 bool SetPermissions(const QByteArray& path, int mode);
 // No write permission for the owner (Linux), the read-only attribute (Windows).
@@ -62,6 +66,22 @@ void PinZoneForDirectRun();
 // Why the pinned zone (Europe/Berlin) is not in force, or empty when it is. On Linux TZ says so; a
 // Windows program takes the system's zone, which the Wine wrapper sets.
 QString ZoneProblem();
+
+// Why the LANG a test run names can't be tried here, or empty when it can. A Windows program takes its
+// locale from the user's Windows settings; ctest hands it the wanted LANG as KRONEL_TEST_LANG.
+QString LangProblem();
+
+// Moves the process to another zone (a TZ name), or back with "Europe/Berlin"; why it can't, or empty.
+// A Windows program takes the system's zone, which TZ does not move: only Berlin is possible there.
+QString SwitchZone(const QByteArray& zone);
+// Why local times before 1970 or so can't follow the zone's history here (local mean time, the first
+// summer times), or empty when they can: Windows' zone rules have none.
+QString ZoneHistoryProblem();
+// Why folder is not known to keep every time from 1601 to 9999 to the step of StampResolutionNs(),
+// or empty when it does (tmpfs on Linux; under Wine a folder on the host's tmpfs).
+QString WideRangeProblem(const QString& folder);
+// Whether folder is on ext4, which clamps times to 13.12.1901 .. 10.05.2446 without a word.
+bool ClampsLikeExt4(const QString& folder);
 
 // Whether entries have a creation time of the platform's own (Windows) rather than a birth time only
 // some Linux file systems let be set.

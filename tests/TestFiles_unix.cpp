@@ -77,6 +77,20 @@ bool MakeSymlink(const QByteArray& target, const QByteArray& link)
     return ::symlink(target.constData(), link.constData()) == 0;
 }
 
+bool MakePipe(const QByteArray& path)
+{
+    return ::mkfifo(path.constData(), 0644) == 0;
+}
+
+QString SymlinkProblem(const QByteArray& folder)
+{
+    const QByteArray probe = folder + "/link-probe";
+    if (!MakeSymlink(".", probe))
+        return QStringLiteral("no symbolic link can be made in ") + QFile::decodeName(folder);
+    ::unlink(probe.constData());
+    return {};
+}
+
 bool SetPermissions(const QByteArray& path, int mode)
 {
     return ::chmod(path.constData(), mode_t(mode)) == 0;
@@ -132,6 +146,37 @@ QString ZoneProblem()
         return QStringLiteral("TZ is not Europe/Berlin");
     tzset();
     return {};
+}
+
+QString LangProblem()
+{
+    return {};
+}
+
+QString SwitchZone(const QByteArray& zone)
+{
+    qputenv("TZ", zone);
+    tzset();
+    return {};
+}
+
+QString ZoneHistoryProblem()
+{
+    return {};
+}
+
+QString WideRangeProblem(const QString& folder)
+{
+    constexpr quint32 TmpfsMagic = 0x01021994;
+    if (FileSystemMagic(folder) != TmpfsMagic)
+        return QStringLiteral("%1 is no tmpfs").arg(folder);
+    return {};
+}
+
+bool ClampsLikeExt4(const QString& folder)
+{
+    constexpr quint32 Ext4Magic = 0xEF53;
+    return FileSystemMagic(folder) == Ext4Magic;
 }
 
 bool PlatformHasCreationTime()

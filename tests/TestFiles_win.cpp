@@ -137,6 +137,21 @@ bool MakeSymlink(const QByteArray& target, const QByteArray& link)
     return usable;
 }
 
+bool MakePipe(const QByteArray&)
+{
+    return false;
+}
+
+QString SymlinkProblem(const QByteArray& folder)
+{
+    const QByteArray probe = folder + "/link-probe";
+    if (!MakeSymlink(".", probe))
+        return QStringLiteral("no symbolic link: Windows makes them only with a privilege or in developer "
+                              "mode, and Wine 8's can't be opened as links");
+    RemoveDirectoryW(Wide(probe).c_str());
+    return {};
+}
+
 bool SetPermissions(const QByteArray& path, int mode)
 {
     const std::wstring wide = Wide(path);
@@ -202,6 +217,71 @@ QString ZoneProblem()
     return {};
 }
 
+QString LangProblem()
+{
+    if (qEnvironmentVariableIsEmpty("KRONEL_TEST_LANG"))
+        return {};
+    return QStringLiteral("LANG=%1 has no meaning for a Windows program, which takes the user's Windows "
+                          "locale")
+        .arg(qEnvironmentVariable("KRONEL_TEST_LANG"));
+}
+
+QString SwitchZone(const QByteArray& zone)
+{
+    if (zone != "Europe/Berlin")
+        return QStringLiteral("a Windows program takes the system's time zone, which TZ does not move");
+    return {};
+}
+
+QString ZoneHistoryProblem()
+{
+    return QStringLiteral("Windows' zone rules have no history: no local mean time, no summer time "
+                          "before today's rules");
+}
+
+namespace {
+
+// Whether a probe file in folder keeps these last-write times exactly.
+bool Keeps(const QString& folder, std::initializer_list<Stamp> stamps)
+{
+    const QByteArray probe = folder.toUtf8() + "/range-probe";
+    if (!MakeFile(probe))
+        return false;
+    bool kept = true;
+    for (const Stamp& s : stamps) {
+        DiskStamps r;
+        kept = kept && WriteDiskStamps(probe, s, s) && ReadDiskStamps(probe, r) && r.write == s;
+    }
+    RemoveFile(probe);
+    return kept;
+}
+
+} // namespace
+
+QString WideRangeProblem(const QString& folder)
+{
+    // 1601-01-01 00:00:01 and 9999-12-31 12:00 UTC.
+    if (!Keeps(folder, {{-11'644'473'599LL, 100}, {253'402'257'600LL, 0}}))
+        return QStringLiteral("%1 does not keep every time from 1601 to 9999 (Wine on ext4 keeps "
+                              "1901..2446)")
+            .arg(folder);
+    return {};
+}
+
+// ext4 under Wine: 1850 comes back as the earliest time ext4 holds.
+bool ClampsLikeExt4(const QString& folder)
+{
+    const QByteArray probe = folder.toUtf8() + "/clamp-probe";
+    if (!MakeFile(probe))
+        return false;
+    DiskStamps r;
+    const Stamp y1850{-3'786'825'600LL, 0};
+    const bool clamped = WriteDiskStamps(probe, y1850, y1850) && ReadDiskStamps(probe, r) &&
+                         r.write == Stamp{-2'147'483'648LL, 0};
+    RemoveFile(probe);
+    return clamped;
+}
+
 bool PlatformHasCreationTime()
 {
     return true;
@@ -230,13 +310,15 @@ bool ScannedStamps(const QByteArray& folder, const QByteArray& name, Kronel::Fil
     if (find == INVALID_HANDLE_VALUE)
         return false;
     FindClose(find);
-    const auto ticks = [](const ::FILETIME& ft) {
-        return Kronel::FILETIME{(quint64(ft.dwHighDateTime) << 32) | ft.dwLowDateTime};
+    // A stamp from the year 10000 on has no date the list could show.
+    const auto take = [](const ::FILETIME& ft, Kronel::FILETIME& to) {
+        return Kronel::StampToFileTime(
+            Kronel::FileTimeToStamp(Kronel::FILETIME{(quint64(ft.dwHighDateTime) << 32) | ft.dwLowDateTime}),
+            to);
     };
-    out.creation = ticks(d.ftCreationTime);
-    out.lastAccess = ticks(d.ftLastAccessTime);
-    out.lastWrite = ticks(d.ftLastWriteTime);
-    out.hasCreation = true;
+    out.hasCreation = take(d.ftCreationTime, out.creation);
+    out.hasLastAccess = take(d.ftLastAccessTime, out.lastAccess);
+    out.hasLastWrite = take(d.ftLastWriteTime, out.lastWrite);
     out.isDirectory = d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     out.size = qint64((quint64(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
     return true;

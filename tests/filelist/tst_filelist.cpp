@@ -668,7 +668,9 @@ void TestFileList::stampWithoutFileTime()
     QTemporaryDir shm("/dev/shm/kronel-tst-XXXXXX");
     MountedImage image;
     QString folder = shm.path();
-    if (!shm.isValid() || FileSystemMagic(folder) != 0x01021994) {
+    if (write < -11'644'473'600LL && IsWindows())
+        QSKIP("a Windows file time can't hold a stamp before 1601, so none can be made");
+    if (!shm.isValid() || !WideRangeProblem(folder).isEmpty()) {
         QString reason;
         if (!image.Mount("tmpfs", reason))
             QSKIP(qPrintable("/dev/shm is no tmpfs and none could be mounted: " + reason));
@@ -752,22 +754,21 @@ void TestFileList::nameOrderIsGerman_data()
 void TestFileList::nameOrderIsGerman()
 {
     QFETCH(QLocale, defaultLocale);
+    if (const QString problem = LangProblem(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
     QLocale::setDefault(defaultLocale);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QStringList names{"zebra.txt", "Umlaut.txt",  "B.txt", "Übung.txt",
-                            "Apfel.txt", "ähnlich.txt", "a.txt"};
+                            "Apfel.txt", "ähnlich.txt", "a.txt", "2.txt"};
     for (const QString& name : names)
         makeFile(dir.filePath(name), 1);
 
     FileListModel model;
     model.populate(native(dir.path() + '/'), "*", true);
     model.sortRows(FileListModel::ColName, true);
-    if (IsWindows())
-        QEXPECT_FAIL("", "not yet right on Windows: under Wine the umlauts sort before the plain letters",
-                     Abort);
-    QCOMPARE(captionsOf(model), (QStringList{"a.txt", "ähnlich.txt", "Apfel.txt", "B.txt", "Übung.txt",
-                                             "Umlaut.txt", "zebra.txt"}));
+    QCOMPARE(captionsOf(model), (QStringList{"2.txt", "a.txt", "ähnlich.txt", "Apfel.txt", "B.txt",
+                                             "Übung.txt", "Umlaut.txt", "zebra.txt"}));
     model.sortRows(FileListModel::ColName, false);
     QCOMPARE(captionsOf(model).first(), "zebra.txt");
 }

@@ -1,46 +1,42 @@
 // The folder tree's model: folders only, sorted as the tree always was, names as exact bytes,
 // and a folder full of files costs no stat per file.
+#include "../TestFiles.h"
 #include "filelist/FolderTreeModel.h"
+#include "filetime/NativePath.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Kronel;
 
 namespace {
 
 // One fixture entry: "d:name" folder, "f:name" file, "l:name>target" symbolic link, "n:count"
-// that many files. Names are raw bytes.
+// that many files. Names are raw bytes; a name starting with a dot is hidden (on Windows by its
+// attribute, which Linux does not need).
 void makeEntries(const QByteArray& base, const QList<QByteArray>& entries)
 {
     for (const QByteArray& entry : entries) {
         const QByteArray kind = entry.left(2);
         const QByteArray rest = entry.mid(2);
+        const bool hidden = rest.mid(rest.lastIndexOf('/') + 1).startsWith('.');
         if (kind == "d:") {
-            QVERIFY2(::mkdir((base + rest).constData(), 0755) == 0, entry.constData());
+            QVERIFY2(MakeFolder(base + rest), entry.constData());
         } else if (kind == "f:") {
-            const int fd = ::open((base + rest).constData(), O_WRONLY | O_CREAT, 0644);
-            QVERIFY2(fd >= 0, entry.constData());
-            ::close(fd);
+            QVERIFY2(MakeFile(base + rest), entry.constData());
         } else if (kind == "l:") {
             const QList<QByteArray> parts = rest.split('>');
-            QVERIFY2(::symlink(parts[1].constData(), (base + parts[0]).constData()) == 0, entry.constData());
+            QVERIFY2(MakeSymlink(parts[1], base + parts[0]), entry.constData());
         } else if (kind == "n:") {
-            for (int i = 0; i < rest.toInt(); ++i) {
-                const int fd = ::open((base + "datei_" + QByteArray::number(i) + ".txt").constData(),
-                                      O_WRONLY | O_CREAT, 0644);
-                QVERIFY(fd >= 0);
-                ::close(fd);
-            }
+            for (int i = 0; i < rest.toInt(); ++i)
+                QVERIFY(MakeFile(base + "datei_" + QByteArray::number(i) + ".txt"));
         }
+        if (hidden)
+            QVERIFY2(MarkHidden(base + rest), entry.constData());
     }
 }
 
@@ -64,31 +60,45 @@ class TstFolderTree : public QObject
 
   private slots:
     void initTestCase();
-    void rootIsSlash();
+    void rootsAreTheTopLevel();
     void children_data();
     void children();
+    void captionsAreText_data();
+    void captionsAreText();
     void levelsLoadWhenAsked();
     void pathsLeadToTheirNode_data();
     void pathsLeadToTheirNode();
     void refreshKeepsWhatStays();
     void refreshReadsOnlyAfterEntriesChanged();
+
+  private:
+    QTemporaryDir m_probeDir;
+    QString m_noLinks; // why no symbolic links can be made here, or empty
 };
 
 void TstFolderTree::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QVERIFY(m_probeDir.isValid());
+    m_noLinks = SymlinkProblem(NativePath(m_probeDir.path()));
 }
 
-void TstFolderTree::rootIsSlash()
+// "/" on Linux; the drives on Windows, the system's among them.
+void TstFolderTree::rootsAreTheTopLevel()
 {
+    const QByteArray top = IsWindows() ? "C:/" : "/";
+    const QByteArray inside = IsWindows() ? "windows" : "tmp";
     FolderTreeModel model;
-    QCOMPARE(model.rowCount(), 1);
-    const QModelIndex root = model.index(0, 0);
-    QCOMPARE(model.data(root).toString(), QStringLiteral("/"));
-    QCOMPARE(model.filePath(root), QByteArray("/"));
-    QCOMPARE(model.index(QByteArray("/")), root);
+    if (!IsWindows())
+        QCOMPARE(model.rowCount(), 1);
+    const QModelIndex root = model.index(top);
+    QVERIFY(root.isValid());
+    QVERIFY(!root.parent().isValid());
+    QCOMPARE(model.data(root).toString(), QString::fromLatin1(top));
+    QCOMPARE(model.filePath(root), top);
     QVERIFY(model.hasChildren(root));
-    QVERIFY(childNames(model, root).contains("tmp"));
+    QVERIFY(childNames(model, root).contains(inside) ||
+            (IsWindows() && childNames(model, root).contains("Windows")));
 }
 
 // What a folder's level shows, and how many of its entries had to be stat'ed to find that out.
@@ -104,9 +114,10 @@ void TstFolderTree::children_data()
         << QList<QByteArray>{"Alpha", "Ärger", "beta", "gamma", "ordner 2", "ordner 10"} << 0;
     QTest::newRow("hidden folders skipped")
         << QList<QByteArray>{"d:.versteckt", "d:sichtbar", "f:.datei"} << QList<QByteArray>{"sichtbar"} << 0;
+    // Windows' listing tells a link's kind as well.
     QTest::newRow("links: to a folder shown, to a file or nowhere not")
         << QList<QByteArray>{"d:ziel", "f:datei", "l:zum-ziel>ziel", "l:zur-datei>datei", "l:verwaist>weg"}
-        << QList<QByteArray>{"ziel", "zum-ziel"} << 3;
+        << QList<QByteArray>{"ziel", "zum-ziel"} << (IsWindows() ? 0 : 3);
     // Only the listing's entry type is read: 3000 files cost no stat.
     QTest::newRow("many files cost nothing")
         << QList<QByteArray>{"n:3000", "d:eins", "d:zwei"} << QList<QByteArray>{"eins", "zwei"} << 0;
@@ -119,9 +130,13 @@ void TstFolderTree::children()
     QFETCH(QList<QByteArray>, entries);
     QFETCH(QList<QByteArray>, shown);
     QFETCH(int, statCalls);
+    if (IsWindows() && QByteArray(QTest::currentDataTag()).contains("no UTF-8"))
+        QSKIP("Windows names are UTF-16 text; a name that is no valid text can't be made");
+    if (!m_noLinks.isEmpty() && QByteArray(QTest::currentDataTag()).startsWith("links"))
+        QSKIP(qPrintable(m_noLinks));
 
     QTemporaryDir tmp;
-    const QByteArray base = QFile::encodeName(tmp.path()) + '/';
+    const QByteArray base = NativePath(tmp.path()) + '/';
     makeEntries(base, entries);
 
     FolderTreeModel model({base});
@@ -132,15 +147,49 @@ void TstFolderTree::children()
         const QModelIndex node = model.index(row, 0, root);
         QCOMPARE(model.parent(node), root);
         QCOMPARE(model.index(model.filePath(node)), node);
-        QCOMPARE(model.data(node).toString(), QFile::decodeName(shown[row]));
+        QCOMPARE(model.data(node).toString(), PathText(shown[row]));
     }
+}
+
+// The tree shows names as text, umlauts and all, at a root and below it; on Windows the native
+// bytes are UTF-8, which the ANSI code page would garble.
+void TstFolderTree::captionsAreText_data()
+{
+    QTest::addColumn<QString>("root"); // below the temporary folder
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("umlaut below the root") << "Wurzel"
+                                           << "Übung für Jörg";
+    QTest::newRow("umlaut in the root") << "Wurzel Ä"
+                                        << "ordner";
+    QTest::newRow("beyond Latin-1") << "Wurzel"
+                                    << "Ελλάδα – €";
+}
+
+void TstFolderTree::captionsAreText()
+{
+    QFETCH(QString, root);
+    QFETCH(QString, folder);
+    QTemporaryDir tmp;
+    const QString rootPath = tmp.path() + u'/' + root + u'/';
+    QVERIFY(MakeFolder(NativePath(rootPath)));
+    QVERIFY(MakeFolder(NativePath(rootPath + folder)));
+
+    FolderTreeModel model({NativePath(rootPath)});
+    const QModelIndex top = model.index(0, 0);
+    QCOMPARE(model.data(top).toString(), rootPath);
+    model.fetchMore(top);
+    QCOMPARE(model.rowCount(top), 1);
+    QCOMPARE(model.data(model.index(0, 0, top)).toString(), folder);
+    QCOMPARE(model.index(NativePath(rootPath + folder)), model.index(0, 0, top));
 }
 
 // Nothing is read before a level is asked for, and a level is read once.
 void TstFolderTree::levelsLoadWhenAsked()
 {
+    if (!m_noLinks.isEmpty())
+        QSKIP(qPrintable(m_noLinks));
     QTemporaryDir tmp;
-    const QByteArray base = QFile::encodeName(tmp.path()) + '/';
+    const QByteArray base = NativePath(tmp.path()) + '/';
     makeEntries(base, {"d:a", "d:a/b", "d:leer", "l:link>a"});
 
     FolderTreeModel model({base});
@@ -151,11 +200,12 @@ void TstFolderTree::levelsLoadWhenAsked()
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     model.fetchMore(root);
     QCOMPARE(model.rowCount(root), 3);
-    QCOMPARE(model.statCalls(), 1);
+    QCOMPARE(model.statCalls(), IsWindows() ? 0 : 1);
     QVERIFY(!model.canFetchMore(root));
     model.fetchMore(root);
     QCOMPARE(inserted.count(), 1);
-    QCOMPARE(model.statCalls(), 1);
+    QCOMPARE(model.statCalls(), IsWindows() ? 0 : 1);
+    QCOMPARE(model.levelReads(), 1);
 
     const QModelIndex empty = model.index(base + "leer");
     QVERIFY(model.hasChildren(empty)); // unknown until read
@@ -182,11 +232,18 @@ void TstFolderTree::pathsLeadToTheirNode()
 {
     QFETCH(QByteArray, path);
     QFETCH(bool, found);
+    if (IsWindows() && path.contains('\xff'))
+        QSKIP("Windows names are UTF-16 text; a name that is no valid text can't be made");
+    if (!m_noLinks.isEmpty() && path.startsWith("link/"))
+        QSKIP(qPrintable(m_noLinks));
 
     QTemporaryDir tmp;
-    const QByteArray base = QFile::encodeName(tmp.path()) + '/';
-    makeEntries(base, {"d:a", "d:a/b", "d:a/b/c", "f:a/datei", "d:.versteckt", "d:.versteckt/innen",
-                       "l:link>a", "d:a/\xff\xfe"});
+    const QByteArray base = NativePath(tmp.path()) + '/';
+    makeEntries(base, {"d:a", "d:a/b", "d:a/b/c", "f:a/datei", "d:.versteckt", "d:.versteckt/innen"});
+    if (!IsWindows())
+        makeEntries(base, {"d:a/\xff\xfe"});
+    if (m_noLinks.isEmpty())
+        makeEntries(base, {"l:link>a"});
 
     FolderTreeModel model({base});
     const QModelIndex node = model.index(base + path);
@@ -201,23 +258,33 @@ void TstFolderTree::pathsLeadToTheirNode()
     QVERIFY(model.canFetchMore(node));
 }
 
+// New folders come and gone ones go; a hidden folder the user went into stays while it exists.
+// Windows hides by the attribute alone, whatever the name (AppData).
 void TstFolderTree::refreshKeepsWhatStays()
 {
     QTemporaryDir tmp;
-    const QByteArray base = QFile::encodeName(tmp.path()) + '/';
-    makeEntries(base, {"d:bleibt", "d:bleibt/innen", "d:geht"});
+    const QByteArray base = NativePath(tmp.path()) + '/';
+    makeEntries(base, {"d:bleibt", "d:bleibt/innen", "d:geht", "d:.versteckt", "d:AppData"});
+    if (IsWindows())
+        QVERIFY(MarkHidden(base + "AppData"));
 
     FolderTreeModel model({base});
     const QModelIndex root = model.index(0, 0);
     const QPersistentModelIndex inner = model.index(base + "bleibt/innen");
     QVERIFY(inner.isValid());
+    const QPersistentModelIndex hidden = model.index(base + ".versteckt");
+    QVERIFY(hidden.isValid());
+    const QPersistentModelIndex appData = model.index(base + "AppData");
+    QVERIFY(appData.isValid());
     makeEntries(base, {"d:.neu-versteckt", "d:neu", "f:neu.txt"});
-    QVERIFY(QDir(QFile::decodeName(base + "geht")).removeRecursively());
+    QVERIFY(QDir(PathText(base + "geht")).removeRecursively());
 
     model.refresh(root);
-    QCOMPARE(childNames(model, root), (QList<QByteArray>{"bleibt", "neu"}));
+    QCOMPARE(childNames(model, root), (QList<QByteArray>{".versteckt", "AppData", "bleibt", "neu"}));
     QVERIFY(inner.isValid()); // the level below stays read
     QCOMPARE(model.filePath(inner), base + "bleibt/innen");
+    QVERIFY(hidden.isValid());
+    QVERIFY(appData.isValid());
 }
 
 // Coming back to a folder of many files must not read it again when no entry came or went; new
@@ -225,10 +292,10 @@ void TstFolderTree::refreshKeepsWhatStays()
 void TstFolderTree::refreshReadsOnlyAfterEntriesChanged()
 {
     QTemporaryDir tmp;
-    const QByteArray base = QFile::encodeName(tmp.path()) + '/';
+    const QByteArray base = NativePath(tmp.path()) + '/';
     makeEntries(base, {"d:a", "n:10"});
-    const timespec past[2] = {{978'307'200, 0}, {978'307'200, 0}}; // 2001
-    QCOMPARE(::utimensat(AT_FDCWD, base.constData(), past, 0), 0);
+    const Stamp past{978'307'200, 0}; // 2001
+    QVERIFY(WriteDiskStamps(base, past, past));
 
     FolderTreeModel model({base});
     const QModelIndex root = model.index(0, 0);
@@ -236,7 +303,7 @@ void TstFolderTree::refreshReadsOnlyAfterEntriesChanged()
     QCOMPARE(model.levelReads(), 1);
     model.refresh(root);
     QCOMPARE(model.levelReads(), 1);
-    QCOMPARE(::utimensat(AT_FDCWD, (base + "datei_1.txt").constData(), past, 0), 0);
+    QVERIFY(WriteDiskStamps(base + "datei_1.txt", past, past));
     model.refresh(root);
     QCOMPARE(model.levelReads(), 1);
 

@@ -2,10 +2,12 @@
 // ctest runs this in Europe/Berlin; the expected instants below are written for that zone.
 
 #include "../MountedImage.h"
+#include "../StampFixture.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/DateTime.h"
 #include "filetime/FileStamps.h"
 #include "filetime/LocalTime.h"
+#include "filetime/NativePath.h"
 #include "filetime/TimestampWriter.h"
 
 #include <QDateTime>
@@ -17,13 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
-#include <cerrno>
 #include <cmath>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <unistd.h>
 
 using namespace Kronel;
 
@@ -32,8 +28,6 @@ Q_DECLARE_METATYPE(Kronel::StampError)
 
 namespace {
 
-constexpr quint32 Ext4Magic = 0xEF53;
-constexpr quint32 TmpfsMagic = 0x01021994;
 constexpr qint64 EpochTicks = 11'644'473'600LL * 10'000'000LL;
 
 QString Text(TDateTime value)
@@ -57,75 +51,63 @@ FILETIME Ticks(const QString& iso, int subMsTicks = 0)
     return FILETIME{quint64(dt.toMSecsSinceEpoch() * 10'000 + EpochTicks + subMsTicks)};
 }
 
-// Stamps as the kernel holds them, read without the code under test.
-struct KernelStamps
+// Stamps as the file system holds them, read without the code under test (the inode change time is
+// the last write on Windows).
+DiskStamps Raw(const QByteArray& path, bool follow = true)
 {
-    struct statx_timestamp atime
-    {
-    }, mtime{}, ctime{}, btime{};
-    bool hasBirth = false;
-};
-
-KernelStamps Raw(const QByteArray& path, bool follow = true)
-{
-    struct statx sx;
-    KernelStamps r;
-    if (statx(AT_FDCWD, path.constData(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
-              &sx) != 0)
-        qFatal("statx %s failed", path.constData());
-    r.atime = sx.stx_atime;
-    r.mtime = sx.stx_mtime;
-    r.ctime = sx.stx_ctime;
-    r.btime = sx.stx_btime;
-    r.hasBirth = sx.stx_mask & STATX_BTIME;
+    DiskStamps r;
+    if (!ReadDiskStamps(path, r, follow))
+        qFatal("can't read the stamps of %s", path.constData());
     return r;
 }
 
-bool Same(const struct statx_timestamp& a, const struct statx_timestamp& b)
+bool Same(const Stamp& a, const Stamp& b)
 {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    return a == b;
 }
 
-FILETIME AsFileTime(const struct statx_timestamp& ts)
+FILETIME AsFileTime(const Stamp& s)
 {
-    return FILETIME{quint64((ts.tv_sec * 10'000'000LL) + EpochTicks + ts.tv_nsec / 100)};
+    return FILETIME{quint64((s.sec * 10'000'000LL) + EpochTicks + s.nsec / 100)};
 }
 
-// Odd nanoseconds, so that an unchosen stamp rewritten through milliseconds shows.
+// Odd nanoseconds (as many as the platform keeps), so that an unchosen stamp rewritten through
+// milliseconds shows.
+constexpr long OddAccessNs = 987'654'321, OddWriteNs = 123'456'789;
 void SetRaw(const QByteArray& path, qint64 atimeSec, qint64 mtimeSec)
 {
-    const struct timespec times[2] = {{time_t(atimeSec), 987'654'321}, {time_t(mtimeSec), 123'456'789}};
-    if (utimensat(AT_FDCWD, path.constData(), times, 0) != 0)
-        qFatal("utimensat %s failed", path.constData());
+    if (!WriteDiskStamps(path, AsKept({atimeSec, OddAccessNs}), AsKept({mtimeSec, OddWriteNs})))
+        qFatal("can't set the stamps of %s", path.constData());
 }
 
-// The process runs in another zone until the scope ends, then in Berlin again.
+// The process runs in another zone until the scope ends, then in Berlin again; problem() says why
+// it can't.
 class ZoneScope
 {
   public:
-    explicit ZoneScope(const QByteArray& zone)
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-    }
+    explicit ZoneScope(const QByteArray& zone) : m_problem(SwitchZone(zone)) {}
+    ~ZoneScope() { SwitchZone("Europe/Berlin"); }
+    QString problem() const { return m_problem; }
+
+  private:
+    QString m_problem;
 };
+
+// A stamp before 1601 on a file: what no Windows file time holds.
+QString Before1601Problem()
+{
+    if (IsWindows())
+        return QStringLiteral("a Windows file time can't hold a stamp before 1601, so none can be made");
+    return {};
+}
 
 // 1500-01-01 and 10500-01-01 00:00 UTC: times tmpfs keeps, that no file time holds.
 constexpr qint64 Year1500 = -14'831'769'600LL;
 constexpr qint64 Year10500 = 269'170'214'400LL;
 
-quint32 FsTypeOf(const QString& dir)
-{
-    struct statfs fs;
-    return statfs(QFile::encodeName(dir).constData(), &fs) == 0 ? quint32(fs.f_type) : 0;
-}
-
 } // namespace
+
+static int RunChild(const char* path, bool none);
 
 class TestFileTime : public QObject
 {
@@ -178,27 +160,26 @@ class TestFileTime : public QObject
     QTemporaryDir m_disk;
     QString m_tmpfs;   // folder on tmpfs, empty where there is none
     QString m_noTmpfs; // why there is none
+    QString m_noLinks; // why no symbolic links can be made on the disk
     QTemporaryDir m_tmpfsDir{"/dev/shm/kronel-tst-XXXXXX"};
     MountedImage m_tmpfsMount; // where /dev/shm is no tmpfs
 
     QString Folder(const QString& fs) const { return fs == "tmpfs" ? m_tmpfs : m_disk.path(); }
     QByteArray MakeFile(const QString& folder, const QByteArray& name)
     {
-        const QByteArray path = QFile::encodeName(folder) + '/' + name;
-        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-        if (fd < 0)
+        const QByteArray path = NativePath(folder) + '/' + name;
+        if (!::MakeFile(path))
             qFatal("can't create %s", path.constData());
-        ::close(fd);
         return path;
     }
 };
 
 void TestFileTime::initTestCase()
 {
-    QCOMPARE(qgetenv("TZ"), QByteArray("Europe/Berlin"));
-    tzset();
+    QVERIFY2(ZoneProblem().isEmpty(), qPrintable(ZoneProblem()));
     QVERIFY(m_disk.isValid());
-    if (m_tmpfsDir.isValid() && FsTypeOf(m_tmpfsDir.path()) == TmpfsMagic)
+    m_noLinks = SymlinkProblem(NativePath(m_disk.path()));
+    if (m_tmpfsDir.isValid() && WideRangeProblem(m_tmpfsDir.path()).isEmpty())
         m_tmpfs = m_tmpfsDir.path();
     else if (m_tmpfsMount.Mount("tmpfs", m_noTmpfs))
         m_tmpfs = m_tmpfsMount.Path();
@@ -427,6 +408,8 @@ void TestFileTime::toLocal()
 {
     QFETCH(FILETIME, utc);
     QFETCH(QString, local);
+    if (QByteArray(QTest::currentDataTag()).startsWith("1916") && !ZoneHistoryProblem().isEmpty())
+        QSKIP(qPrintable(ZoneHistoryProblem()));
     TDateTime value = 12345.5;
     QCOMPARE(FileTimeToLocalDateTime(utc, value), !local.isEmpty());
     QCOMPARE(Text(value), local.isEmpty() ? Text(12345.5) : local);
@@ -464,6 +447,8 @@ void TestFileTime::fromLocal()
     QFETCH(double, local);
     QFETCH(FILETIME, utc);
     QFETCH(bool, ok);
+    if (QByteArray(QTest::currentDataTag()) == "before 1899-12-30" && !ZoneHistoryProblem().isEmpty())
+        QSKIP(qPrintable(ZoneHistoryProblem()));
     FILETIME ft{42};
     QCOMPARE(LocalDateTimeToFileTime(local, ft), ok);
     QCOMPARE(ft.ticks, ok ? utc.ticks : 42u);
@@ -521,16 +506,14 @@ void TestFileTime::roundTripEveryInstant()
 // A zone one hour east of UTC without daylight saving: summer dates get the same hour.
 void TestFileTime::zoneWithoutDaylightSaving()
 {
-    const QByteArray saved = qgetenv("TZ");
-    qputenv("TZ", "UTC-1");
-    tzset();
+    if (const QString problem = SwitchZone("UTC-1"); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
     TDateTime local = 0;
     FILETIME back;
     const bool toLocal = FileTimeToLocalDateTime(Ticks("2020-07-01T10:00:00Z"), local);
     const bool toUtc = LocalDateTimeToFileTime(local, back);
     const bool from1601 = LocalDateTimeToFileTime(Value(1601, 1, 1, 0, 30), back) == false;
-    qputenv("TZ", saved);
-    tzset();
+    SwitchZone("Europe/Berlin");
     QVERIFY(toLocal && toUtc);
     QCOMPARE(Text(local), "2020-07-01 11:00:00.000");
     QVERIFY(from1601); // 00:30 local is still 1600 in UTC
@@ -573,11 +556,17 @@ void TestFileTime::setAbsolute()
     QFETCH(bool, ok);
     if (fs == "tmpfs" && m_tmpfs.isEmpty())
         QSKIP(qPrintable(m_noTmpfs));
+    if (kind == "bytes" && IsWindows())
+        QSKIP("Windows names are UTF-16 text; a name that is no valid text can't be made");
+    if (kind == "link" && !m_noLinks.isEmpty())
+        QSKIP(qPrintable(m_noLinks));
+    if (creation && PlatformHasCreationTime())
+        QSKIP("Windows sets creation times (creationTimeOnNtfs writes them)");
     const QString folder = Folder(fs);
     QByteArray path;
     if (kind == "folder") {
-        path = QFile::encodeName(folder) + "/sub";
-        QDir().mkpath(QFile::decodeName(path));
+        path = NativePath(folder) + "/sub";
+        QDir().mkpath(PathText(path));
     } else if (kind == "bytes") {
         path = MakeFile(folder, "n\xff\xfe-\xe4.txt");
     } else {
@@ -587,55 +576,54 @@ void TestFileTime::setAbsolute()
     // QTemporaryDir can't remove a name that isn't UTF-8.
     const auto removeBytesName = qScopeGuard([&] {
         if (kind == "bytes")
-            ::unlink(target.constData());
+            RemoveFile(target);
     });
     if (kind == "link") {
-        const QByteArray link = QFile::encodeName(folder) + "/link";
-        ::unlink(link.constData());
-        QCOMPARE(::symlink(path.constData(), link.constData()), 0);
+        const QByteArray link = NativePath(folder) + "/link";
+        RemoveFile(link);
+        QVERIFY(MakeSymlink(path, link));
         path = link;
     }
     SetRaw(target, 1'500'000'000, 1'600'000'000);
-    const KernelStamps before = Raw(target);
-    const KernelStamps linkBefore = Raw(path, false);
+    const DiskStamps before = Raw(target);
+    const DiskStamps linkBefore = Raw(path, false);
 
     const FILETIME wanted = Ticks("2023-07-14T15:16:17.891+02:00");
     QCOMPARE(SetFileTimesAbsolute(path, Value(2023, 7, 14, 15, 16, 17, 891), creation, lastAccess, lastWrite),
              ok);
 
-    const KernelStamps after = Raw(target);
+    const DiskStamps after = Raw(target);
     if (ok && lastWrite)
-        QCOMPARE(AsFileTime(after.mtime).ticks, wanted.ticks);
+        QCOMPARE(AsFileTime(after.write).ticks, wanted.ticks);
     else
-        QVERIFY(Same(after.mtime, before.mtime));
+        QVERIFY(Same(after.write, before.write));
     if (ok && lastAccess)
-        QCOMPARE(AsFileTime(after.atime).ticks, wanted.ticks);
+        QCOMPARE(AsFileTime(after.access).ticks, wanted.ticks);
     else
-        QVERIFY(Same(after.atime, before.atime));
-    QCOMPARE(after.hasBirth, before.hasBirth);
-    QVERIFY(Same(after.btime, before.btime));
+        QVERIFY(Same(after.access, before.access));
+    // Wine on a Linux file system shows the last write as the creation time.
+    if (!PlatformHasCreationTime() || CreationTimeProblem(folder).isEmpty()) {
+        QCOMPARE(after.hasBirth, before.hasBirth);
+        QVERIFY(Same(after.birth, before.birth));
+    }
     if (!ok)
-        QVERIFY(Same(after.ctime, before.ctime)); // nothing at all was written
+        QVERIFY(Same(after.change, before.change)); // nothing at all was written
     if (kind == "link")
-        QVERIFY(Same(Raw(path, false).mtime, linkBefore.mtime));
+        QVERIFY(Same(Raw(path, false).write, linkBefore.write));
 
     FileStamps read;
     QVERIFY(ReadFileStamps(path, read));
-    QCOMPARE(read.lastWrite.ticks, AsFileTime(after.mtime).ticks);
-    QCOMPARE(read.lastAccess.ticks, AsFileTime(after.atime).ticks);
+    QCOMPARE(read.lastWrite.ticks, AsFileTime(after.write).ticks);
+    QCOMPARE(read.lastAccess.ticks, AsFileTime(after.access).ticks);
     QCOMPARE(read.isDirectory, kind == "folder");
     QCOMPARE(read.hasCreation, after.hasBirth);
     if (after.hasBirth)
-        QCOMPARE(read.creation.ticks, AsFileTime(after.btime).ticks);
-    QVERIFY(!CanSetCreationTime(QFile::encodeName(folder)));
+        QCOMPARE(read.creation.ticks, AsFileTime(after.birth).ticks);
+    QCOMPARE(CanSetCreationTime(NativePath(folder)), PlatformHasCreationTime());
 
     // The folder scan's reader gives the same.
-    const int dirfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(dirfd >= 0);
     FileStamps scanned;
-    const bool scannedOk = ReadFileStampsAt(dirfd, path.mid(path.lastIndexOf('/') + 1).constData(), scanned);
-    ::close(dirfd);
-    QVERIFY(scannedOk);
+    QVERIFY(ScannedStamps(NativePath(folder), path.mid(path.lastIndexOf('/') + 1), scanned));
     QCOMPARE(scanned.lastWrite.ticks, read.lastWrite.ticks);
     QCOMPARE(scanned.lastAccess.ticks, read.lastAccess.ticks);
     QCOMPARE(scanned.creation.ticks, read.creation.ticks);
@@ -686,20 +674,19 @@ void TestFileTime::shiftFile()
                                                        : QDateTime::fromString(start, Qt::ISODateWithMs);
     QVERIFY(startTime.isValid());
     const qint64 ms = startTime.toMSecsSinceEpoch();
-    const struct timespec times[2] = {{time_t(1'000'000'000), 111},
-                                      {time_t(ms / 1000), long(ms % 1000) * 1'000'000 + startNanos}};
-    QCOMPARE(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
-    const KernelStamps before = Raw(path);
+    QVERIFY(WriteDiskStamps(path, AsKept({1'000'000'000, 111}),
+                            AsKept({ms / 1000, long(ms % 1000) * 1'000'000 + startNanos})));
+    const DiskStamps before = Raw(path);
 
     const bool ok = ShiftFileTimes(path, amounts[0], amounts[1], amounts[2], amounts[3], amounts[4],
                                    amounts[5], amounts[6], false, false, true);
     QCOMPARE(ok, !result.isEmpty());
-    const KernelStamps after = Raw(path);
-    QVERIFY(Same(after.atime, before.atime));
+    const DiskStamps after = Raw(path);
+    QVERIFY(Same(after.access, before.access));
     if (ok)
-        QCOMPARE(AsFileTime(after.mtime).ticks, Ticks(result).ticks);
+        QCOMPARE(AsFileTime(after.write).ticks, Ticks(result).ticks);
     else
-        QVERIFY(Same(after.ctime, before.ctime));
+        QVERIFY(Same(after.change, before.change));
 }
 
 void TestFileTime::refusedWithoutTouching_data()
@@ -720,9 +707,11 @@ void TestFileTime::refusedWithoutTouching()
     QFETCH(QString, call);
     if (fs == "tmpfs" && m_tmpfs.isEmpty())
         QSKIP(qPrintable(m_noTmpfs));
+    if (call == "shift creation" && PlatformHasCreationTime())
+        QSKIP("Windows sets creation times: a shift of one is no refusal there");
     const QByteArray path = MakeFile(Folder(fs), "refused.txt");
     SetRaw(path, 1'500'000'000, 1'600'000'000);
-    const KernelStamps before = Raw(path);
+    const DiskStamps before = Raw(path);
     bool result = true;
     if (call == "absolute 1600")
         result = SetFileTimesAbsolute(path, Value(1600, 12, 31, 12), true, true, true);
@@ -733,12 +722,12 @@ void TestFileTime::refusedWithoutTouching()
     else
         result = ShiftFileTimes(path, 8000, 0, 0, 0, 0, 0, 0, false, true, true);
     QVERIFY(!result);
-    const KernelStamps after = Raw(path);
-    QVERIFY(Same(after.mtime, before.mtime));
-    QVERIFY(Same(after.atime, before.atime));
-    QVERIFY(Same(after.ctime, before.ctime));
+    const DiskStamps after = Raw(path);
+    QVERIFY(Same(after.write, before.write));
+    QVERIFY(Same(after.access, before.access));
+    QVERIFY(Same(after.change, before.change));
 
-    const QByteArray missing = QFile::encodeName(Folder(fs)) + "/missing";
+    const QByteArray missing = NativePath(Folder(fs)) + "/missing";
     QVERIFY(!SetFileTimesAbsolute(missing, Value(2020, 1, 1), false, false, true));
     QVERIFY(!ShiftFileTimes(missing, 0, 0, 0, 0, 0, 0, 0, false, true, false));
     FileStamps none;
@@ -750,7 +739,7 @@ void TestFileTime::clampedDateIsUndone()
 {
     MountedImage image;
     QString folder = m_disk.path();
-    if (FsTypeOf(folder) != Ext4Magic) {
+    if (!ClampsLikeExt4(folder)) {
         QString reason;
         if (!image.Mount("ext4", reason))
             QSKIP(qPrintable("the test folder is not on ext4 and no ext4 image could be mounted: " + reason));
@@ -765,86 +754,88 @@ void TestFileTime::clampedDateIsUndone()
     for (const Case& c : {Case{Value(1850, 6, 1, 12), false, true}, Case{Value(2500, 1, 1), true, false},
                           Case{Value(1700, 1, 1), true, true}}) {
         SetRaw(path, 1'500'000'000, 1'600'000'000);
-        const KernelStamps before = Raw(path);
+        const DiskStamps before = Raw(path);
         QVERIFY(!SetFileTimesAbsolute(path, c.value, false, c.lastAccess, c.lastWrite));
-        const KernelStamps after = Raw(path);
-        QVERIFY(Same(after.mtime, before.mtime));
-        QVERIFY(Same(after.atime, before.atime));
+        const DiskStamps after = Raw(path);
+        QVERIFY(Same(after.write, before.write));
+        QVERIFY(Same(after.access, before.access));
     }
     // Inside the range the same file takes the date.
     QVERIFY(SetFileTimesAbsolute(path, Value(1902, 1, 1), false, true, true));
-    QCOMPARE(AsFileTime(Raw(path).mtime).ticks, Ticks("1902-01-01T00:00:00+01:00").ticks);
+    QCOMPARE(AsFileTime(Raw(path).write).ticks, Ticks("1902-01-01T00:00:00+01:00").ticks);
     // A shift that leaves the range is undone as well.
-    const KernelStamps before = Raw(path);
+    const DiskStamps before = Raw(path);
     QVERIFY(!ShiftFileTimes(path, 0, -1, 0, 0, 0, 0, 0, false, false, true));
-    QVERIFY(Same(Raw(path).mtime, before.mtime));
+    QVERIFY(Same(Raw(path).write, before.write));
 }
 
 // Setting times needs ownership, not write permission: the owner of a read-only file may, another
 // user with write permission may not. Root passes every check, so a child runs as nobody.
 void TestFileTime::ownerWithoutWritePermission()
 {
-    if (geteuid() != 0)
-        QSKIP("needs root to hand files to another user and run as that user");
+    if (const QString problem = OtherUserProblem(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
     const QString setpriv = Tool("setpriv");
-    if (setpriv.isEmpty())
-        QSKIP("setpriv is not installed");
     const QString program = QCoreApplication::applicationFilePath();
-    if (::access(QFile::encodeName(program).constData(), X_OK) != 0)
-        QSKIP("test program not executable");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(SetPermissions(NativePath(dir.path()), 0755));
 
     struct Case
     {
         const char* name;
-        uid_t owner;
-        mode_t mode;
+        int owner;
+        int mode;
         bool ok;
     };
     for (const Case& c :
          {Case{"own-readonly", 65534, 0444, true}, Case{"foreign-writable", 0, 0666, false}}) {
         const QByteArray path = MakeFile(dir.path(), c.name);
-        QCOMPARE(::chown(path.constData(), c.owner, c.owner), 0);
-        QCOMPARE(::chmod(path.constData(), c.mode), 0);
+        QVERIFY(ChangeOwner(path, c.owner));
+        QVERIFY(SetPermissions(path, c.mode));
         SetRaw(path, 1'500'000'000, 1'600'000'000);
-        const KernelStamps before = Raw(path);
+        const DiskStamps before = Raw(path);
 
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KRONEL_TST_CHILD", "1");
         child.setProcessEnvironment(env);
-        child.start(setpriv,
-                    {"--reuid=65534", "--regid=65534", "--clear-groups", program, QFile::decodeName(path)});
+        child.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", program, PathText(path)});
         QVERIFY(child.waitForFinished(60'000));
         QVERIFY2(child.exitStatus() == QProcess::NormalExit, child.readAllStandardError().constData());
         QCOMPARE(StampError(child.exitCode()), c.ok ? StampError::None : StampError::NoPermission);
 
-        struct stat st;
-        QCOMPARE(::stat(path.constData(), &st), 0);
-        QCOMPARE(st.st_mode & 07777, c.mode);
-        QCOMPARE(st.st_uid, c.owner);
-        const KernelStamps after = Raw(path);
+        QCOMPARE(PermissionsOf(path), c.mode);
+        QCOMPARE(OwnerOf(path), c.owner);
+        const DiskStamps after = Raw(path);
         if (c.ok) {
-            QCOMPARE(AsFileTime(after.mtime).ticks, Ticks("2022-02-02T12:00:00+01:00").ticks);
-            QVERIFY(Same(after.atime, before.atime));
+            QCOMPARE(AsFileTime(after.write).ticks, Ticks("2022-02-02T12:00:00+01:00").ticks);
+            QVERIFY(Same(after.access, before.access));
         } else {
-            QVERIFY(Same(after.mtime, before.mtime));
+            QVERIFY(Same(after.write, before.write));
         }
     }
 }
 
+// On an ntfs-3g image on Linux; on Windows in the test folder, where every entry has one.
 void TestFileTime::creationTimeOnNtfs()
 {
     MountedImage image;
-    QString reason;
-    if (!image.Mount("ntfs", reason))
-        QSKIP(qPrintable("no ntfs-3g image: " + reason));
-    const QByteArray folder = QFile::encodeName(image.Path());
+    QString place = m_disk.path() + QStringLiteral("/crtime");
+    if (PlatformHasCreationTime()) {
+        QVERIFY(QDir().mkpath(place));
+        if (const QString problem = CreationTimeProblem(place); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
+    } else {
+        QString reason;
+        if (!image.Mount("ntfs", reason))
+            QSKIP(qPrintable("no ntfs-3g image: " + reason));
+        place = image.Path();
+    }
+    const QByteArray folder = NativePath(place);
     QVERIFY(CanSetCreationTime(folder));
-    const QByteArray path = MakeFile(image.Path(), "crtime.txt");
-    QDir().mkpath(image.Path() + "/sub");
+    const QByteArray path = MakeFile(place, "crtime.txt");
+    QDir().mkpath(place + "/sub");
     const QByteArray sub = folder + "/sub";
 
     FileStamps first;
@@ -853,13 +844,16 @@ void TestFileTime::creationTimeOnNtfs()
 
     // Chosen creation alone: written, the other two unchanged to the 100 ns ntfs keeps.
     SetRaw(path, 1'500'000'000, 1'600'000'000);
-    const KernelStamps before = Raw(path);
+    const DiskStamps before = Raw(path);
     QVERIFY(SetFileTimesAbsolute(path, Value(1700, 3, 4, 5, 6, 7, 890), true, false, false));
     FileStamps read;
     QVERIFY(ReadFileStamps(path, read));
-    QCOMPARE(read.creation.ticks, Ticks("1700-03-04T04:12:39.890Z").ticks); // local mean time, +0:53:28
-    QVERIFY(Same(Raw(path).mtime, before.mtime));
-    QVERIFY(Same(Raw(path).atime, before.atime));
+    // Local mean time, +0:53:28; Windows knows only today's +1:00.
+    QCOMPARE(read.creation.ticks,
+             Ticks(ZoneHistoryProblem().isEmpty() ? "1700-03-04T04:12:39.890Z" : "1700-03-04T04:06:07.890Z")
+                 .ticks);
+    QVERIFY(Same(Raw(path).write, before.write));
+    QVERIFY(Same(Raw(path).access, before.access));
 
     // Shift of all three; creation moves with the others.
     QVERIFY(SetFileTimesAbsolute(path, Value(2023, 3, 25, 12), true, true, true));
@@ -871,12 +865,8 @@ void TestFileTime::creationTimeOnNtfs()
     QCOMPARE(read.lastWrite.ticks, expected);
 
     // The folder scan's reader sees the same creation time.
-    const int dirfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(dirfd >= 0);
     FileStamps scanned;
-    const bool scannedOk = ReadFileStampsAt(dirfd, "crtime.txt", scanned);
-    ::close(dirfd);
-    QVERIFY(scannedOk);
+    QVERIFY(ScannedStamps(folder, "crtime.txt", scanned));
     QCOMPARE(scanned.creation.ticks, expected);
 
     // A folder.
@@ -906,8 +896,10 @@ void TestFileTime::badStampIsReadAlone()
     QFETCH(qint64, badSeconds);
     if (m_tmpfs.isEmpty())
         QSKIP(qPrintable(m_noTmpfs));
+    if (badSeconds < -11'644'473'600LL && !Before1601Problem().isEmpty())
+        QSKIP(qPrintable(Before1601Problem()));
     const QByteArray path = MakeFile(m_tmpfs, "bad.txt");
-    QVERIFY(::truncate(path.constData(), 5000) == 0);
+    QVERIFY(QFile::resize(PathText(path), 5000));
     const qint64 good = 1'600'000'000;
     SetRaw(path, badWrite ? good : badSeconds, badWrite ? badSeconds : good);
 
@@ -915,9 +907,9 @@ void TestFileTime::badStampIsReadAlone()
     QCOMPARE(ReadRawStamps(path, raw), StampError::None);
     QVERIFY(raw.lastWrite && raw.lastAccess);
     QCOMPARE(raw.lastWrite->seconds, badWrite ? badSeconds : good);
-    QCOMPARE(raw.lastWrite->nanoseconds, 123'456'789);
+    QCOMPARE(raw.lastWrite->nanoseconds, AsKept({0, OddWriteNs}).nsec);
     QCOMPARE(raw.lastAccess->seconds, badWrite ? good : badSeconds);
-    QCOMPARE(raw.lastAccess->nanoseconds, 987'654'321);
+    QCOMPARE(raw.lastAccess->nanoseconds, AsKept({0, OddAccessNs}).nsec);
 
     FileStamps read;
     QVERIFY(ReadFileStamps(path, read));
@@ -925,16 +917,12 @@ void TestFileTime::badStampIsReadAlone()
     QVERIFY(!read.isDirectory);
     QCOMPARE(read.hasLastWrite, !badWrite);
     QCOMPARE(read.hasLastAccess, badWrite);
-    const FILETIME goodTime = AsFileTime(badWrite ? Raw(path).atime : Raw(path).mtime);
+    const FILETIME goodTime = AsFileTime(badWrite ? Raw(path).access : Raw(path).write);
     QCOMPARE((badWrite ? read.lastAccess : read.lastWrite).ticks, goodTime.ticks);
 
     // The folder scan's reader gives the same.
-    const int dirfd = ::open(QFile::encodeName(m_tmpfs).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(dirfd >= 0);
     FileStamps scanned;
-    const bool scannedOk = ReadFileStampsAt(dirfd, "bad.txt", scanned);
-    ::close(dirfd);
-    QVERIFY(scannedOk);
+    QVERIFY(ScannedStamps(NativePath(m_tmpfs), "bad.txt", scanned));
     QCOMPARE(scanned.size, 5000);
     QCOMPARE(scanned.hasLastWrite, read.hasLastWrite);
     QCOMPARE(scanned.hasLastAccess, read.hasLastAccess);
@@ -979,6 +967,8 @@ void TestFileTime::writeBesideBadStamp()
     QFETCH(bool, lastAccess);
     QFETCH(bool, lastWrite);
     QFETCH(StampError, error);
+    if (!Before1601Problem().isEmpty())
+        QSKIP(qPrintable(Before1601Problem()));
     MountedImage image;
     QString folder = m_tmpfs, reason;
     if (fs == "tmpfs" && folder.isEmpty())
@@ -990,7 +980,7 @@ void TestFileTime::writeBesideBadStamp()
     }
     const QByteArray path = MakeFile(folder, "repair.txt");
     SetRaw(path, 1'600'000'000, Year1500);
-    const KernelStamps before = Raw(path);
+    const DiskStamps before = Raw(path);
 
     ChangeRequest request;
     request.mode = call == "shift" ? ChangeRequest::Shift : ChangeRequest::Absolute;
@@ -1004,24 +994,23 @@ void TestFileTime::writeBesideBadStamp()
     QCOMPARE(planned == StampError::None ? ApplyChange(plan) : planned, error);
 
     // ntfs-3g keeps 100 ns.
-    const auto Same = [&fs](const statx_timestamp& a, const statx_timestamp& b) {
-        return fs == "ntfs" ? AsFileTime(a).ticks == AsFileTime(b).ticks
-                            : a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    const auto Same = [&fs](const Stamp& a, const Stamp& b) {
+        return fs == "ntfs" ? AsFileTime(a).ticks == AsFileTime(b).ticks : a == b;
     };
-    const KernelStamps after = Raw(path);
+    const DiskStamps after = Raw(path);
     const bool written = error == StampError::None;
     if (written && lastWrite)
-        QCOMPARE(AsFileTime(after.mtime).ticks, Ticks("2023-12-24T18:30:00+01:00").ticks);
+        QCOMPARE(AsFileTime(after.write).ticks, Ticks("2023-12-24T18:30:00+01:00").ticks);
     else
-        QVERIFY(Same(after.mtime, before.mtime)); // to the nanosecond, 1500 as it was
+        QVERIFY(Same(after.write, before.write)); // to the nanosecond, 1500 as it was
     if (written && lastAccess) {
         const char* expected = call == "shift" ? "2020-09-14T12:26:40.987Z" : "2023-12-24T18:30:00+01:00";
-        QCOMPARE(AsFileTime(after.atime).ticks, Ticks(expected).ticks);
+        QCOMPARE(AsFileTime(after.access).ticks, Ticks(expected).ticks);
     } else {
-        QVERIFY(Same(after.atime, before.atime));
+        QVERIFY(Same(after.access, before.access));
     }
     if (!written || call == "none")
-        QVERIFY(Same(after.ctime, before.ctime));
+        QVERIFY(Same(after.change, before.change));
 
     // The wrappers agree.
     SetRaw(path, 1'600'000'000, Year1500);
@@ -1111,29 +1100,30 @@ void TestFileTime::shiftRule()
     if (m_tmpfs.isEmpty())
         QSKIP(qPrintable(m_noTmpfs));
     const ZoneScope scope(zone);
+    if (!scope.problem().isEmpty())
+        QSKIP(qPrintable(scope.problem()));
     const QByteArray path = MakeFile(m_tmpfs, "rule.txt");
     const QDateTime startTime = QDateTime::fromString(start, Qt::ISODateWithMs);
     QVERIFY(startTime.isValid());
     const qint64 ms = startTime.toMSecsSinceEpoch();
     QCOMPARE(ms % 1000, 0);
-    const struct timespec times[2] = {{time_t(1'000'000'000), 0}, {time_t(ms / 1000), 0}};
-    QCOMPARE(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
-    const KernelStamps before = Raw(path);
+    QVERIFY(WriteDiskStamps(path, {1'000'000'000, 0}, {ms / 1000, 0}));
+    const DiskStamps before = Raw(path);
 
     ShiftAmounts s{amounts[0], amounts[1], amounts[2], amounts[3], amounts[4], amounts[5], amounts[6]};
-    FILETIME ft = AsFileTime(before.mtime);
+    FILETIME ft = AsFileTime(before.write);
     const StampError error = ShiftFileTime(ft, s);
     QCOMPARE(error, result.isEmpty() ? StampError::NoFileTime : StampError::None);
     const bool ok = ShiftFileTimes(path, s.years, s.months, s.weeks, s.days, s.hours, s.minutes, s.seconds,
                                    false, false, true);
     QCOMPARE(ok, !result.isEmpty());
-    const KernelStamps after = Raw(path);
+    const DiskStamps after = Raw(path);
     if (ok) {
-        QCOMPARE(AsFileTime(after.mtime).ticks, Ticks(result).ticks);
+        QCOMPARE(AsFileTime(after.write).ticks, Ticks(result).ticks);
         QCOMPARE(ft.ticks, Ticks(result).ticks);
     } else {
-        QVERIFY(Same(after.mtime, before.mtime));
-        QVERIFY(Same(after.ctime, before.ctime));
+        QVERIFY(Same(after.write, before.write));
+        QVERIFY(Same(after.change, before.change));
     }
 }
 
@@ -1165,19 +1155,24 @@ void TestFileTime::lowerLimitIsLocal()
     if (m_tmpfs.isEmpty())
         QSKIP(qPrintable(m_noTmpfs));
     const ZoneScope scope(zone);
+    if (!scope.problem().isEmpty())
+        QSKIP(qPrintable(scope.problem()));
+    // Local mean time: 00:53:28 is 1601's first instant.
+    if (QByteArray(QTest::currentDataTag()).endsWith("00:53:28") && !ZoneHistoryProblem().isEmpty())
+        QSKIP(qPrintable(ZoneHistoryProblem()));
     FILETIME ft;
     QCOMPARE(LocalDateTimeToFileTime(local, ft), !utc.isEmpty());
     const QByteArray path = MakeFile(m_tmpfs, "limit.txt");
     SetRaw(path, 1'500'000'000, 1'600'000'000);
-    const KernelStamps before = Raw(path);
+    const DiskStamps before = Raw(path);
     QCOMPARE(SetFileTimesAbsolute(path, local, false, true, true), !utc.isEmpty());
-    const KernelStamps after = Raw(path);
+    const DiskStamps after = Raw(path);
     if (utc.isEmpty()) {
-        QVERIFY(Same(after.mtime, before.mtime));
-        QVERIFY(Same(after.ctime, before.ctime));
+        QVERIFY(Same(after.write, before.write));
+        QVERIFY(Same(after.change, before.change));
     } else {
         QCOMPARE(ft.ticks, Ticks(utc).ticks);
-        QCOMPARE(AsFileTime(after.mtime).ticks, Ticks(utc).ticks);
+        QCOMPARE(AsFileTime(after.write).ticks, Ticks(utc).ticks);
     }
 }
 
@@ -1200,31 +1195,36 @@ void TestFileTime::nothingTickedFailsLikeAWrite()
 {
     QFETCH(QString, entry);
     QFETCH(StampError, error);
-    if (geteuid() != 0)
-        QSKIP("needs root to hand files to another user, run as that user and mount");
+    if (entry == "missing" && !OtherUserProblem().isEmpty()) {
+        // Whose rights the run has does not matter for a missing entry.
+        const QByteArray gone = NativePath(m_disk.path()) + "/entry.gone";
+        QCOMPARE(StampError(RunChild(gone.constData(), true)), error);
+        QCOMPARE(StampError(RunChild(gone.constData(), false)), error);
+        return;
+    }
+    if (const QString problem = OtherUserProblem(); !problem.isEmpty())
+        QSKIP(qPrintable(problem + " (and a tmpfs to mount)"));
     const QString setpriv = Tool("setpriv");
-    if (setpriv.isEmpty())
-        QSKIP("setpriv is not installed");
     MountedImage image;
     QString reason;
     if (!image.Mount("tmpfs", reason))
         QSKIP(qPrintable("no tmpfs could be mounted: " + reason));
-    QCOMPARE(::chmod(QFile::encodeName(image.Path()).constData(), 0755), 0);
+    QVERIFY(SetPermissions(NativePath(image.Path()), 0755));
     QByteArray path = MakeFile(image.Path(), "entry");
-    QCOMPARE(::chown(path.constData(), entry == "foreign" ? 0 : 65534, 0), 0);
-    QCOMPARE(::chmod(path.constData(), entry == "foreign" ? 0666 : 0444), 0);
+    QVERIFY(ChangeOwner(path, entry == "foreign" ? 0 : 65534));
+    QVERIFY(SetPermissions(path, entry == "foreign" ? 0666 : 0444));
     SetRaw(path, 1'500'000'000, 1'600'000'000);
     if (entry == "read-only file system")
         QVERIFY2(image.Remount(true, &reason), qPrintable(reason));
     const auto mutableAgain = qScopeGuard([&] {
         if (entry == "immutable")
-            Run(Tool("chattr"), {"-i", QFile::decodeName(path)});
+            Run(Tool("chattr"), {"-i", PathText(path)});
     });
-    if (entry == "immutable" && !Run(Tool("chattr"), {"+i", QFile::decodeName(path)}, &reason))
+    if (entry == "immutable" && !Run(Tool("chattr"), {"+i", PathText(path)}, &reason))
         QSKIP(qPrintable("can't make the file immutable: " + reason));
     if (entry == "missing")
         path += ".gone";
-    const KernelStamps before = entry == "missing" ? KernelStamps() : Raw(path);
+    const DiskStamps before = entry == "missing" ? DiskStamps() : Raw(path);
 
     const auto run = [&](bool none) {
         QProcess child;
@@ -1232,7 +1232,7 @@ void TestFileTime::nothingTickedFailsLikeAWrite()
         env.insert("KRONEL_TST_CHILD", "1");
         child.setProcessEnvironment(env);
         QStringList args{"--reuid=65534", "--regid=65534", "--clear-groups",
-                         QCoreApplication::applicationFilePath(), QFile::decodeName(path)};
+                         QCoreApplication::applicationFilePath(), PathText(path)};
         if (none)
             args << "none";
         child.start(setpriv, args);
@@ -1242,10 +1242,10 @@ void TestFileTime::nothingTickedFailsLikeAWrite()
     };
     QCOMPARE(run(true), error);
     if (entry != "missing") {
-        const KernelStamps after = Raw(path);
-        QVERIFY(Same(after.ctime, before.ctime));
-        QVERIFY(Same(after.mtime, before.mtime));
-        QVERIFY(Same(after.atime, before.atime));
+        const DiskStamps after = Raw(path);
+        QVERIFY(Same(after.change, before.change));
+        QVERIFY(Same(after.write, before.write));
+        QVERIFY(Same(after.access, before.access));
     }
     // A ticked write meets the same.
     QCOMPARE(run(false), error);

@@ -4,6 +4,7 @@
 #include "PhotoFixture.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/FolderWalk.h"
+#include "filetime/NativePath.h"
 #include "filetime/RecordingDate.h"
 #include "filetime/TakeSource.h"
 
@@ -16,9 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Kronel;
 
@@ -33,7 +31,7 @@ QByteArray makeFile(const QString& dir, const QString& name, const QByteArray& c
     QFile f(dir + u'/' + name);
     if (f.open(QIODevice::WriteOnly))
         f.write(content);
-    return QFile::encodeName(f.fileName());
+    return NativePath(f.fileName());
 }
 
 // An instant written as "2023-07-01T15:30:12+02:00", as the kernel keeps it.
@@ -70,10 +68,10 @@ ChangeRequest takeRequest(TakeSource source, bool lastAccess, bool lastWrite)
 
 std::optional<Stamp> birthOf(const QByteArray& path)
 {
-    struct statx sx;
-    if (::statx(AT_FDCWD, path.constData(), 0, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME))
+    DiskStamps stamps;
+    if (!ReadDiskStamps(path, stamps) || !stamps.hasBirth)
         return std::nullopt;
-    return Stamp{qint64(sx.stx_btime.tv_sec), long(sx.stx_btime.tv_nsec)};
+    return stamps.birth;
 }
 
 QString tool(const char* name)
@@ -265,11 +263,14 @@ void TestTake::photoDates()
     if (name.endsWith(u".txt")) {
         path = makeFile(dir.path(), name, "no picture");
     } else if (name.endsWith(u".fifo")) {
-        path = QFile::encodeName(dir.path() + u'/' + name);
-        QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+        path = NativePath(dir.path() + u'/' + name);
+        if (!MakePipe(path)) {
+            QVERIFY(IsWindows());
+            QSKIP("Windows has no named pipes in folders");
+        }
     } else {
         QVERIFY2(WritePhoto(dir.path() + u'/' + name, tags), "photo fixture not written");
-        path = QFile::encodeName(dir.path() + u'/' + name);
+        path = NativePath(dir.path() + u'/' + name);
     }
     // The access time lies after the write time and long ago: reading the photo under relatime
     // moves it, and the run must put it back since it was not chosen.
@@ -300,14 +301,14 @@ void TestTake::referenceFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray reference = makeFile(dir.path(), "vorlage.txt");
-    const Stamp refAccess = at("2020-02-02T10:00:00+01:00", 111);
-    const Stamp refWrite = at("2019-09-09T09:09:09+02:00", 999'999'999);
+    const Stamp refAccess = AsKept(at("2020-02-02T10:00:00+01:00", 111));
+    const Stamp refWrite = AsKept(at("2019-09-09T09:09:09+02:00", 999'999'999));
     QVERIFY(setStamps(reference, refAccess, refWrite));
     const QList<QByteArray> paths{makeFile(dir.path(), "a.txt"), makeFile(dir.path(), "b.txt")};
     for (const QByteArray& p : paths)
         QVERIFY(setStamps(p, OriginalAccess, OriginalWrite));
     if (vanished)
-        QVERIFY(QFile::remove(QFile::decodeName(reference)));
+        QVERIFY(RemoveFile(reference));
 
     ChangeRequest request = takeRequest(TakeSource::ReferenceFile, true, true);
     request.reference = reference;
@@ -340,11 +341,13 @@ void TestTake::subfoldersWithoutFollowingLinks()
     makeFile(top + QStringLiteral("/sub/tiefer"), "c.txt");
     const QByteArray outsideFile = makeFile(outside, "o.txt");
     const QByteArray outsideInner = makeFile(outside + QStringLiteral("/drin"), "i.txt");
-    const QByteArray t = QFile::encodeName(top);
-    QCOMPARE(::symlink("../outside", t + "/link"), 0);
-    QCOMPARE(::symlink("../outside/o.txt", t + "/dateilink"), 0);
-    QCOMPARE(::symlink("nirgends", t + "/kaputt"), 0);
-    const QByteArray o = QFile::encodeName(outside);
+    const QByteArray t = NativePath(top);
+    if (const QString problem = SymlinkProblem(t); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    QVERIFY(MakeSymlink("../outside", t + "/link"));
+    QVERIFY(MakeSymlink("../outside/o.txt", t + "/dateilink"));
+    QVERIFY(MakeSymlink("nirgends", t + "/kaputt"));
+    const QByteArray o = NativePath(outside);
     for (const QByteArray& p : {o, o + "/drin", outsideInner, outsideFile})
         QVERIFY(setStamps(p, OriginalAccess, OriginalWrite));
 
@@ -386,18 +389,16 @@ void TestTake::subfoldersWithoutFollowingLinks()
 // Root reads every folder, so the walk runs in a child as nobody over a tree that nobody owns.
 void TestTake::unreadableSubfolder()
 {
-    if (::geteuid() != 0)
-        QSKIP("needs root to hand the tree to another user and run as that user");
+    if (const QString problem = OtherUserProblem(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
     const QString setpriv = tool("setpriv");
-    if (setpriv.isEmpty())
-        QSKIP("setpriv is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(SetPermissions(NativePath(dir.path()), 0755));
     const QString top = dir.path() + QStringLiteral("/top");
     QVERIFY(QDir().mkpath(top + QStringLiteral("/gesperrt")));
     QVERIFY(QDir().mkpath(top + QStringLiteral("/z")));
-    const QByteArray t = QFile::encodeName(top);
+    const QByteArray t = NativePath(top);
     const QList<QByteArray> all{t,
                                 makeFile(top, "a.txt"),
                                 t + "/gesperrt",
@@ -405,10 +406,10 @@ void TestTake::unreadableSubfolder()
                                 t + "/z",
                                 makeFile(top + QStringLiteral("/z"), "b.txt")};
     for (const QByteArray& p : all) {
-        QCOMPARE(::chown(p.constData(), 65534, 65534), 0);
+        QVERIFY(ChangeOwner(p, 65534));
         QVERIFY(setStamps(p, OriginalAccess, OriginalWrite));
     }
-    QCOMPARE(::chmod(t + "/gesperrt", 0), 0);
+    QVERIFY(SetPermissions(t + "/gesperrt", 0));
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -5,6 +5,7 @@
 #include "ShownWindow.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
+#include "filetime/NativePath.h"
 #include "filetime/RecordingDate.h"
 #include "journal/History.h"
 
@@ -226,18 +227,24 @@ void TestSource::take_data()
     QTest::addColumn<bool>("letzter");
     QTest::addColumn<Stamp>("access");
     QTest::addColumn<Stamp>("write");
+    QTest::addColumn<QByteArray>("referenceName");
 
     QTest::newRow("Letzter Zugriff := Änderungsdatum")
         << "Änderungsdatum"
-        << "a.txt" << false << true << OriginalWrite << OriginalWrite;
+        << "a.txt" << false << true << OriginalWrite << OriginalWrite << QByteArray();
     QTest::newRow("source ticked as target too")
         << "Letzter Zugriff"
-        << "a.txt" << true << true << OriginalAccess << OriginalAccess;
-    QTest::newRow("date in the name")
-        << "Datum im Dateinamen"
-        << "IMG_20230701_153012.jpg" << true << false << OriginalAccess << at("2023-07-01T15:30:12+02:00");
+        << "a.txt" << true << true << OriginalAccess << OriginalAccess << QByteArray();
+    QTest::newRow("date in the name") << "Datum im Dateinamen"
+                                      << "IMG_20230701_153012.jpg" << true << false << OriginalAccess
+                                      << at("2023-07-01T15:30:12+02:00") << QByteArray();
     QTest::newRow("reference file") << "Referenzdatei"
-                                    << "a.txt" << true << true << ChristmasEve << ChristmasEve;
+                                    << "a.txt" << true << true << ChristmasEve << ChristmasEve
+                                    << QByteArray();
+    // The field's text becomes the path the file functions take (UTF-8 on Windows, not ANSI).
+    QTest::newRow("reference file with umlauts") << "Referenzdatei"
+                                                 << "a.txt" << true << true << ChristmasEve << ChristmasEve
+                                                 << QByteArray("Vorlage f\xc3\xbcr J\xc3\xb6rg.txt");
 }
 
 void TestSource::take()
@@ -248,11 +255,18 @@ void TestSource::take()
     QFETCH(bool, letzter);
     QFETCH(Stamp, access);
     QFETCH(Stamp, write);
+    QFETCH(QByteArray, referenceName); // empty: the fixture's vorlage.txt
 
     Folder f;
+    QByteArray reference = f.path("vorlage.txt");
+    if (!referenceName.isEmpty()) {
+        reference = f.path(referenceName.constData());
+        QVERIFY(MakeFile(reference));
+        QVERIFY(setStamps(reference, ChristmasEve, ChristmasEve));
+    }
     Window win(f.base);
     win.chooseSource(source);
-    win.get<QLineEdit>("editReferenzdatei")->setText(QFile::decodeName(f.path("vorlage.txt")));
+    win.get<QLineEdit>("editReferenzdatei")->setText(Kronel::PathText(reference));
     win.tick(geaendert, letzter);
     QVERIFY(win.select(entry));
     win.get<QAction>("actAendern")->trigger();

@@ -614,16 +614,17 @@ void TestTrial::failuresNameEachEntry()
 
 void TestTrial::cancelledRunReports()
 {
+    // Umlauts in the names: the report shows them as text (Windows' native bytes are UTF-8).
     QList<QByteArray> names;
     for (int i = 0; i < 1500; ++i)
-        names << QByteArray("n") + QByteArray::number(i).rightJustified(4, '0') + ".txt";
+        names << QByteArray("n") + QByteArray::number(i).rightJustified(4, '0') + "-\xc3\xa4.txt";
     Folder f(names);
     Window win(f.base);
     win.get<QAction>("actTimeshift")->trigger();
     win.focus(win.list());
     QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
     // The second entry is gone when the run gets there.
-    QVERIFY(QFile::remove(QFile::decodeName(f.path("n0001.txt"))));
+    QVERIFY(RemoveFile(f.path("n0001-\xc3\xa4.txt")));
     TChangeProgress::setMinimumDuration(0);
     TChangeProgress::setStepHook([&](QProgressDialog& dialog, int done) {
         if (done >= 1200 && !dialog.wasCanceled())
@@ -644,9 +645,9 @@ void TestTrial::cancelledRunReports()
     QCOMPARE(changed + 1 + notReached, 1501);
     QVERIFY(notReached > 0);
     const QStringList details = s.details.split(u'\n');
-    QCOMPARE(details.first(), QStringLiteral("n0001.txt: Eintrag nicht mehr vorhanden"));
+    QCOMPARE(details.first(), QStringLiteral("n0001-ä.txt: Eintrag nicht mehr vorhanden"));
     QVERIFY(details.contains(QStringLiteral("Nicht bearbeitet:")));
-    QCOMPARE(details.last(), QStringLiteral("n1499.txt")); // the list puts folders first
+    QCOMPARE(details.last(), QStringLiteral("n1499-ä.txt")); // the list puts folders first
 }
 
 // A date ext4 can't hold: the reason names the file system's range.
@@ -672,6 +673,8 @@ void TestTrial::outsideTheFileSystemRange()
 // The program sets the German locale as its default at start, as done here; nothing may follow LANG.
 void TestTrial::germanWhateverLang()
 {
+    if (const QString problem = LangProblem(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
     QList<QByteArray> names;
     for (int i = 0; i < 1200; ++i)
         names << QByteArray("n") + QByteArray::number(i) + ".txt";
