@@ -2,6 +2,7 @@
 // dry runs, JSON, and undo shared with the window's history.
 #include "StampFixture.h"
 #include "filetime/ChangeRun.h"
+#include "filetime/NativePath.h"
 #include "journal/History.h"
 #include "journal/JournalWriter.h"
 #include "journal/Undo.h"
@@ -280,7 +281,8 @@ class TestCli : public QObject
                  0);
         const QList<Kronel::RunSummary> runs = Kronel::ListRuns(historyFolder());
         QCOMPARE(runs.size(), 2);
-        QCOMPARE(QFile::decodeName(runs.first().journal.header.folder), m_dir->path());
+        QCOMPARE(QDir::toNativeSeparators(Kronel::PathText(runs.first().journal.header.folder)),
+                 QDir::toNativeSeparators(m_dir->path()));
 
         // show gives the name escaped for people and exactly in JSON.
         const Result shown =
