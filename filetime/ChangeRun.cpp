@@ -7,12 +7,21 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <future>
+#include <unordered_set>
 
 namespace Kronel {
 
 namespace {
 
 constexpr int MaxBatch = 4096;
+
+struct FileIdHash
+{
+    size_t operator()(const std::pair<quint64, quint64>& id) const
+    {
+        return std::hash<quint64>()(id.second * 0x9E3779B97F4A7C15ULL ^ id.first);
+    }
+};
 constexpr qint64 BatchNanoseconds = 100'000'000;
 
 // The shifted value of one chosen stamp, or why there is none.
@@ -148,12 +157,21 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
     // own that plans and journals the next batch while this one is written, as a find | xargs
     // pipeline would. With a journal, a batch is written only once its own records are on disk.
     int next = 0;
+    // A file the list names again (the same path, another way there, a hard link) keeps what its
+    // first name planned: a shift would move it twice.
+    std::unordered_set<std::pair<quint64, quint64>, FileIdHash> planned;
     const auto planBatch = [&](QList<ChangePlan>& batch, int limit) {
         QElapsedTimer timer;
         timer.start();
         batch.clear();
         while (next < total && batch.size() < limit) {
-            Plan(paths.at(next++), request, absolute, batch.emplace_back());
+            ChangePlan& plan = batch.emplace_back();
+            Plan(paths.at(next++), request, absolute, plan);
+            if (plan.error == StampError::None && plan.before.fileId != 0 &&
+                !planned.insert({plan.before.device, plan.before.fileId}).second) {
+                plan.chosen = StampChoice();
+                plan.after = plan.before;
+            }
             if (timer.nsecsElapsed() >= BatchNanoseconds)
                 break;
         }

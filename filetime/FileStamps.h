@@ -27,6 +27,10 @@ struct RawStamps
     std::optional<StampTime> creation;
     bool isDirectory = false;
     qint64 size = 0;
+    // Which file this is, whatever name reached it: device and inode (volume serial and file index
+    // on Windows). Both 0 where unknown.
+    quint64 device = 0;
+    quint64 fileId = 0;
 };
 
 // Which stamps to change, in the program's order.

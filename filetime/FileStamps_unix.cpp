@@ -21,7 +21,8 @@ namespace Kronel {
 
 namespace {
 
-constexpr unsigned StatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+constexpr unsigned StatxMask =
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
 
 StampTime FromStatx(const struct statx_timestamp& ts)
 {
@@ -141,6 +142,10 @@ RawStamps FillRawStamps(const struct statx& sx, const char* path)
         result.creation = FileTimeToStamp(ft);
     result.isDirectory = S_ISDIR(sx.stx_mode);
     result.size = qint64(sx.stx_size);
+    if (sx.stx_mask & STATX_INO) {
+        result.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        result.fileId = sx.stx_ino;
+    }
     return result;
 }
 

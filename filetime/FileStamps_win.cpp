@@ -58,6 +58,8 @@ bool ReadHandle(HANDLE h, RawStamps& out)
     out.lastWrite = FileTimeToStamp(FromWin(lastWrite));
     out.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     out.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    out.device = info.dwVolumeSerialNumber;
+    out.fileId = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return true;
 }
 

@@ -40,6 +40,8 @@ bool MakeFolder(const QByteArray& path);
 bool MakePipe(const QByteArray& path);
 // A symbolic link; on Windows that needs a privilege or developer mode, so callers skip when it fails.
 bool MakeSymlink(const QByteArray& target, const QByteArray& link);
+// A second name for the file at target.
+bool MakeHardLink(const QByteArray& target, const QByteArray& link);
 // Why symbolic links can't be made in folder, or empty when they can.
 QString SymlinkProblem(const QByteArray& folder);
 // POSIX permission bits; on Windows only the owner's write bit counts (the read-only attribute).

@@ -77,6 +77,11 @@ bool MakeSymlink(const QByteArray& target, const QByteArray& link)
     return ::symlink(target.constData(), link.constData()) == 0;
 }
 
+bool MakeHardLink(const QByteArray& target, const QByteArray& link)
+{
+    return ::link(target.constData(), link.constData()) == 0;
+}
+
 bool MakePipe(const QByteArray& path)
 {
     return ::mkfifo(path.constData(), 0644) == 0;

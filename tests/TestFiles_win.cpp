@@ -113,6 +113,11 @@ bool MakeFolder(const QByteArray& path)
 }
 
 // Usable only when the link opens as a link of its own: Wine 8 makes links it can't open that way.
+bool MakeHardLink(const QByteArray& target, const QByteArray& link)
+{
+    return CreateHardLinkW(Wide(link).c_str(), Wide(target).c_str(), nullptr);
+}
+
 bool MakeSymlink(const QByteArray& target, const QByteArray& link)
 {
     const std::wstring t = QString::fromUtf8(target).replace(u'/', u'\\').toStdWString();

@@ -76,6 +76,8 @@ class TestChangeRun : public QObject
     void readOnlyEntryIsChanged();
     void journalSeesEveryBatchBeforeItIsWritten_data();
     void journalSeesEveryBatchBeforeItIsWritten();
+    void fileNamedTwiceIsShiftedOnce_data();
+    void fileNamedTwiceIsShiftedOnce();
 };
 
 void TestChangeRun::run_data()
@@ -412,3 +414,58 @@ void TestChangeRun::journalSeesEveryBatchBeforeItIsWritten()
 
 QTEST_GUILESS_MAIN(TestChangeRun)
 #include "tst_changerun.moc"
+
+void TestChangeRun::fileNamedTwiceIsShiftedOnce_data()
+{
+    QTest::addColumn<QByteArray>("again"); // how the file is named the second time
+    QTest::addColumn<int>("between");      // other entries between the two names
+    QTest::addColumn<bool>("journaled");
+
+    for (const bool journaled : {false, true}) {
+        const char* j = journaled ? ", journaled" : "";
+        QTest::addRow("same path next to it%s", j) << QByteArray("a.txt") << 0 << journaled;
+        // Far enough apart that the second name is planned in a later batch.
+        QTest::addRow("same path in a later batch%s", j) << QByteArray("a.txt") << 200 << journaled;
+        QTest::addRow("through another folder%s", j) << QByteArray("sub/../a.txt") << 200 << journaled;
+        QTest::addRow("hard link%s", j) << QByteArray("link.txt") << 200 << journaled;
+    }
+}
+
+// The stamps belong to the file, not to its name: however often the list names one file, a shift
+// moves it once.
+void TestChangeRun::fileNamedTwiceIsShiftedOnce()
+{
+    QFETCH(QByteArray, again);
+    QFETCH(int, between);
+    QFETCH(bool, journaled);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    QVERIFY(MakeFile(base + "a.txt"));
+    QVERIFY(MakeFolder(base + "sub"));
+    if (again == "link.txt" && !MakeHardLink(base + "a.txt", base + again))
+        QSKIP("no hard link can be made here");
+    QVERIFY(setStamps(base + "a.txt", OriginalAccess, OriginalWrite));
+    QList<QByteArray> paths{base + "a.txt"};
+    for (int i = 0; i < between; ++i) {
+        const QByteArray path = base + "f" + QByteArray::number(i);
+        QVERIFY(MakeFile(path));
+        paths.append(path);
+    }
+    paths.append(base + again);
+
+    ChangeRequest request;
+    request.mode = ChangeRequest::Shift;
+    request.shift.hours = 1;
+    request.creation = false;
+    request.lastAccess = false;
+    RecordingJournal journal;
+    const ChangeOutcome outcome = RunChange(paths, request, {}, journaled ? &journal : nullptr);
+    QCOMPARE(outcome.failed, 0);
+    QCOMPARE(outcome.processed, int(paths.size()));
+    Stamp a, w;
+    readStamps(base + "a.txt", a, w);
+    const Stamp original = cutToMs(OriginalWrite);
+    QCOMPARE(w, (Stamp{original.sec + 3600, original.nsec}));
+}
