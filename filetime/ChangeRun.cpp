@@ -6,23 +6,51 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <array>
 #include <future>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace Kronel {
 
 namespace {
 
 constexpr int MaxBatch = 4096;
-
-struct FileIdHash
-{
-    size_t operator()(const std::pair<quint64, quint64>& id) const
-    {
-        return std::hash<quint64>()(id.second * 0x9E3779B97F4A7C15ULL ^ id.first);
-    }
-};
 constexpr qint64 BatchNanoseconds = 100'000'000;
+
+// The files a run has planned, by device and inode: one bit per inode, in blocks of 512 inodes.
+// Files made together have near inode numbers, so a folder's worth takes a few blocks that stay in
+// the cache, where a table entry per file would miss it for every file.
+class PlannedFiles
+{
+  public:
+    // False when the file was planned before.
+    bool Insert(quint64 device, quint64 fileId)
+    {
+        Block& block = m_blocks[{device, fileId / Block::Inodes}];
+        const quint64 index = fileId % Block::Inodes;
+        quint64& word = block.bits[index / 64];
+        const quint64 bit = quint64(1) << (index % 64);
+        if (word & bit)
+            return false;
+        word |= bit;
+        return true;
+    }
+
+  private:
+    struct Block
+    {
+        static constexpr quint64 Inodes = 512;
+        std::array<quint64, Inodes / 64> bits{};
+    };
+    struct KeyHash
+    {
+        size_t operator()(const std::pair<quint64, quint64>& key) const
+        {
+            return size_t((key.second ^ (key.first << 40)) * 0x9E3779B97F4A7C15ULL >> 16);
+        }
+    };
+    std::unordered_map<std::pair<quint64, quint64>, Block, KeyHash> m_blocks;
+};
 
 // The shifted value of one chosen stamp, or why there is none.
 StampError ShiftStamp(const std::optional<StampTime>& source, const ShiftAmounts& amounts,
@@ -159,7 +187,7 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
     int next = 0;
     // A file the list names again (the same path, another way there, a hard link) keeps what its
     // first name planned: a shift would move it twice.
-    std::unordered_set<std::pair<quint64, quint64>, FileIdHash> planned;
+    PlannedFiles planned;
     const auto planBatch = [&](QList<ChangePlan>& batch, int limit) {
         QElapsedTimer timer;
         timer.start();
@@ -168,7 +196,7 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
             ChangePlan& plan = batch.emplace_back();
             Plan(paths.at(next++), request, absolute, plan);
             if (plan.error == StampError::None && plan.before.fileId != 0 &&
-                !planned.insert({plan.before.device, plan.before.fileId}).second) {
+                !planned.Insert(plan.before.device, plan.before.fileId)) {
                 plan.chosen = StampChoice();
                 plan.after = plan.before;
             }
