@@ -15,12 +15,22 @@ namespace Kronel::Cli {
 
 namespace {
 
-// Reads the stamps on a thread of its own, up to a ring's length ahead of the text: reading waits
-// for the kernel, the text for the processor, and on two cores both go on at once.
+struct ShownEntry
+{
+    QByteArray path;
+    StampError error = StampError::None;
+    RawStamps stamps;
+};
+
+// Finds the entries and reads their stamps on a thread of its own, as find does, up to a ring's
+// length ahead of the text: that thread waits for the kernel, the text for the processor, and on
+// two cores both go on at once.
 class ReadAhead
 {
   public:
-    explicit ReadAhead(const QList<QByteArray>& paths) : m_paths(paths), m_ring(RingSize)
+    // The paths themselves, or with `recursive` each followed by its folder's whole content.
+    ReadAhead(const QList<QByteArray>& paths, bool recursive)
+        : m_paths(paths), m_recursive(recursive), m_ring(RingSize)
     {
         m_thread = std::thread([this] { Run(); });
     }
@@ -28,24 +38,28 @@ class ReadAhead
     {
         {
             std::lock_guard lock(m_mutex);
-            m_taken = m_paths.size();
+            m_abandoned = true;
         }
         m_changed.notify_all();
         m_thread.join();
     }
 
-    // Entry i's stamps; i counts up from 0 by one, and the previous result is given back by then.
-    const std::pair<StampError, RawStamps>& At(qsizetype i)
+    // The next entry, or null after the last. The entry before is given back by then.
+    const ShownEntry* Next()
     {
-        if (i >= m_readKnown) {
+        if (m_next % Chunk == 0 || m_next >= m_readKnown) {
             std::unique_lock lock(m_mutex);
-            m_taken = i;
+            m_taken = m_next;
             m_changed.notify_all();
-            m_changed.wait(lock, [&] { return m_read > i; });
+            m_changed.wait(lock, [&] { return m_read > m_next || m_done; });
             m_readKnown = m_read;
+            if (m_next >= m_read)
+                return nullptr;
         }
-        return m_ring[size_t(i % RingSize)];
+        return &m_ring[size_t(m_next++ % RingSize)];
     }
+    // Folders whose content could not be listed; complete once Next() gave null.
+    const QList<ChangeFailure>& Failures() const { return m_failures; }
 
   private:
     static constexpr qsizetype Chunk = 512;
@@ -54,33 +68,51 @@ class ReadAhead
     void Run()
     {
         StampReader reader;
-        const qsizetype n = m_paths.size();
-        qsizetype room = 0; // entries that may be read before the ring is asked again
-        for (qsizetype i = 0; i < n;) {
-            if (i >= room) {
+        qsizetype written = 0;
+        qsizetype room = 0; // entries that may be written before the ring is asked again
+        const auto take = [&](const QByteArray& path) {
+            if (written >= room) {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return i < m_taken + RingSize; });
-                room = m_taken + RingSize;
+                m_read = written;
+                m_changed.notify_all();
+                m_changed.wait(lock, [&] { return written < m_taken + RingSize || m_abandoned; });
+                if (m_abandoned)
+                    return false;
+                room = std::min(m_taken + RingSize, written + Chunk);
             }
-            const qsizetype end = std::min({n, room, i + Chunk});
-            for (; i < end; ++i) {
-                auto& [error, stamps] = m_ring[size_t(i % RingSize)];
-                error = reader.Read(m_paths.at(i), stamps);
+            ShownEntry& entry = m_ring[size_t(written % RingSize)];
+            entry.path = path;
+            entry.error = reader.Read(path, entry.stamps);
+            ++written;
+            return true;
+        };
+        if (m_recursive) {
+            m_failures = ExpandFolders(m_paths, WalkFoundFn(take)).failures;
+        } else {
+            for (const QByteArray& path : m_paths) {
+                if (!take(path))
+                    break;
             }
-            {
-                std::lock_guard lock(m_mutex);
-                m_read = i;
-            }
-            m_changed.notify_all();
         }
+        {
+            std::lock_guard lock(m_mutex);
+            m_read = written;
+            m_done = true;
+        }
+        m_changed.notify_all();
     }
 
     const QList<QByteArray>& m_paths;
-    std::vector<std::pair<StampError, RawStamps>> m_ring;
+    const bool m_recursive;
+    std::vector<ShownEntry> m_ring;
+    QList<ChangeFailure> m_failures; // written by the thread before m_done
     std::mutex m_mutex;
     std::condition_variable m_changed;
     qsizetype m_read = 0;      // entries read (under m_mutex)
-    qsizetype m_taken = 0;     // entries whose slots may be read again (under m_mutex)
+    qsizetype m_taken = 0;     // entries whose slots may be written again (under m_mutex)
+    bool m_done = false;       // nothing more to come (under m_mutex)
+    bool m_abandoned = false;  // the caller stopped asking (under m_mutex)
+    qsizetype m_next = 0;      // the caller's next entry
     qsizetype m_readKnown = 0; // m_read as the caller last saw it
     std::thread m_thread;
 };
@@ -89,26 +121,19 @@ class ReadAhead
 
 int RunShowCommand(const CliOptions& options)
 {
-    QList<QByteArray> paths = GivenPaths(options);
+    const QList<QByteArray> paths = GivenPaths(options);
     bool failed = false;
-    if (options.recursive) {
-        FolderWalk walk = ExpandFolders(paths);
-        paths = std::move(walk.paths);
-        for (const ChangeFailure& f : std::as_const(walk.failures))
-            PrintLine(ShownPath(f.path) + ": " + StampErrorText(f.reason).toUtf8());
-        failed = !walk.failures.isEmpty();
-    }
     Output out(stdout);
-    ReadAhead reader(paths);
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const QByteArray& path = paths.at(i);
-        const auto& [error, stamps] = reader.At(i);
-        if (error != StampError::None) {
+    ReadAhead reader(paths, options.recursive);
+    while (const ShownEntry* entry = reader.Next()) {
+        const QByteArray& path = entry->path;
+        if (entry->error != StampError::None) {
             out.Flush();
-            PrintLine(ShownPath(path) + ": " + StampErrorText(error).toUtf8());
+            PrintLine(ShownPath(path) + ": " + StampErrorText(entry->error).toUtf8());
             failed = true;
             continue;
         }
+        const RawStamps& stamps = entry->stamps;
         QByteArray& b = out.Buffer();
         if (options.json) {
             b.append('{');
@@ -128,6 +153,11 @@ int RunShowCommand(const CliOptions& options)
             b.append('\n');
         }
         out.Ready();
+    }
+    out.Flush();
+    for (const ChangeFailure& f : reader.Failures()) {
+        PrintLine(ShownPath(f.path) + ": " + StampErrorText(f.reason).toUtf8());
+        failed = true;
     }
     return failed ? ExitFailed : ExitDone;
 }

@@ -10,15 +10,19 @@ struct Walker
 {
     FolderWalk& walk;
     const WalkProgressFn& progress;
+    const WalkFoundFn& found;
 
     bool Found(const QByteArray& path)
     {
-        walk.paths.append(path);
-        if (progress && !progress(int(walk.paths.size()))) {
-            walk.cancelled = true;
-            return false;
+        bool goOn;
+        if (found) {
+            goOn = found(path);
+        } else {
+            walk.paths.append(path);
+            goOn = !progress || progress(int(walk.paths.size()));
         }
-        return true;
+        walk.cancelled = !goOn;
+        return goOn;
     }
 
     // The folder itself is already in the list. False when the walk was stopped.
@@ -42,12 +46,10 @@ struct Walker
     }
 };
 
-} // namespace
-
-FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkProgressFn& progress)
+FolderWalk Walk(const QList<QByteArray>& selection, const WalkProgressFn& progress, const WalkFoundFn& found)
 {
     FolderWalk walk;
-    Walker walker{walk, progress};
+    Walker walker{walk, progress, found};
     for (const QByteArray& path : selection) {
         if (!walker.Found(path))
             break;
@@ -55,6 +57,18 @@ FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkProgressF
             break;
     }
     return walk;
+}
+
+} // namespace
+
+FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkProgressFn& progress)
+{
+    return Walk(selection, progress, {});
+}
+
+FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkFoundFn& found)
+{
+    return Walk(selection, {}, found);
 }
 
 QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder)

@@ -21,6 +21,8 @@ struct FolderWalk
 
 // Told how many entries were found so far; returning false stops the walk.
 using WalkProgressFn = std::function<bool(int found)>;
+// Given each entry as it is found; returning false stops the walk.
+using WalkFoundFn = std::function<bool(const QByteArray& path)>;
 
 // Each selected folder is followed by its entries in byte order of their names, subfolders depth
 // first. Links to folders are neither entered nor taken (their target lies outside the tree, or
@@ -28,6 +30,8 @@ using WalkProgressFn = std::function<bool(int found)>;
 // link stays in the selection as it is but is not entered. A folder whose content can't be listed
 // stays in the list (its own stamps may still change) and is reported; the rest goes on.
 FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkProgressFn& progress = {});
+// The same walk, with each entry handed to `found` in that order instead of collected in paths.
+FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkFoundFn& found);
 
 // `path` relative to `folder` where it lies inside it, for the failure details; else as it is.
 QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder);
