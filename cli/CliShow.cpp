@@ -22,9 +22,9 @@ struct ShownEntry
     RawStamps stamps;
 };
 
-// Finds the entries and reads their stamps on a thread of its own, as find does, up to a ring's
-// length ahead of the text: that thread waits for the kernel, the text for the processor, and on
-// two cores both go on at once.
+// Finds the entries on one thread and reads their stamps on another, up to a ring's length ahead
+// of the text: finding and reading wait for the kernel, the text for the processor, and on two
+// cores they go on at once.
 class ReadAhead
 {
   public:
@@ -32,7 +32,8 @@ class ReadAhead
     ReadAhead(const QList<QByteArray>& paths, bool recursive)
         : m_paths(paths), m_recursive(recursive), m_ring(RingSize)
     {
-        m_thread = std::thread([this] { Run(); });
+        m_finder = std::thread([this] { Find(); });
+        m_reader = std::thread([this] { Read(); });
     }
     ~ReadAhead()
     {
@@ -41,7 +42,8 @@ class ReadAhead
             m_abandoned = true;
         }
         m_changed.notify_all();
-        m_thread.join();
+        m_finder.join();
+        m_reader.join();
     }
 
     // The next entry, or null after the last. The entry before is given back by then.
@@ -51,7 +53,7 @@ class ReadAhead
             std::unique_lock lock(m_mutex);
             m_taken = m_next;
             m_changed.notify_all();
-            m_changed.wait(lock, [&] { return m_read > m_next || m_done; });
+            m_changed.wait(lock, [&] { return m_read > m_next || m_readAll; });
             m_readKnown = m_read;
             if (m_next >= m_read)
                 return nullptr;
@@ -65,25 +67,22 @@ class ReadAhead
     static constexpr qsizetype Chunk = 512;
     static constexpr qsizetype RingSize = 32 * Chunk;
 
-    void Run()
+    void Find()
     {
-        StampReader reader;
-        qsizetype written = 0;
-        qsizetype room = 0; // entries that may be written before the ring is asked again
+        qsizetype found = 0;
+        qsizetype room = 0; // entries that may be put in before the ring is asked again
         const auto take = [&](const QByteArray& path) {
-            if (written >= room) {
+            if (found >= room) {
                 std::unique_lock lock(m_mutex);
-                m_read = written;
+                m_found = found;
                 m_changed.notify_all();
-                m_changed.wait(lock, [&] { return written < m_taken + RingSize || m_abandoned; });
+                m_changed.wait(lock, [&] { return found < m_taken + RingSize || m_abandoned; });
                 if (m_abandoned)
                     return false;
-                room = std::min(m_taken + RingSize, written + Chunk);
+                room = std::min(m_taken + RingSize, found + Chunk);
             }
-            ShownEntry& entry = m_ring[size_t(written % RingSize)];
-            entry.path = path;
-            entry.error = reader.Read(path, entry.stamps);
-            ++written;
+            m_ring[size_t(found % RingSize)].path = path;
+            ++found;
             return true;
         };
         if (m_recursive) {
@@ -96,8 +95,33 @@ class ReadAhead
         }
         {
             std::lock_guard lock(m_mutex);
-            m_read = written;
-            m_done = true;
+            m_found = found;
+            m_foundAll = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void Read()
+    {
+        StampReader reader;
+        qsizetype read = 0;
+        for (;;) {
+            qsizetype end;
+            {
+                std::unique_lock lock(m_mutex);
+                m_read = read;
+                m_changed.notify_all();
+                m_changed.wait(lock, [&] { return read < m_found || m_foundAll || m_abandoned; });
+                if (m_abandoned || (read >= m_found && m_foundAll)) {
+                    m_readAll = true;
+                    break;
+                }
+                end = std::min(m_found, read + Chunk);
+            }
+            for (; read < end; ++read) {
+                ShownEntry& entry = m_ring[size_t(read % RingSize)];
+                entry.error = reader.Read(entry.path, entry.stamps);
+            }
         }
         m_changed.notify_all();
     }
@@ -105,16 +129,21 @@ class ReadAhead
     const QList<QByteArray>& m_paths;
     const bool m_recursive;
     std::vector<ShownEntry> m_ring;
-    QList<ChangeFailure> m_failures; // written by the thread before m_done
+    QList<ChangeFailure> m_failures; // written by the finder before m_foundAll
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    qsizetype m_read = 0;      // entries read (under m_mutex)
-    qsizetype m_taken = 0;     // entries whose slots may be written again (under m_mutex)
-    bool m_done = false;       // nothing more to come (under m_mutex)
-    bool m_abandoned = false;  // the caller stopped asking (under m_mutex)
-    qsizetype m_next = 0;      // the caller's next entry
+    // Under m_mutex: how far each stage got.
+    qsizetype m_found = 0;
+    qsizetype m_read = 0;
+    qsizetype m_taken = 0; // entries whose slots may be filled again
+    bool m_foundAll = false;
+    bool m_readAll = false;
+    bool m_abandoned = false; // the caller stopped asking
+    // The caller's own.
+    qsizetype m_next = 0;
     qsizetype m_readKnown = 0; // m_read as the caller last saw it
-    std::thread m_thread;
+    std::thread m_finder;
+    std::thread m_reader;
 };
 
 } // namespace
