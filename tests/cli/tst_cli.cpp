@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -409,6 +410,44 @@ class TestCli : public QObject
             return;
         }
         QFAIL("a.txt not in the output");
+    }
+
+    // A tree larger than the hand-over chunks between finding, reading and printing: every entry
+    // once, in the walk's order, each with its own stamps.
+    void showWholeTree()
+    {
+        QVERIFY(MakeFolder(path("baum")));
+        QVERIFY(MakeFolder(path("baum/unten")));
+        QList<QByteArray> expected{"baum"};
+        for (int i = 0; i < 1300; ++i)
+            expected << "baum/d" + QByteArray::number(10000 + i);
+        expected << "baum/unten";
+        for (int i = 0; i < 400; ++i)
+            expected << "baum/unten/d" + QByteArray::number(10000 + i);
+        for (const QByteArray& name : std::as_const(expected)) {
+            if (!name.endsWith("baum") && !name.endsWith("unten"))
+                QVERIFY(MakeFile(path(name)));
+        }
+        // Stamped once everything is made: a new entry moves its folder's last write.
+        QHash<QByteArray, qint64> writeNs;
+        for (int i = 0; i < expected.size(); ++i) {
+            const Stamp write =
+                AsKept({OriginalWrite.sec - i, (i * 7919L * StampResolutionNs()) % 1'000'000'000});
+            QVERIFY(setStamps(path(expected[i]), OriginalAccess, write));
+            writeNs.insert(expected[i], write.sec * 1'000'000'000 + write.nsec);
+        }
+
+        const Result r = run(
+            {QStringLiteral("show"), QStringLiteral("-r"), QStringLiteral("--json"), QStringLiteral("baum")});
+        QCOMPARE(r.exitCode, 0);
+        const QList<QJsonObject> lines = jsonLines(r.out);
+        QCOMPARE(lines.size(), expected.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const QByteArray shown =
+                QDir::fromNativeSeparators(lines[i].value(QStringLiteral("path")).toString()).toUtf8();
+            QCOMPARE(shown, expected[i]);
+            QCOMPARE(lines[i].value(QStringLiteral("modified_ns")).toInteger(), writeNs.value(expected[i]));
+        }
     }
 
     // A run of the tool is a run of the window's history, and the window's undo takes it back.
