@@ -208,16 +208,22 @@ int benchWindow(QStringList args)
     settle.exec();
     const double settledCpu = cpuMs() - cpuBefore;
 
-    std::vector<double> refills;
-    for (int i = 0; i < Runs; ++i) {
+    // One refill as activating the window starts it, until the filled list is painted.
+    const auto refill = [&](std::vector<double>& times) {
         watch.arm();
         t.start();
         window.FormActivate();
         if (!waitFor([&] { return watch.painted(); }, 600'000)) {
             std::fprintf(stderr, "a refill never showed the filled list\n");
-            return 1;
+            return false;
         }
-        refills.push_back(msSince(t));
+        times.push_back(msSince(t));
+        return true;
+    };
+    std::vector<double> refills;
+    for (int i = 0; i < Runs; ++i) {
+        if (!refill(refills))
+            return 1;
         QCoreApplication::processEvents();
     }
 
@@ -236,14 +242,8 @@ int benchWindow(QStringList args)
     std::vector<double> refillsSelected;
     for (int i = 0; i < Runs; ++i) {
         window.actAlleAuswaehlenExecute();
-        watch.arm();
-        t.start();
-        window.FormActivate();
-        if (!waitFor([&] { return watch.painted(); }, 600'000)) {
-            std::fprintf(stderr, "a refill never showed the filled list\n");
+        if (!refill(refillsSelected))
             return 1;
-        }
-        refillsSelected.push_back(msSince(t));
     }
     const bool allStillSelected =
         list->selectionModel()->selection().size() == 1 && list->selectionModel()->isRowSelected(rows - 1);

@@ -6,7 +6,8 @@
 
 namespace Kronel {
 
-struct RecordingDate
+// Calendar fields of a local date and time, as names and EXIF write them.
+struct WallClock
 {
     int year = 0;
     int month = 0;
@@ -15,7 +16,12 @@ struct RecordingDate
     int minute = 0;
     int second = 0;
     int millisecond = 0;
-    bool hasOffset = false; // without one the value is local wall-clock time
+};
+
+struct RecordingDate
+{
+    WallClock clock;
+    bool hasOffset = false; // without one the clock is local wall-clock time
     int offsetSeconds = 0;  // east of UTC
 };
 

@@ -80,11 +80,9 @@ StampError CommonValue(const QByteArray& path, const RawStamps& stamps, const Ch
         RecordingDate date;
         if (!ReadRecordingDate(path, date))
             return StampError::NoRecordingDate;
-        const WallClock w{date.year,   date.month,  date.day,        date.hour,
-                          date.minute, date.second, date.millisecond};
-        if (!IsValidWallClock(w))
+        if (!IsValidWallClock(date.clock))
             return StampError::NoRecordingDate;
-        return WallClockToStamp(w, date.hasOffset ? &date.offsetSeconds : nullptr, out);
+        return WallClockToStamp(date.clock, date.hasOffset ? &date.offsetSeconds : nullptr, out);
     }
     case TakeSource::NameDate: {
         WallClock w;

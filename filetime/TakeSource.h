@@ -3,25 +3,11 @@
 // a reference file. PlanChange uses them; the window shows them for the current row.
 
 #include "filetime/ChangeRun.h"
+#include "filetime/RecordingDate.h"
 
 #include <QStringView>
 
 namespace Kronel {
-
-// The source's name as the window offers it ("Aufnahmedatum (Foto)").
-QString TakeSourceName(TakeSource source);
-
-// Calendar fields of a local date and time, as names and EXIF write them.
-struct WallClock
-{
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-};
 
 // The source as the window's list and the history name it: "Änderungsdatum", ..., "Referenzdatei".
 QString TakeSourceName(TakeSource source);

@@ -37,7 +37,7 @@ bool Digits(const std::string& s, size_t pos, size_t count, int& value)
 
 // "YYYY:MM:DD HH:MM:SS"; the separators are not looked at, some writers use others. The calendar
 // check is the caller's; zeros (an unset date) fail here already.
-bool ParseDateTime(const std::string& s, RecordingDate& out)
+bool ParseDateTime(const std::string& s, WallClock& out)
 {
     return s.size() >= 19 && Digits(s, 0, 4, out.year) && Digits(s, 5, 2, out.month) &&
            Digits(s, 8, 2, out.day) && Digits(s, 11, 2, out.hour) && Digits(s, 14, 2, out.minute) &&
@@ -113,9 +113,9 @@ bool ReadRecordingDate(const QByteArray& path, RecordingDate& out)
                                  Tags{"Exif.Photo.DateTimeDigitized", "Exif.Photo.OffsetTimeDigitized",
                                       "Exif.Photo.SubSecTimeDigitized"}}) {
             RecordingDate date;
-            if (!ParseDateTime(Value(exif, tags.date), date))
+            if (!ParseDateTime(Value(exif, tags.date), date.clock))
                 continue;
-            date.millisecond = SubSecondMs(Value(exif, tags.subSeconds));
+            date.clock.millisecond = SubSecondMs(Value(exif, tags.subSeconds));
             date.hasOffset = ParseOffset(Value(exif, tags.offset), date.offsetSeconds);
             out = date;
             return true;

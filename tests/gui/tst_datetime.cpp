@@ -182,7 +182,7 @@ void TestDateTime::initTestCase()
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     // The change runs' undo journals stay out of the user's history folder.
-    qputenv("XDG_STATE_HOME", QFile::encodeName(m_config.path() + QStringLiteral("/state")));
+    qputenv(HistoryBaseVariable(), QFile::encodeName(m_config.path() + QStringLiteral("/state")));
     m_registry = std::make_unique<RegistrySandbox>();
     QVERIFY2(m_registry->problem().isEmpty(), qPrintable(m_registry->problem()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

@@ -128,7 +128,7 @@ void TestSource::initTestCase()
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     QVERIFY(m_state.isValid());
-    qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
+    qputenv(HistoryBaseVariable(), QFile::encodeName(m_state.path()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
         g_shown.append(d.Text);

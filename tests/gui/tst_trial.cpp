@@ -825,7 +825,7 @@ int main(int argc, char* argv[])
 {
     // The undo journals of the change runs go to a history folder of the test's own.
     QTemporaryDir state;
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    qputenv(HistoryBaseVariable(), QFile::encodeName(state.path()));
     QTemporaryDir screen;
     const QByteArray size = qEnvironmentVariableIsSet("KRONEL_TEST_SCREEN") ? qgetenv("KRONEL_TEST_SCREEN")
                                                                             : QByteArray("1366x768");
