@@ -60,9 +60,13 @@ StampError ShiftStamp(const std::optional<StampTime>& source, const ShiftAmounts
     if (!source || !StampToFileTime(*source, ft))
         return StampError::SourceUnknown;
     const StampError error = ShiftFileTime(ft, amounts);
-    if (error == StampError::None)
-        result = FileTimeToStamp(ft);
-    return error;
+    if (error != StampError::None)
+        return error;
+    // A file time keeps 100 ns; the nanoseconds below them come back as they were.
+    StampTime shifted = FileTimeToStamp(ft);
+    shifted.nanoseconds += source->nanoseconds % 100;
+    result = shifted;
+    return StampError::None;
 }
 
 // The absolute value's file time, made once per run: the zone lookups cost more than the entry's

@@ -30,11 +30,6 @@ bool AddMilliseconds(TDateTime& t, int n, qint64 unit)
     return true;
 }
 
-FILETIME CutToMillisecond(FILETIME ft)
-{
-    return FILETIME{ft.ticks - ft.ticks % TicksPerMillisecond};
-}
-
 // Beyond this no hour, minute or second amount can bring a value back into 1601..9999, and the
 // millisecond sums stay far inside 64 bits.
 constexpr qint64 YearBound = 1'000'000;
@@ -49,7 +44,10 @@ int MonthLengthOf(qint64 year, int month)
 
 StampError ShiftFileTime(FILETIME& stamp, const ShiftAmounts& s)
 {
-    const FILETIME source = CutToMillisecond(stamp);
+    // Every step below moves whole milliseconds and keeps the time of day, so the ticks below the
+    // millisecond go past the calendar arithmetic and come back unchanged.
+    const quint64 subMillisecond = stamp.ticks % TicksPerMillisecond;
+    const FILETIME source{stamp.ticks - subMillisecond};
     TDateTime local = 0;
     qint64 localMs = 0;
     if (!FileTimeToLocalDateTime(source, local) || !DateTimeToMs(local, localMs))
@@ -91,8 +89,15 @@ StampError ShiftFileTime(FILETIME& stamp, const ShiftAmounts& s)
         !FileTimeToLocalDateTime(result, resultLocal) || !DateTimeToMs(resultLocal, resultMs) ||
         FloorDiv(resultMs, MsPerDay) < DayNumberOf1601)
         return StampError::NoFileTime;
-    stamp = result;
+    // Checked on the whole millisecond: less than one more can't leave the day.
+    stamp = FILETIME{result.ticks + subMillisecond};
     return StampError::None;
+}
+
+bool IsZeroShift(const ShiftAmounts& s)
+{
+    return s.years == 0 && s.months == 0 && s.weeks == 0 && s.days == 0 && s.hours == 0 && s.minutes == 0 &&
+           s.seconds == 0;
 }
 
 bool FitShiftAmounts(const WideShiftAmounts& w, ShiftAmounts& out)

@@ -19,12 +19,14 @@ bool ShiftFileTimes(const QByteArray& path, int years, int months, int weeks, in
 bool TakeFileTimes(const QByteArray& path, TakeSource source, const QByteArray& reference, bool creation,
                    bool lastAccess, bool lastWrite);
 
-// One stamp moved by the amounts, cut to the millisecond first: years, months, weeks and days,
+// One stamp moved by the amounts, every tick below the second kept: years, months, weeks and days,
 // in that order, on the local date with the wall-clock time kept; the local result resolved to an
 // instant once (LocalToUtc's gap and overlap rule); then hours, minutes and seconds as an exact
 // duration. Only the final value is checked: SourceUnknown when the stamp has no local value,
 // NoFileTime when the result has no file time or a local date outside 1601..9999.
 StampError ShiftFileTime(FILETIME& stamp, const ShiftAmounts& amounts);
+// True when every amount is 0: such a shift changes nothing and is not offered as a run.
+bool IsZeroShift(const ShiftAmounts& amounts);
 
 // Shift amounts as a caller may take them, of any size (the command line).
 struct WideShiftAmounts

@@ -99,22 +99,24 @@ void TestChangeRun::run_data()
         << abs << ShiftAmounts{} << true << false << eve << OriginalWrite;
     QTest::newRow("absolute, none ticked")
         << abs << ShiftAmounts{} << false << false << OriginalAccess << OriginalWrite;
-    QTest::newRow("zero shift cuts ticks")
-        << shift << ShiftAmounts{} << true << true << cutToMs(OriginalAccess) << cutToMs(OriginalWrite);
-    QTest::newRow("zero shift, last access only")
-        << shift << ShiftAmounts{} << true << false << cutToMs(OriginalAccess) << OriginalWrite;
+    QTest::newRow("zero shift keeps every digit")
+        << shift << ShiftAmounts{} << true << true << OriginalAccess << OriginalWrite;
+    QTest::newRow("one second, last access only")
+        << shift << ShiftAmounts{0, 0, 0, 0, 0, 0, 1} << true << false
+        << Stamp{OriginalAccess.sec + 1, OriginalAccess.nsec} << OriginalWrite;
     QTest::newRow("zero shift, none ticked")
         << shift << ShiftAmounts{} << false << false << OriginalAccess << OriginalWrite;
     // 1 week 2 days 3 hours 4 minutes 5 seconds; no clock change near June.
     const qint64 duration = 9 * 86400 + 3 * 3600 + 4 * 60 + 5;
-    QTest::newRow("shift by durations") << shift << ShiftAmounts{0, 0, 1, 2, 3, 4, 5} << false << true
-                                        << OriginalAccess << Stamp{OriginalWrite.sec + duration, 123'000'000};
+    QTest::newRow("shift by durations")
+        << shift << ShiftAmounts{0, 0, 1, 2, 3, 4, 5} << false << true << OriginalAccess
+        << Stamp{OriginalWrite.sec + duration, OriginalWrite.nsec};
     // Years before months: 10.06.2021 -> 10.08.2022, 426 days, summer time at both ends.
     QTest::newRow("shift by a year and two months")
         << shift << ShiftAmounts{1, 2, 0, 0, 0, 0, 0} << false << true << OriginalAccess
-        << Stamp{OriginalWrite.sec + 426 * 86400, 123'000'000};
+        << Stamp{OriginalWrite.sec + 426 * 86400, OriginalWrite.nsec};
     QTest::newRow("shift backwards") << shift << ShiftAmounts{0, 0, 0, -3, 0, 0, -1} << true << false
-                                     << Stamp{OriginalAccess.sec - 3 * 86400 - 1, 987'000'000}
+                                     << Stamp{OriginalAccess.sec - 3 * 86400 - 1, OriginalAccess.nsec}
                                      << OriginalWrite;
 }
 
@@ -466,6 +468,5 @@ void TestChangeRun::fileNamedTwiceIsShiftedOnce()
     QCOMPARE(outcome.processed, int(paths.size()));
     Stamp a, w;
     readStamps(base + "a.txt", a, w);
-    const Stamp original = cutToMs(OriginalWrite);
-    QCOMPARE(w, (Stamp{original.sec + 3600, original.nsec}));
+    QCOMPARE(w, (Stamp{OriginalWrite.sec + 3600, OriginalWrite.nsec}));
 }

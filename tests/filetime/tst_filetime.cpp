@@ -635,24 +635,29 @@ void TestFileTime::shiftFile_data()
     QTest::addColumn<QString>("start");      // last write before, ISO with zone
     QTest::addColumn<int>("startNanos");     // below the millisecond
     QTest::addColumn<QList<int>>("amounts"); // years .. seconds
-    QTest::addColumn<QString>("result");     // last write after; empty: refused
+    QTest::addColumn<QString>("result");     // last write after, the same below the millisecond;
+                                             // empty: refused
 
-    QTest::newRow("all zero cuts to the millisecond")
+    QTest::newRow("all zero keeps every digit")
         << "2021-05-05T10:20:30.123Z" << 456'789 << QList<int>{0, 0, 0, 0, 0, 0, 0}
         << "2021-05-05T10:20:30.123Z";
     QTest::newRow("one day across the spring change keeps the wall clock")
         << "2023-03-25T12:00:00+01:00" << 0 << QList<int>{0, 0, 0, 1, 0, 0, 0} << "2023-03-26T12:00:00+02:00";
-    QTest::newRow("one month across the spring change keeps the wall clock")
-        << "2023-03-15T12:00:00+01:00" << 0 << QList<int>{0, 1, 0, 0, 0, 0, 0} << "2023-04-15T12:00:00+02:00";
+    QTest::newRow("one month across the spring change keeps the wall clock and every digit")
+        << "2023-03-15T12:00:00.999+01:00" << 999'999 << QList<int>{0, 1, 0, 0, 0, 0, 0}
+        << "2023-04-15T12:00:00.999+02:00";
     QTest::newRow("hours across the autumn change")
         << "2023-10-29T01:30:00+02:00" << 0 << QList<int>{0, 0, 0, 0, 2, 0, 0} << "2023-10-29T02:30:00+01:00";
+    QTest::newRow("an hour to the last nanosecond of 9999")
+        << "9999-12-31T22:59:59.999+01:00" << 999'999 << QList<int>{0, 0, 0, 0, 1, 0, 0}
+        << "9999-12-31T23:59:59.999+01:00";
     QTest::newRow("zero shift in the repeated hour stays")
         << "2023-10-29T02:30:00.500+01:00" << 0 << QList<int>{0, 0, 0, 0, 0, 0, 0}
         << "2023-10-29T02:30:00.500+01:00";
     QTest::newRow("years with leap day")
         << "2024-02-29T10:00:00+01:00" << 0 << QList<int>{1, 0, 0, 0, 0, 0, 0} << "2025-02-28T10:00:00+01:00";
     QTest::newRow("back before 1899-12-30")
-        << "1900-01-01T06:00:00+01:00" << 0 << QList<int>{0, 0, 0, -3, 0, 0, 0}
+        << "1900-01-01T06:00:00+01:00" << 250'001 << QList<int>{0, 0, 0, -3, 0, 0, 0}
         << "1899-12-29T06:00:00+01:00";
     QTest::newRow("before 1601") << "1601-01-05T00:00:00Z" << 0 << QList<int>{0, 0, -1, 0, 0, 0, 0} << "";
     QTest::newRow("year step before year 1")
@@ -683,10 +688,14 @@ void TestFileTime::shiftFile()
     QCOMPARE(ok, !result.isEmpty());
     const DiskStamps after = Raw(path);
     QVERIFY(Same(after.access, before.access));
-    if (ok)
-        QCOMPARE(AsFileTime(after.write).ticks, Ticks(result).ticks);
-    else
+    if (ok) {
+        const qint64 resultMs = QDateTime::fromString(result, Qt::ISODateWithMs).toMSecsSinceEpoch();
+        const qint64 resultSec = resultMs / 1000 - (resultMs % 1000 < 0 ? 1 : 0);
+        QCOMPARE(after.write,
+                 AsKept({resultSec, long(resultMs - resultSec * 1000) * 1'000'000 + startNanos}));
+    } else {
         QVERIFY(Same(after.change, before.change));
+    }
 }
 
 void TestFileTime::refusedWithoutTouching_data()
@@ -1003,9 +1012,10 @@ void TestFileTime::writeBesideBadStamp()
         QCOMPARE(AsFileTime(after.write).ticks, Ticks("2023-12-24T18:30:00+01:00").ticks);
     else
         QVERIFY(Same(after.write, before.write)); // to the nanosecond, 1500 as it was
-    if (written && lastAccess) {
-        const char* expected = call == "shift" ? "2020-09-14T12:26:40.987Z" : "2023-12-24T18:30:00+01:00";
-        QCOMPARE(AsFileTime(after.access).ticks, Ticks(expected).ticks);
+    if (written && lastAccess && call == "shift") {
+        QVERIFY(Same(after.access, Stamp{1'600'000'000 + 86'400, OddAccessNs})); // every digit kept
+    } else if (written && lastAccess) {
+        QCOMPARE(AsFileTime(after.access).ticks, Ticks("2023-12-24T18:30:00+01:00").ticks);
     } else {
         QVERIFY(Same(after.access, before.access));
     }
