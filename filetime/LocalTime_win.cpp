@@ -1,5 +1,6 @@
 #include "filetime/LocalTime.h"
 
+#include <limits>
 #include <windows.h>
 
 namespace Kronel {
@@ -11,9 +12,11 @@ constexpr qint64 TicksPerSecond = 10'000'000;
 
 bool ToSystemTime(qint64 unixSeconds, ::SYSTEMTIME& st)
 {
-    const qint64 ticks = (unixSeconds + EpochOffsetSeconds) * TicksPerSecond;
-    if (ticks < 0)
+    // Checked before the product: a stamp far outside what a file time holds would overflow it.
+    if (unixSeconds < -EpochOffsetSeconds ||
+        unixSeconds > std::numeric_limits<qint64>::max() / TicksPerSecond - EpochOffsetSeconds)
         return false;
+    const qint64 ticks = (unixSeconds + EpochOffsetSeconds) * TicksPerSecond;
     ULARGE_INTEGER u;
     u.QuadPart = quint64(ticks);
     ::FILETIME ft{u.LowPart, u.HighPart};

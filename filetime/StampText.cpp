@@ -36,11 +36,21 @@ char* Put2(char* p, int value)
     return p + 2;
 }
 
+// About two billion years either way: as far as any zone rules answer (the C library counts years
+// in an int), and far enough inside 64 bits that no sum below can overflow. tmpfs keeps any second.
+bool HasCalendar(qint64 utcSeconds)
+{
+    constexpr qint64 bound = qint64(1) << 56;
+    return utcSeconds >= -bound && utcSeconds <= bound;
+}
+
 } // namespace
 
 // An hour that starts and ends on one offset has no transition inside: transitions lie months apart.
 bool OffsetCache::OffsetAt(qint64 utcSeconds, int& offset)
 {
+    if (!HasCalendar(utcSeconds))
+        return false;
     const qint64 hour = FloorDiv(utcSeconds, 3600);
     Slot& slot = m_slots[FloorMod(hour, 64)];
     if (slot.hour == hour) {
@@ -58,6 +68,8 @@ bool OffsetCache::OffsetAt(qint64 utcSeconds, int& offset)
 bool ToLocalStamp(const StampTime& stamp, LocalStamp& out, OffsetCache* cache)
 {
     int offset = 0;
+    if (!HasCalendar(stamp.seconds))
+        return false;
     if (!(cache ? cache->OffsetAt(stamp.seconds, offset) : LocalOffsetAt(stamp.seconds, offset)))
         return false;
     const qint64 local = stamp.seconds + offset;

@@ -56,6 +56,12 @@ class TestStampText : public QObject
         QTest::newRow("year 9999") << qint64(253402297199) << 0 << QByteArray("31.12.9999 23:59:59")
                                    << QByteArray("9999-12-31T23:59:59+01:00")
                                    << QByteArray("253402297199000000000");
+        // tmpfs keeps any 64-bit second; no calendar reaches the ends of that range.
+        QTest::newRow("first 64-bit second") << std::numeric_limits<qint64>::min() << 0 << QByteArray()
+                                             << QByteArray() << QByteArray("-9223372036854775808000000000");
+        QTest::newRow("last 64-bit second")
+            << std::numeric_limits<qint64>::max() << 999'999'999 << QByteArray() << QByteArray()
+            << QByteArray("9223372036854775807999999999");
     }
 
     // With and without the offset cache, also when the cache has seen the neighbouring hours.
@@ -67,12 +73,15 @@ class TestStampText : public QObject
         QFETCH(QByteArray, iso);
         QFETCH(QByteArray, ns);
         // 1900-01-01 UTC.
-        if (IsWindows() && seconds < -2208988800)
+        if (IsWindows() && seconds < -2208988800 && !text.isEmpty())
             QSKIP("Windows' zone rules have no history before 1900: there 1893 follows today's rules, "
                   "with summer time and without local mean time");
         const StampTime stamp{seconds, nanoseconds};
         OffsetCache cache;
-        for (const qint64 warm : {seconds - 3600, seconds + 3600, seconds - 1, seconds + 1}) {
+        for (const qint64 step : std::initializer_list<qint64>{-3600, 3600, -1, 1}) {
+            qint64 warm = 0;
+            if (qAddOverflow(seconds, step, &warm))
+                continue;
             QByteArray ignored;
             AppendStampIso(ignored, StampTime{warm, 0}, &cache);
         }
