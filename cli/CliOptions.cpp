@@ -301,6 +301,10 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
         out.request.mode = ChangeRequest::Shift;
         if (!FitShiftAmounts(wide, out.request.shift))
             return ShiftTooLarge;
+        // A run that moves nothing would only fill the history.
+        if (IsZeroShift(out.request.shift))
+            return QStringLiteral("Es fehlt die Verschiebung: geben Sie mindestens eine Zahl außer 0 an, mit "
+                                  "--years, --months, --weeks, --days, --hours, --minutes oder --seconds.");
     } else if (out.command == C::Take) {
         out.request.mode = ChangeRequest::Take;
         if (sources != 1)

@@ -92,6 +92,14 @@ void AppendShownPath(QByteArray& out, const QByteArray& path)
             continue;
         }
         const int n = c < 0x20 || c == 0x7f ? 0 : SequenceLength(p + i, size - i);
+        // U+0080..U+009F are control characters too (0x9b starts a terminal command like ESC [):
+        // each of their two bytes is escaped.
+        if (n == 2 && c == 0xc2 && p[i + 1] < 0xa0) {
+            AppendHexByte(out, c);
+            AppendHexByte(out, p[i + 1]);
+            i += 2;
+            continue;
+        }
         if (n == 0) {
             AppendHexByte(out, c);
             ++i;

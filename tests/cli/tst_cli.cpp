@@ -137,16 +137,16 @@ class TestCli : public QObject
         QTest::newRow("set, ISO date, --accessed")
             << l("set 2023-12-24 18:30:00 --accessed a.txt") << 0 << QByteArray("a.txt") << w << ChristmasEve
             << QByteArray();
-        QTest::newRow("shift by an hour, cut to the millisecond")
-            << l("shift --hours 1 a.txt") << 0 << QByteArray("a.txt") << Stamp{w.sec + 3600, 123'000'000}
-            << Stamp{a.sec + 3600, 987'000'000} << QByteArray();
+        QTest::newRow("shift by an hour keeps every digit")
+            << l("shift --hours 1 a.txt") << 0 << QByteArray("a.txt") << Stamp{w.sec + 3600, w.nsec}
+            << Stamp{a.sec + 3600, a.nsec} << QByteArray();
         QTest::newRow("shift back a day, option=value")
-            << l("shift --days=-1 -m a.txt") << 0 << QByteArray("a.txt") << Stamp{w.sec - 86400, 123'000'000}
-            << a << QByteArray();
+            << l("shift --days=-1 -m a.txt") << 0 << QByteArray("a.txt") << Stamp{w.sec - 86400, w.nsec} << a
+            << QByteArray();
         // More seconds than an int holds, and still a date the file can have (2116).
         QTest::newRow("shift by 3e9 seconds")
             << l("shift --seconds 3000000000 -m a.txt") << 0 << QByteArray("a.txt")
-            << Stamp{w.sec + 3'000'000'000LL, 123'000'000} << a << QByteArray();
+            << Stamp{w.sec + 3'000'000'000LL, w.nsec} << a << QByteArray();
         QTest::newRow("take access from write")
             << l("take --from-stamp m -a a.txt") << 0 << QByteArray("a.txt") << w << w << QByteArray();
         QTest::newRow("take from a reference")
@@ -182,6 +182,11 @@ class TestCli : public QObject
             << QByteArray("TT.MM.JJJJ oder JJJJ-MM-TT");
         QTest::newRow("no path") << l("set 24.12.2023 10:00:00") << 2 << QByteArray("a.txt") << w << a
                                  << QByteArray("Es fehlt der Pfad.");
+        QTest::newRow("shift without an amount") << l("shift a.txt") << 2 << QByteArray("a.txt") << w << a
+                                                 << QByteArray("Es fehlt die Verschiebung");
+        QTest::newRow("shift by amounts of 0")
+            << l("shift --hours 0 --days=-0 -m a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Es fehlt die Verschiebung");
         QTest::newRow("no number") << l("shift --hours eins a.txt") << 2 << QByteArray("a.txt") << w << a
                                    << QByteArray("„eins“ ist keine ganze Zahl");
         // Never wrapped into an int: refused.
@@ -253,16 +258,23 @@ class TestCli : public QObject
     void nullSeparated_data()
     {
         QTest::addColumn<QByteArray>("name");
-        QTest::newRow("newline") << QByteArray("zeile\nzwei.txt");
-        QTest::newRow("invalid UTF-8") << QByteArray("kaputt\xff\xfe.txt");
-        QTest::newRow("blanks at the ends") << QByteArray(" rand .txt ");
-        QTest::newRow("umlaut") << QByteArray("Grüße.txt");
-        QTest::newRow("backslash") << QByteArray("halb\\halb.txt");
+        QTest::addColumn<QByteArray>("display"); // in the lines of show and -n
+        QTest::newRow("newline") << QByteArray("zeile\nzwei.txt") << QByteArray("zeile\\nzwei.txt");
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("kaputt\xff\xfe.txt") << QByteArray("kaputt\\xff\\xfe.txt");
+        QTest::newRow("blanks at the ends") << QByteArray(" rand .txt ") << QByteArray(" rand .txt ");
+        QTest::newRow("umlaut") << QByteArray("Grüße.txt") << QByteArray("Grüße.txt");
+        QTest::newRow("backslash") << QByteArray("halb\\halb.txt") << QByteArray("halb\\halb.txt");
+        // U+009B, which a terminal takes as ESC [: a name could clear the screen.
+        QTest::newRow("C1 control character") << QByteArray("csi\xc2\x9b"
+                                                            "2J.txt")
+                                              << QByteArray("csi\\xc2\\x9b2J.txt");
     }
 
     void nullSeparated()
     {
         QFETCH(QByteArray, name);
+        QFETCH(QByteArray, display);
         if (const QString problem = NameProblem(name); !problem.isEmpty())
             QSKIP(qPrintable(problem));
         makeFile(name);
@@ -302,6 +314,11 @@ class TestCli : public QObject
             run({QStringLiteral("show"), QStringLiteral("-0"), QStringLiteral("-")}, name + '\0');
         QCOMPARE(text.out.count('\n'), 1); // one line per entry, also for a name with a newline
         QVERIFY(!text.out.contains('\xff'));
+        QVERIFY2(text.out.startsWith(display + '\t'), text.out.constData());
+        const Result planned = run({QStringLiteral("set"), QStringLiteral("-n"), QStringLiteral("24.12.2023"),
+                                    QStringLiteral("18:30:00"), QStringLiteral("-0"), QStringLiteral("-")},
+                                   name + '\0');
+        QVERIFY2(planned.out.startsWith(display + ": "), planned.out.constData());
         RemoveFile(path(name)); // QTemporaryDir can't remove a name that is no UTF-8
     }
 
@@ -352,7 +369,8 @@ class TestCli : public QObject
                              << "a.txt: Änderungsdatum " + w + " → 24.12.2023 18:30:00, Letzter Zugriff " +
                                     a + " → 24.12.2023 18:30:00\n";
         QTest::newRow("shift") << QStringList{"shift", "--dry-run", "--minutes", "-30", "-m", "a.txt"}
-                               << "a.txt: Änderungsdatum " + w + " → 10.06.2021 13:30:00,123000000\n";
+                               << "a.txt: Änderungsdatum " + w + " → 10.06.2021 13:30:00" +
+                                      Ticks(OriginalWrite) + "\n";
         // The tool joins a folder given and the names in it as the system writes paths.
         QTest::newRow("take") << QStringList{"take", "-n", "--reference", "ref.txt", "-m", "-r", "."}
                               << QDir::toNativeSeparators("./a.txt").toUtf8() + ": Änderungsdatum " + w +
