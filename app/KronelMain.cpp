@@ -577,7 +577,7 @@ void TfrmKronelMain::saveListState()
 void TfrmKronelMain::ActionListUpdate()
 {
     const bool hasFilter = !ui->editFilterMaske->text().isEmpty();
-    ui->actAendern->setEnabled(ui->XFiles->selectionModel()->hasSelection());
+    ui->actAendern->setEnabled(ui->XFiles->selectionModel()->hasSelection() && !shiftWithoutAmount());
     ui->actAlleAuswaehlen->setEnabled(m_files->rowCount() > 0);
     if (editFilterMaskeButton)
         editFilterMaskeButton->setEnabled(hasFilter);

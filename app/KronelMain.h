@@ -130,6 +130,7 @@ class TfrmKronelMain : public QWidget
     void actAendernExecute();
     void updateCreationAvailability(); // after every fill
     QList<QSpinBox*> shiftFields() const;
+    bool shiftWithoutAmount() const; // the shift page with every amount 0: nothing to change
     void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
     bool checkUncheckedExit();
 

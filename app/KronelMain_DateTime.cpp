@@ -18,7 +18,9 @@
 #include <QLocale>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -136,14 +138,25 @@ void TfrmKronelMain::setupDateTimeEntry()
 
     // Runs before the spin box's own focus-out, which would bring back the last value it had.
     auto* spinFilter = new TSpinExitFilter(this);
-    for (QSpinBox* spin : shiftFields())
+    for (QSpinBox* spin : shiftFields()) {
         spin->installEventFilter(spinFilter);
+        connect(spin, &QSpinBox::valueChanged, this, &TfrmKronelMain::ActionListUpdate);
+    }
+    connect(ui->nbDatZeit, &QStackedWidget::currentChanged, this, &TfrmKronelMain::ActionListUpdate);
 }
 
 QList<QSpinBox*> TfrmKronelMain::shiftFields() const
 {
     return {ui->seJahre,   ui->seMonate,  ui->seWochen,  ui->seTage,
             ui->seStunden, ui->seMinuten, ui->seSekunden};
+}
+
+bool TfrmKronelMain::shiftWithoutAmount() const
+{
+    if (ui->nbDatZeit->currentIndex() != 1)
+        return false;
+    const QList<QSpinBox*> fields = shiftFields();
+    return std::all_of(fields.begin(), fields.end(), [](const QSpinBox* spin) { return spin->value() == 0; });
 }
 
 // The click on a command took the focus from a field whose check has not run yet: it runs now,
@@ -228,6 +241,9 @@ void TfrmKronelMain::actAendernExecute()
         request.shift = {ui->seJahre->value(),   ui->seMonate->value(),  ui->seWochen->value(),
                          ui->seTage->value(),    ui->seStunden->value(), ui->seMinuten->value(),
                          ui->seSekunden->value()};
+        // A field emptied before the click held its last amount until it was settled just now.
+        if (Kronel::IsZeroShift(request.shift))
+            return;
     } else {
         if (!checkTakeRequest())
             return;

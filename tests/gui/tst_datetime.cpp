@@ -164,6 +164,8 @@ class TestDateTime : public QObject
 
     void change_data();
     void change();
+    void changeNeedsAnAmount_data();
+    void changeNeedsAnAmount();
     void refusedFieldTextWritesNothing_data();
     void refusedFieldTextWritesNothing();
     void filterStaysWhileTheListShowsAll_data();
@@ -553,16 +555,18 @@ void TestDateTime::change_data()
         << 0 << "24.12.2023 18:30:00" << none << false << true << all << "" << eve << OriginalWrite << 0;
     QTest::newRow("no box ticked") << 0 << "24.12.2023 18:30:00" << none << false << false << all << ""
                                    << OriginalAccess << OriginalWrite << 0;
-    QTest::newRow("zero shift cuts the ticks") << 1 << "" << none << true << true << all << ""
-                                               << cutToMs(OriginalAccess) << cutToMs(OriginalWrite) << 0;
+    QTest::newRow("a second's shift keeps the ticks")
+        << 1 << "" << QList<int>{0, 0, 0, 0, 0, 0, 1} << true << true << all << ""
+        << Stamp{OriginalAccess.sec + 1, OriginalAccess.nsec}
+        << Stamp{OriginalWrite.sec + 1, OriginalWrite.nsec} << 0;
     const qint64 duration = 9 * 86400 + 3 * 3600 + 4 * 60 + 5;
     QTest::newRow("shift by every duration field")
         << 1 << "" << QList<int>{0, 0, 1, 2, 3, 4, 5} << true << false << all << "" << OriginalAccess
-        << Stamp{OriginalWrite.sec + duration, 123'000'000} << 0;
+        << Stamp{OriginalWrite.sec + duration, OriginalWrite.nsec} << 0;
     // 10.06.2021 -> 10.08.2022 is 426 days; years go before months.
     QTest::newRow("shift by years and months")
         << 1 << "" << QList<int>{1, 2, 0, 0, 0, 0, 0} << true << false << all << "" << OriginalAccess
-        << Stamp{OriginalWrite.sec + 426 * 86400, 123'000'000} << 0;
+        << Stamp{OriginalWrite.sec + 426 * 86400, OriginalWrite.nsec} << 0;
     QTest::newRow("one entry fails") << 0 << "24.12.2023 18:30:00" << none << true << true
                                      << QStringList{"a.txt", "b.txt", "c.txt"} << "b.txt" << eve << eve << 1;
 }
@@ -646,6 +650,65 @@ void TestDateTime::change()
         QCOMPARE(win.rowOf(removed), -1);
     if (write == ChristmasEve)
         QCOMPARE(win.w.fileModel()->subItem(win.rowOf("a.txt"), 2), QStringLiteral("24.12.2023 18:30:00"));
+}
+
+void TestDateTime::changeNeedsAnAmount_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QList<int>>("amounts"); // years .. seconds
+    QTest::addColumn<bool>("emptied");       // the hours field's text deleted before Ctrl+S
+    QTest::addColumn<bool>("offered");       // "Ändern" enabled before Ctrl+S
+    QTest::addColumn<bool>("changed");
+
+    const QList<int> none{0, 0, 0, 0, 0, 0, 0}, hour{0, 0, 0, 0, 1, 0, 0};
+    QTest::newRow("date and time") << 0 << none << false << true << true;
+    QTest::newRow("shift without an amount") << 1 << none << false << false << false;
+    QTest::newRow("shift by an hour") << 1 << hour << false << true << true;
+    // The field shows nothing while the spin box still holds 1; the click settles it to 0.
+    QTest::newRow("the only amount deleted before the click") << 1 << hour << true << true << false;
+}
+
+// A shift of nothing is no change: "Ändern" is not offered, and no run rewrites the stamps.
+void TestDateTime::changeNeedsAnAmount()
+{
+    QFETCH(int, page);
+    QFETCH(QList<int>, amounts);
+    QFETCH(bool, emptied);
+    QFETCH(bool, offered);
+    QFETCH(bool, changed);
+
+    Folder f;
+    Window win(f.base);
+    QVERIFY(win.select({"a.txt", "sub"}));
+    win.datum()->setText(QStringLiteral("24.12.2023"));
+    win.zeit()->setText(QStringLiteral("18:30:00"));
+    if (page == 1)
+        win.get<QAction>("actTimeshift")->trigger();
+    const char* spins[] = {"seJahre",   "seMonate",  "seWochen",  "seTage",
+                           "seStunden", "seMinuten", "seSekunden"};
+    for (int i = 0; i < 7; ++i)
+        win.get<QSpinBox>(spins[i])->setValue(amounts.at(i));
+    QWidget* keys = win.list();
+    if (emptied) {
+        auto* hours = win.get<QSpinBox>("seStunden");
+        hours->setFocus();
+        QTRY_VERIFY(hours->hasFocus());
+        hours->selectAll();
+        QTest::keyClick(hours, Qt::Key_Backspace);
+        QCOMPARE(hours->cleanText(), QString());
+        keys = hours;
+    }
+    QCOMPARE(win.aendern()->isEnabled(), offered);
+
+    QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(g_shown.isEmpty());
+    for (const char* name : {"a.txt", "sub"}) {
+        QCOMPARE(accessOf(f.path(name)) != OriginalAccess, changed);
+        QCOMPARE(writeOf(f.path(name)) != OriginalWrite, changed);
+    }
+    QCOMPARE(writeOf(f.path("b.txt")), OriginalWrite);
+    // Still selected: offered again exactly when there is something to change.
+    QCOMPARE(win.aendern()->isEnabled(), changed);
 }
 
 void TestDateTime::refusedFieldTextWritesNothing_data()
