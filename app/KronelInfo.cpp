@@ -2,9 +2,11 @@
 
 #include "KronelMain.h"
 #include "ResampleBitmap.h"
+#include "journal/JournalWriter.h"
 #include "settings/VersionInfo.h"
 #include "ui_KronelInfo.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -160,10 +162,16 @@ QString TfrmInfo::legalNotice(const QString& productName, const QString& version
             "sie nur an Dateien, bei denen Sie dazu berechtigt sind, und nicht, um Dritte über das Alter "
             "einer Datei zu täuschen."),
         QStringLiteral(
-            "Datenschutz: %1 sendet keine Daten und führt kein Protokoll. Gespeichert werden nur die "
-            "Fensterposition und die Einstellungen der Dateiliste, in der Konfiguration des "
-            "angemeldeten Benutzers.")
-            .arg(productName),
+            "Datenschutz: %1 sendet keine Daten. Damit sich jede Änderung rückgängig machen lässt, "
+            "schreibt es vor jedem Lauf den Verlauf: welche Dateien und Ordner der Lauf ändert, mit "
+            "ihren Pfaden und ihren Zeitstempeln vorher und nachher. Der Verlauf liegt im Ordner "
+            "„%2“ des angemeldeten Benutzers und behält die letzten %3 Läufe (höchstens %4 MB); ältere "
+            "löscht %1 selbst. Um den ganzen Verlauf zu löschen, löschen Sie diesen Ordner, während "
+            "weder %1 noch kronel-cli läuft; die Läufe darin lassen sich danach nicht mehr rückgängig "
+            "machen. Sonst werden nur die Fensterposition und die Einstellungen der Dateiliste "
+            "gespeichert, in der Konfiguration des angemeldeten Benutzers.")
+            .arg(productName, QDir::toNativeSeparators(Kronel::HistoryFolder()),
+                 QString::number(Kronel::HistoryMaxRuns), QString::number(Kronel::HistoryMaxBytes >> 20)),
         QStringLiteral(
             "Dieses Programm verwendet die Qt-Bibliotheken, die unter der GNU Lesser General Public "
             "License Version 3 stehen."),

@@ -5,6 +5,7 @@
 #include "KronelInfo.h"
 #include "KronelMain.h"
 #include "ResampleBitmap.h"
+#include "journal/HistoryFolder.h"
 #include "settings/VersionInfo.h"
 
 #include <QAbstractButton>
@@ -36,6 +37,8 @@ class TstInfo : public QObject
     void programInfoShownTwice();
     void lizenzinfoAndOk_data();
     void lizenzinfoAndOk();
+    void privacyNoticeTellsOfTheHistory_data();
+    void privacyNoticeTellsOfTheHistory();
     void bannerShownAtControlSize();
 
     void resampleSize_data();
@@ -120,6 +123,7 @@ void TstInfo::initTestCase()
     QVERIFY(m_config.isValid());
     QVERIFY(m_folder.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    qputenv(HistoryBaseVariable(), QFile::encodeName(m_config.path() + QStringLiteral("/state")));
     m_registry = std::make_unique<RegistrySandbox>();
     QVERIFY2(m_registry->problem().isEmpty(), qPrintable(m_registry->problem()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -241,6 +245,31 @@ void TstInfo::lizenzinfoAndOk()
         pressOk();
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    });
+}
+
+void TstInfo::privacyNoticeTellsOfTheHistory_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<bool>("present");
+
+    // The folder this process's runs really go to.
+    QTest::newRow("where the history is")
+        << QStringLiteral("„") + QDir::toNativeSeparators(Kronel::HistoryFolder()) + QStringLiteral("“")
+        << true;
+    QTest::newRow("what it holds") << QStringLiteral("mit ihren Pfaden und ihren Zeitstempeln") << true;
+    QTest::newRow("how to delete it") << QStringLiteral("löschen Sie diesen Ordner") << true;
+    QTest::newRow("no claim of keeping nothing") << QStringLiteral("kein Protokoll") << false;
+}
+
+void TstInfo::privacyNoticeTellsOfTheHistory()
+{
+    QFETCH(QString, words);
+    QFETCH(bool, present);
+    whileDialogShown([&](TfrmInfo* dialog) {
+        const QString notice = child<QPlainTextEdit>(dialog, "memInfo")->toPlainText();
+        QVERIFY2(notice.contains(words) == present, qPrintable(notice));
+        dialog->reject();
     });
 }
 
