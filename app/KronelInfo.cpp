@@ -149,7 +149,7 @@ QString TfrmInfo::legalNotice(const QString& productName, const QString& version
         QStringLiteral("Rechtliche Hinweise"),
         QStringLiteral("%1 ändert auf Wunsch des Benutzers die Zeitstempel ausgewählter Dateien und Ordner: "
                        "Änderungsdatum, Erstelldatum und letzten Zugriff. Der Inhalt der Dateien wird dabei "
-                       "weder gelesen noch verändert.")
+                       "nie verändert; gelesen wird er nur für das Aufnahmedatum von Fotos.")
             .arg(productName),
         QStringLiteral(
             "Das Programm wird so bereitgestellt, wie es ist, ohne ausdrückliche oder stillschweigende "

@@ -358,7 +358,7 @@ QString HelpText()
                "mit „undo“ zurücknehmen, auch im Fenster von Kronel.\n"
                "\n"
                "DATUM  TT.MM.JJJJ oder JJJJ-MM-TT; ZEIT HH:MM:SS; oder beides als JJJJ-MM-TTTHH:MM:SS.\n"
-               "N      ganze Zahl mit Vorzeichen.\n"
+               "N      ganze Zahl mit Vorzeichen; shift braucht mindestens eine außer 0.\n"
                "\n"
                "STEMPEL (ohne Angabe: -m -a, wie bei touch):\n"
                "  -m, --modified   Änderungsdatum\n"
