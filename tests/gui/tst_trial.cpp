@@ -271,8 +271,10 @@ void TestTrial::shortcutsWhereverTheFocusIs()
     QFETCH(int, modifiers);
     Folder f;
     Window win(f.base);
-    if (field == QLatin1String("seStunden"))
+    if (field == QLatin1String("seStunden")) {
         win.get<QAction>("actTimeshift")->trigger();
+        win.get<QSpinBox>("seStunden")->setValue(1); // a shift of nothing is not offered
+    }
     // Ctrl+S needs a selection to act on; the others start from one row.
     win.list()->selectionModel()->select(win.w.fileModel()->index(win.rowOf("a.txt"), 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -296,8 +298,8 @@ void TestTrial::shortcutsWhereverTheFocusIs()
         break;
     case Qt::Key_S:
         QCOMPARE(change.size(), 1);
-        if (field != QLatin1String("seStunden")) // today's date and time from the fields
-            QVERIFY(writeOf(f.path("a.txt")).sec != OriginalWrite.sec);
+        // Today's date and time from the fields, or an hour later.
+        QVERIFY(writeOf(f.path("a.txt")).sec != OriginalWrite.sec);
         break;
     case Qt::Key_O:
         QCOMPARE(folders.size(), 1);
@@ -433,6 +435,7 @@ void TestTrial::refillKeepsSelectionAndScroll()
         QVERIFY(QTest::qWaitForWindowActive(&win.w));
     } else if (how == QLatin1String("change")) {
         win.get<QAction>("actTimeshift")->trigger();
+        win.get<QSpinBox>("seSekunden")->setValue(1);
         win.focus(list);
         QTest::keyClick(list, Qt::Key_S, Qt::ControlModifier);
     } else {
@@ -621,6 +624,7 @@ void TestTrial::cancelledRunReports()
     Folder f(names);
     Window win(f.base);
     win.get<QAction>("actTimeshift")->trigger();
+    win.get<QSpinBox>("seSekunden")->setValue(1);
     win.focus(win.list());
     QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
     // The second entry is gone when the run gets there.
@@ -691,6 +695,7 @@ void TestTrial::germanWhateverLang()
     TChangeProgress::setStepHook([&](QProgressDialog& d, int) { labels << d.labelText(); });
     TChangeProgress::setMinimumDuration(0);
     win.get<QAction>("actTimeshift")->trigger();
+    win.get<QSpinBox>("seSekunden")->setValue(1);
     win.focus(win.list());
     QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(win.list(), Qt::Key_S, Qt::ControlModifier);
