@@ -77,6 +77,14 @@ struct Window : ShownWindow
     QLineEdit* datum() const { return get<QLineEdit>("mskDatum"); }
     QLineEdit* zeit() const { return get<QLineEdit>("mskZeit"); }
     QAction* aendern() const { return get<QAction>("actAendern"); }
+    // Years .. seconds into the seven shift fields.
+    void setShift(const QList<int>& amounts) const
+    {
+        const char* spins[] = {"seJahre",   "seMonate",  "seWochen",  "seTage",
+                               "seStunden", "seMinuten", "seSekunden"};
+        for (int i = 0; i < 7; ++i)
+            get<QSpinBox>(spins[i])->setValue(amounts.at(i));
+    }
 
     // Selects in the given order, which need not be the list's.
     bool select(const QStringList& names)
@@ -592,10 +600,7 @@ void TestDateTime::change()
         win.datum()->setText(date.left(10));
         win.zeit()->setText(date.mid(11));
     }
-    const char* spins[] = {"seJahre",   "seMonate",  "seWochen",  "seTage",
-                           "seStunden", "seMinuten", "seSekunden"};
-    for (int i = 0; i < 7; ++i)
-        win.get<QSpinBox>(spins[i])->setValue(amounts.at(i));
+    win.setShift(amounts);
     win.get<QCheckBox>("cbGeaendert")->setChecked(geaendert);
     win.get<QCheckBox>("cbLetzter")->setChecked(letzter);
     // Where the box is offered but a written creation time would not read back (Wine on a Linux
@@ -684,10 +689,7 @@ void TestDateTime::changeNeedsAnAmount()
     win.zeit()->setText(QStringLiteral("18:30:00"));
     if (page == 1)
         win.get<QAction>("actTimeshift")->trigger();
-    const char* spins[] = {"seJahre",   "seMonate",  "seWochen",  "seTage",
-                           "seStunden", "seMinuten", "seSekunden"};
-    for (int i = 0; i < 7; ++i)
-        win.get<QSpinBox>(spins[i])->setValue(amounts.at(i));
+    win.setShift(amounts);
     QWidget* keys = win.list();
     if (emptied) {
         auto* hours = win.get<QSpinBox>("seStunden");
