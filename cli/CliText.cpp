@@ -15,6 +15,14 @@ void AppendHexByte(QByteArray& out, unsigned char c)
     out.append(HexDigits[c & 15]);
 }
 
+// \u00NN, for a code point below 0x100.
+void AppendUnicodeEscape(QByteArray& out, unsigned char code)
+{
+    out.append("\\u00");
+    out.append(HexDigits[code >> 4]);
+    out.append(HexDigits[code & 15]);
+}
+
 // Length of the UTF-8 sequence at p (at most `left` bytes), or 0 when it is none.
 int SequenceLength(const unsigned char* p, qsizetype left)
 {
@@ -126,8 +134,16 @@ void AppendJsonString(QByteArray& out, const QByteArray& utf8)
         out.append('"');
         return;
     }
-    for (const char ch : utf8) {
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char ch = utf8.at(i);
         const auto c = uchar(ch);
+        // U+0080..U+009F (C2 80..C2 9F) as \u0080..\u009f, like the control characters below 0x20:
+        // a terminal that shows the JSON would take U+009B for ESC [.
+        if (c == 0xc2 && i + 1 < utf8.size() && uchar(utf8.at(i + 1)) >= 0x80 &&
+            uchar(utf8.at(i + 1)) < 0xa0) {
+            AppendUnicodeEscape(out, uchar(utf8.at(++i)));
+            continue;
+        }
         switch (c) {
         case '"':
             out.append("\\\"");
@@ -146,9 +162,7 @@ void AppendJsonString(QByteArray& out, const QByteArray& utf8)
             break;
         default:
             if (c < 0x20) {
-                out.append("\\u00");
-                out.append(HexDigits[c >> 4]);
-                out.append(HexDigits[c & 15]);
+                AppendUnicodeEscape(out, c);
             } else {
                 out.append(ch);
             }

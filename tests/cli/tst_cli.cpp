@@ -38,6 +38,17 @@ QByteArray Ticks(Stamp s)
     return s.nsec ? ',' + QByteArray::number(qlonglong(s.nsec)).rightJustified(9, '0') : QByteArray();
 }
 
+// Nothing a terminal would act on: no control character but tabs and line ends, none of
+// U+007F..U+009F.
+bool TerminalSafe(const QByteArray& out)
+{
+    for (const QChar c : QString::fromUtf8(out)) {
+        if ((c < u'\x20' && c != u'\t' && c != u'\n') || (c >= u'\x7f' && c <= u'\x9f'))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -310,6 +321,7 @@ class TestCli : public QObject
                 ? QByteArray::fromBase64(o.value(QStringLiteral("path_base64")).toString().toLatin1())
                 : o.value(QStringLiteral("path")).toString().toUtf8();
         QCOMPARE(exact, name);
+        QVERIFY2(TerminalSafe(shown.out), shown.out.constData());
         const Result text =
             run({QStringLiteral("show"), QStringLiteral("-0"), QStringLiteral("-")}, name + '\0');
         QCOMPARE(text.out.count('\n'), 1); // one line per entry, also for a name with a newline
@@ -319,6 +331,8 @@ class TestCli : public QObject
                                     QStringLiteral("18:30:00"), QStringLiteral("-0"), QStringLiteral("-")},
                                    name + '\0');
         QVERIFY2(planned.out.startsWith(display + ": "), planned.out.constData());
+        QVERIFY(TerminalSafe(text.out));
+        QVERIFY(TerminalSafe(planned.out));
         RemoveFile(path(name)); // QTemporaryDir can't remove a name that is no UTF-8
     }
 
