@@ -5,10 +5,10 @@
 #include "KronelMain.h"
 #include "TaskDialog.h"
 #include "filetime/FolderWalk.h"
-#include "settings/Registry.h"
 #include "journal/JournalWriter.h"
 #include "journal/RunLock.h"
 #include "journal/Undo.h"
+#include "settings/Registry.h"
 
 #include <QAction>
 #include <QFile>
@@ -38,9 +38,10 @@ const QString KeyVerlauf = QStringLiteral("Software\\Telvar\\Kronel\\Verlauf");
 
 QString OtherRunText()
 {
-    return QStringLiteral("Gerade läuft eine andere Änderung oder ein Rückgängig (in einem anderen Kronel-Fenster "
-                          "oder in kronel-cli). Bitte warten, bis sie beendet ist, und es dann noch einmal "
-                          "versuchen.");
+    return QStringLiteral(
+        "Gerade läuft eine andere Änderung oder ein Rückgängig (in einem anderen Kronel-Fenster "
+        "oder in kronel-cli). Bitte warten, bis sie beendet ist, und es dann noch einmal "
+        "versuchen.");
 }
 
 QString RunningText(const Kronel::RunSummary& run)
@@ -159,7 +160,8 @@ void TfrmKronelMain::actRueckgaengigExecute()
     for (const Kronel::RunSummary& summary : std::as_const(runs)) {
         if (summary.id != run)
             continue;
-        if (summary.state == Kronel::RunSummary::Running || summary.state == Kronel::RunSummary::NewerVersion) {
+        if (summary.state == Kronel::RunSummary::Running ||
+            summary.state == Kronel::RunSummary::NewerVersion) {
             TaskDialog->ShowMessage(QStringLiteral("Rückgängig"), QStringLiteral("Rückgängig"),
                                     TTaskDialog::tdiWarning,
                                     summary.state == Kronel::RunSummary::Running ? RunningText(summary)

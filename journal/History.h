@@ -14,9 +14,9 @@ struct RunSummary
         Finished,
         Undone, // a finished undo run puts its stamps back, and that undo is not undone itself
         Cancelled,
-        Crashed, // no closing record, and its run is gone
-        Damaged, // read only up to the last whole record
-        Running, // its run still writes it
+        Crashed,     // no closing record, and its run is gone
+        Damaged,     // read only up to the last whole record
+        Running,     // its run still writes it
         NewerVersion // written by a newer program: nothing of it can be read
     };
     QString id;

@@ -50,10 +50,10 @@ RunLock::Result RunLock::TryLock()
                       .arg(QDir::toNativeSeparators(m_folder));
         return Unavailable;
     }
-    const HANDLE h = CreateFileW(NativeName(m_folder + QLatin1String(LockName)).c_str(),
-                                 GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        CreateFileW(NativeName(m_folder + QLatin1String(LockName)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         m_error = LastErrorText();
         return Unavailable;

@@ -97,7 +97,8 @@ class TestCli : public QObject
     // A journal in the history, newer than any the tool writes now, that no one has closed.
     void addNewestJournal(const QByteArray& bytes, Kronel::DurableFile& holder)
     {
-        const QString path = historyFolder() + QStringLiteral("/99991231-235959-999-1") + Kronel::JournalSuffix;
+        const QString path =
+            historyFolder() + QStringLiteral("/99991231-235959-999-1") + Kronel::JournalSuffix;
         QVERIFY(holder.Create(path));
         QVERIFY(holder.Append(bytes) && holder.Flush());
     }
@@ -537,10 +538,12 @@ class TestCli : public QObject
         QTest::addColumn<QString>("end"); // the other run ends, or Ctrl+C
         QTest::addColumn<Stamp>("write"); // of a.txt at the end
 
-        const auto l = [](const char* args) { return QString::fromUtf8(args).split(u' ', Qt::SkipEmptyParts); };
+        const auto l = [](const char* args) {
+            return QString::fromUtf8(args).split(u' ', Qt::SkipEmptyParts);
+        };
         QTest::newRow("set") << l("") << l("set 24.12.2023 18:30:00 a.txt") << "ends" << ChristmasEve;
-        QTest::newRow("set --no-journal") << l("") << l("set 24.12.2023 18:30:00 --no-journal a.txt") << "ends"
-                                          << ChristmasEve;
+        QTest::newRow("set --no-journal")
+            << l("") << l("set 24.12.2023 18:30:00 --no-journal a.txt") << "ends" << ChristmasEve;
         QTest::newRow("undo") << l("set 24.12.2023 18:30:00 a.txt") << l("undo") << "ends" << OriginalWrite;
         QTest::newRow("Ctrl+C while waiting")
             << l("") << l("set 24.12.2023 18:30:00 a.txt") << "Ctrl+C" << OriginalWrite;

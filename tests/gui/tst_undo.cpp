@@ -109,7 +109,8 @@ class UnclosedJournal : public Kronel::ChangeJournal
 // A journal newer than any run made now, that no one has closed.
 bool AddNewestJournal(const QByteArray& bytes, Kronel::DurableFile& holder)
 {
-    const QString path = Kronel::HistoryFolder() + QStringLiteral("/99991231-235959-999-1") + Kronel::JournalSuffix;
+    const QString path =
+        Kronel::HistoryFolder() + QStringLiteral("/99991231-235959-999-1") + Kronel::JournalSuffix;
     return holder.Create(path) && holder.Append(bytes) && holder.Flush();
 }
 
@@ -385,17 +386,23 @@ void TestUndo::undoRefused_data()
     QTest::addColumn<QString>("action"); // Ctrl+Z, or Ändern
     QTest::addColumn<QString>("message");
 
-    const QString other = QStringLiteral("Gerade läuft eine andere Änderung oder ein Rückgängig (in einem anderen "
-                                         "Kronel-Fenster oder in kronel-cli). Bitte warten, bis sie beendet ist, "
-                                         "und es dann noch einmal versuchen.");
-    QTest::newRow("newest run still going") << "running" << "undo" << "läuft noch; rückgängig machen lässt er "
-                                                                      "sich erst, wenn er beendet ist.";
+    const QString other =
+        QStringLiteral("Gerade läuft eine andere Änderung oder ein Rückgängig (in einem anderen "
+                       "Kronel-Fenster oder in kronel-cli). Bitte warten, bis sie beendet ist, "
+                       "und es dann noch einmal versuchen.");
+    QTest::newRow("newest run still going") << "running"
+                                            << "undo"
+                                            << "läuft noch; rückgängig machen lässt er "
+                                               "sich erst, wenn er beendet ist.";
     QTest::newRow("newest run from a newer program")
-        << "newer" << "undo"
+        << "newer"
+        << "undo"
         << "Der Lauf „99991231-235959-999-1“ stammt von einer neueren Programmversion und kann hier nicht "
            "gelesen werden; es wurde nichts zurückgenommen.";
-    QTest::newRow("another run goes on, undo") << "lock" << "undo" << other;
-    QTest::newRow("another run goes on, change") << "lock" << "change" << other;
+    QTest::newRow("another run goes on, undo") << "lock"
+                                               << "undo" << other;
+    QTest::newRow("another run goes on, change") << "lock"
+                                                 << "change" << other;
 }
 
 // What can't be undone now, or while another run goes on, is refused with the reason, and nothing
@@ -476,8 +483,9 @@ void TestUndo::crashedRunIsOffered()
     {
         Window win(f.base);
         QTRY_COMPARE(g_shown.size(), 1);
-        QCOMPARE(g_shown[0].text, "Der Lauf vom " + Kronel::RunTimeText(runs[0].journal.header) +
-                                      " wurde nicht beendet (4 von 6 Einträgen geändert). Jetzt rückgängig machen?");
+        QCOMPARE(g_shown[0].text,
+                 "Der Lauf vom " + Kronel::RunTimeText(runs[0].journal.header) +
+                     " wurde nicht beendet (4 von 6 Einträgen geändert). Jetzt rückgängig machen?");
         QCOMPARE(g_shown[0].buttons, int(TTaskDialog::tcbYes | TTaskDialog::tcbNo));
         QCOMPARE(g_shown[0].defaultButton, int(TTaskDialog::tcbNo));
     }

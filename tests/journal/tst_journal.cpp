@@ -8,12 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QFileInfo>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -290,8 +290,7 @@ void TestJournal::states_data()
     // Undo takes the newest run and refuses it while it goes, or when it can't read it; it never
     // takes an older one in its place.
     QTest::newRow("running") << QStringList{"f", "r"} << QStringList{"läuft", "abgeschlossen"} << 1;
-    QTest::newRow("running, last record half written")
-        << QStringList{"rd"} << QStringList{"läuft"} << 0;
+    QTest::newRow("running, last record half written") << QStringList{"rd"} << QStringList{"läuft"} << 0;
     QTest::newRow("newer format version")
         << QStringList{"f", "n"} << QStringList{"von einer neueren Programmversion", "abgeschlossen"} << 1;
 }
@@ -619,10 +618,14 @@ void TestJournal::heldJournalsOutlastRetention_data()
     QTest::addColumn<QString>("holder"); // run, undo target, undo
     QTest::addColumn<QString>("others"); // what happens meanwhile: "100 runs", or "size limit" (1 byte)
 
-    QTest::newRow("run in progress, 100 runs after it") << "run" << "100 runs";
-    QTest::newRow("run in progress, over the size limit") << "run" << "size limit";
-    QTest::newRow("oldest of 100 runs, its undo cancelled") << "undo target" << "100 runs";
-    QTest::newRow("undo in progress, over the size limit") << "undo" << "size limit";
+    QTest::newRow("run in progress, 100 runs after it") << "run"
+                                                        << "100 runs";
+    QTest::newRow("run in progress, over the size limit") << "run"
+                                                          << "size limit";
+    QTest::newRow("oldest of 100 runs, its undo cancelled") << "undo target"
+                                                            << "100 runs";
+    QTest::newRow("undo in progress, over the size limit") << "undo"
+                                                           << "size limit";
 }
 
 // Retention removes no journal someone holds: not that of a run in progress, of the run an undo
@@ -746,12 +749,13 @@ void TestJournal::failedWriteEndsOnAWholeRecord()
 {
     QFETCH(QString, fault);
 #ifdef Q_OS_WIN
+    Q_UNUSED(fault);
     QSKIP("needs a small tmpfs or a file size limit (RLIMIT_FSIZE), which Windows has not");
 #else
     if (fault == "disk full") {
-        if (QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=48k"), QStringLiteral("kronel-full"), m_state.path()}) != 0)
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                        QStringLiteral("-o"), QStringLiteral("size=48k"),
+                                                        QStringLiteral("kronel-full"), m_state.path()}) != 0)
             QSKIP("no small tmpfs can be mounted here (needs root)");
     }
     auto unmount = qScopeGuard([&] {
