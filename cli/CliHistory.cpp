@@ -134,8 +134,8 @@ int RunHistoryCommand(const CliOptions& options)
 int RunUndoCommand(const CliOptions& options)
 {
     QString message;
-    const QList<RunSummary> runs = ListRuns();
-    const QString runId = FindRun(runs, options.run, message);
+    QList<RunSummary> runs = ListRuns();
+    QString runId = FindRun(runs, options.run, message);
     if (runId.isEmpty()) {
         PrintError(message);
         return ExitFailed;
@@ -144,6 +144,13 @@ int RunUndoCommand(const CliOptions& options)
     RunLock lock;
     if (!WaitForOtherRuns(lock, options))
         return ExitFailed;
+    // The run waited for may have undone this one meanwhile.
+    runs = ListRuns();
+    runId = FindRun(runs, runId.toUtf8(), message);
+    if (runId.isEmpty()) {
+        PrintError(message);
+        return ExitFailed;
+    }
     Progress progress(options.quiet);
     const UndoOutcome outcome =
         UndoRun(runId, options.noJournal ? UndoJournal::Without : UndoJournal::Required,

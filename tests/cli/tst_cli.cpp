@@ -535,7 +535,7 @@ class TestCli : public QObject
     {
         QTest::addColumn<QStringList>("before"); // a run made first
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("end"); // the other run ends, or Ctrl+C
+        QTest::addColumn<QString>("end"); // the other run ends, undoes the run made first, or Ctrl+C
         QTest::addColumn<Stamp>("write"); // of a.txt at the end
 
         const auto l = [](const char* args) {
@@ -545,6 +545,8 @@ class TestCli : public QObject
         QTest::newRow("set --no-journal")
             << l("") << l("set 24.12.2023 18:30:00 --no-journal a.txt") << "ends" << ChristmasEve;
         QTest::newRow("undo") << l("set 24.12.2023 18:30:00 a.txt") << l("undo") << "ends" << OriginalWrite;
+        QTest::newRow("undo of a run undone meanwhile")
+            << l("set 24.12.2023 18:30:00 a.txt") << l("undo") << "undoes" << OriginalWrite;
         QTest::newRow("Ctrl+C while waiting")
             << l("") << l("set 24.12.2023 18:30:00 a.txt") << "Ctrl+C" << OriginalWrite;
     }
@@ -588,15 +590,24 @@ class TestCli : public QObject
             ::kill(pid_t(p.processId()), SIGINT);
 #endif
         } else {
+            if (end == "undoes") {
+                const QString first = Kronel::ListRuns(historyFolder()).first().id;
+                QCOMPARE(Kronel::UndoRun(first, Kronel::UndoJournal::Required, {}, historyFolder()).restored,
+                         1);
+            }
             other.Unlock();
         }
         QVERIFY(p.waitForFinished(60'000));
         err += p.readAllStandardError();
-        QCOMPARE(p.exitCode(), end == "Ctrl+C" ? 1 : 0);
+        QCOMPARE(p.exitCode(), end == "ends" ? 0 : 1);
         QCOMPARE(writeOf(path("a.txt")), write);
         if (end == "Ctrl+C") {
             QVERIFY2(err.contains("Abgebrochen; es wurde nichts geändert."), err.constData());
             QCOMPARE(Kronel::ListRuns(historyFolder()).size(), journals);
+        }
+        if (end == "undoes") {
+            QVERIFY2(err.contains("Dieser Lauf ist schon rückgängig gemacht."), err.constData());
+            QCOMPARE(Kronel::ListRuns(historyFolder()).size(), journals + 1); // the test's undo only
         }
     }
 
