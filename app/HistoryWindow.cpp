@@ -89,8 +89,11 @@ void THistoryWindow::Refresh()
         const Kronel::JournalContents& j = run.journal;
         auto* item = new QTreeWidgetItem(lvVerlauf);
         item->setData(0, RunIdRole, run.id);
-        // A journal from a newer program or without its header holds nothing to undo.
-        item->setData(0, UndoableRole, j.hasHeader && run.state != Kronel::RunSummary::Undone);
+        // A journal from a newer program or without its header holds nothing to undo; a run that
+        // still goes can be undone once it has ended.
+        item->setData(0, UndoableRole,
+                      j.hasHeader && run.state != Kronel::RunSummary::Undone &&
+                          run.state != Kronel::RunSummary::Running);
         if (j.hasHeader) {
             item->setText(ColZeit, Kronel::RunTimeText(j.header));
             item->setText(ColOrdner, QDir::toNativeSeparators(Kronel::PathText(j.header.folder)));

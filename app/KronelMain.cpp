@@ -314,6 +314,7 @@ void TfrmKronelMain::showEvent(QShowEvent* e)
     FormShow();
     m_showing = false;
     m_shown = true;
+    QTimer::singleShot(0, this, &TfrmKronelMain::offerCrashedRunUndo);
     // An activation that came while the settings were restored is answered now.
     if (isActiveWindow())
         FormActivate();

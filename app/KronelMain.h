@@ -161,7 +161,11 @@ class TfrmKronelMain : public QWidget
     void actRueckgaengigExecute();
     void actVerlaufExecute();
     void undoRun(const QString& runId);
-    // Starts the change run's journal; false when it can't and the user would rather not change.
+    // After a crash: offers to undo the run it left unfinished, once per run.
+    void offerCrashedRunUndo();
+    // Takes the lock that lets one change run or undo go at a time and starts the change run's
+    // journal; false when another run goes on, or the journal can't be written and the user would
+    // rather not change.
     bool openChangeJournal(Kronel::JournalWriter& journal, const Kronel::ChangeRequest& request, int total);
     // Tells when the run stopped because its journal could not be written on.
     void reportJournalStop(const Kronel::JournalWriter& journal, const Kronel::ChangeOutcome& outcome);

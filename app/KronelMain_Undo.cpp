@@ -6,7 +6,9 @@
 #include "TaskDialog.h"
 #include "filetime/FolderWalk.h"
 #include "journal/JournalWriter.h"
+#include "journal/RunLock.h"
 #include "journal/Undo.h"
+#include "settings/Registry.h"
 
 #include <QAction>
 #include <QFile>
@@ -30,6 +32,36 @@ QString FailureLines(const QList<Kronel::ChangeFailure>& failures)
         lines.append(Kronel::FailureLine(f, {}));
     }
     return lines.join(QStringLiteral("\r\n"));
+}
+
+const QString KeyVerlauf = QStringLiteral("Software\\Telvar\\Kronel\\Verlauf");
+
+QString OtherRunText()
+{
+    return QStringLiteral(
+        "Gerade läuft eine andere Änderung oder ein Rückgängig (in einem anderen Kronel-Fenster "
+        "oder in kronel-cli). Bitte warten, bis sie beendet ist, und es dann noch einmal "
+        "versuchen.");
+}
+
+QString RunningText(const Kronel::RunSummary& run)
+{
+    return QStringLiteral("Der Lauf vom %1 läuft noch; rückgängig machen lässt er sich erst, wenn er "
+                          "beendet ist.")
+        .arg(Kronel::RunTimeText(run.journal.header));
+}
+
+QString NewerVersionText(const Kronel::RunSummary& run)
+{
+    return QStringLiteral("Der Lauf „%1“ stammt von einer neueren Programmversion und kann hier nicht "
+                          "gelesen werden; es wurde nichts zurückgenommen.")
+        .arg(run.id);
+}
+
+// The settings keep numbers only; a run's id is remembered by its hash.
+int RunMark(const QString& runId)
+{
+    return int(qHash(runId) & 0x7fffffff);
 }
 
 QAction* FindMenuItem(QMenu* menu, const char* name)
@@ -85,6 +117,11 @@ bool TfrmKronelMain::askWithoutUndo(const QString& reason)
 bool TfrmKronelMain::openChangeJournal(Kronel::JournalWriter& journal, const Kronel::ChangeRequest& request,
                                        int total)
 {
+    if (journal.Runs().TryLock() == Kronel::RunLock::Busy) {
+        TaskDialog->ShowMessage(QStringLiteral("Ändern"), QStringLiteral("Ändern"), TTaskDialog::tdiWarning,
+                                OtherRunText());
+        return false;
+    }
     if (journal.Open(Kronel::HeaderForChange(request, CurrentFolder, total)))
         return true;
     return askWithoutUndo(journal.ErrorText());
@@ -106,16 +143,31 @@ void TfrmKronelMain::reportJournalStop(const Kronel::JournalWriter& journal,
 
 void TfrmKronelMain::actRueckgaengigExecute()
 {
+    QList<Kronel::RunSummary> runs;
     QString run;
     {
         TBusyCursor busy;
-        run = Kronel::LatestUndoableRun(Kronel::ListRuns());
+        runs = Kronel::ListRuns();
+        run = Kronel::LatestUndoableRun(runs);
     }
     if (run.isEmpty()) {
         TaskDialog->ShowMessage(QStringLiteral("Rückgängig"), QStringLiteral("Rückgängig"),
                                 TTaskDialog::tdiInformation,
                                 QStringLiteral("Es gibt keine Änderung, die sich noch zurücknehmen lässt."));
         return;
+    }
+    // Named, not passed over: an older run undone in its place would not be what the user wants.
+    for (const Kronel::RunSummary& summary : std::as_const(runs)) {
+        if (summary.id != run)
+            continue;
+        if (summary.state == Kronel::RunSummary::Running ||
+            summary.state == Kronel::RunSummary::NewerVersion) {
+            TaskDialog->ShowMessage(QStringLiteral("Rückgängig"), QStringLiteral("Rückgängig"),
+                                    TTaskDialog::tdiWarning,
+                                    summary.state == Kronel::RunSummary::Running ? RunningText(summary)
+                                                                                 : NewerVersionText(summary));
+            return;
+        }
     }
     undoRun(run);
 }
@@ -137,6 +189,12 @@ void TfrmKronelMain::undoRun(const QString& runId)
 {
     if (m_changing)
         return;
+    Kronel::RunLock lock;
+    if (lock.TryLock() == Kronel::RunLock::Busy) {
+        TaskDialog->ShowMessage(QStringLiteral("Rückgängig"), QStringLiteral("Rückgängig"),
+                                TTaskDialog::tdiWarning, OtherRunText());
+        return;
+    }
     actRueckgaengig->setEnabled(false);
     const auto restore = qScopeGuard([&] {
         m_changing = false;
@@ -163,7 +221,12 @@ void TfrmKronelMain::undoRun(const QString& runId)
 
     QString text;
     TTaskDialog::TTaskDialogIcon icon = TTaskDialog::tdiWarning;
-    if (outcome.journalMissing || outcome.unknownVersion) {
+    if (outcome.targetRunning) {
+        for (const Kronel::RunSummary& run : Kronel::ListRuns()) {
+            if (run.id == runId)
+                text = RunningText(run);
+        }
+    } else if (outcome.journalMissing || outcome.unknownVersion) {
         text = outcome.unknownVersion
                    ? QStringLiteral("Das Protokoll dieser Änderung stammt von einer neueren "
                                     "Programmversion; es wurde nichts zurückgenommen.")
@@ -194,4 +257,39 @@ void TfrmKronelMain::undoRun(const QString& runId)
         m_history->Refresh();
     m_listAllOnActivation = isActiveWindow() ? QDeadlineTimer() : QDeadlineTimer(2000);
     FillFileList(QStringLiteral("*"), ShowFolders);
+}
+
+void TfrmKronelMain::offerCrashedRunUndo()
+{
+    QList<Kronel::RunSummary> runs;
+    {
+        TBusyCursor busy;
+        runs = Kronel::ListRuns();
+    }
+    // The newest run not undone; a crash may also have torn its last record.
+    const QString latest = Kronel::LatestUndoableRun(runs);
+    const Kronel::RunSummary* crashed = nullptr;
+    for (const Kronel::RunSummary& run : std::as_const(runs)) {
+        if (run.id == latest && run.journal.hasHeader && !run.journal.hasClosing &&
+            (run.state == Kronel::RunSummary::Crashed || run.state == Kronel::RunSummary::Damaged))
+            crashed = &run;
+    }
+    if (!crashed || RegReadInteger(KeyVerlauf, QStringLiteral("AbsturzAngeboten"), -1) == RunMark(latest))
+        return;
+    // Asked once: after "Nein" the run stays in the history, and the next start says nothing more.
+    RegWriteInteger(KeyVerlauf, QStringLiteral("AbsturzAngeboten"), RunMark(latest));
+
+    TaskDialog->Caption = QStringLiteral("Rückgängig");
+    TaskDialog->Title = QStringLiteral("Rückgängig");
+    TaskDialog->Text = QStringLiteral("Der Lauf vom %1 wurde nicht beendet (%2 von %3 Einträgen geändert). "
+                                      "Jetzt rückgängig machen?")
+                           .arg(Kronel::RunTimeText(crashed->journal.header))
+                           .arg(crashed->journal.entryCount)
+                           .arg(crashed->journal.header.total);
+    TaskDialog->ExpandedText.clear();
+    TaskDialog->MainIcon = TTaskDialog::tdiWarning;
+    TaskDialog->CommonButtons = TTaskDialog::tcbYes | TTaskDialog::tcbNo;
+    TaskDialog->DefaultButton = TTaskDialog::tcbNo;
+    if (TaskDialog->Execute() == TTaskDialog::tcbYes)
+        undoRun(latest);
 }

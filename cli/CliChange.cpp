@@ -162,6 +162,22 @@ QString Entries(int n)
 
 } // namespace
 
+bool WaitForOtherRuns(RunLock& lock, const CliOptions& options)
+{
+    bool told = false;
+    lock.Lock([&] {
+        if (!told && !options.quiet)
+            PrintError(QStringLiteral("Eine andere Änderung oder ein Rückgängig läuft gerade; kronel-cli "
+                                      "wartet, bis sie beendet ist (Strg+C bricht ab)."));
+        told = true;
+        return !InterruptRequested();
+    });
+    if (!InterruptRequested())
+        return true;
+    PrintError(QStringLiteral("Abgebrochen; es wurde nichts geändert."));
+    return false;
+}
+
 int RunChangeCommand(const CliOptions& options)
 {
     QList<QByteArray> shown = GivenPaths(options);
@@ -188,6 +204,8 @@ int RunChangeCommand(const CliOptions& options)
     }
 
     JournalWriter journal;
+    if (!WaitForOtherRuns(journal.Runs(), options))
+        return ExitFailed;
     if (!options.noJournal &&
         !journal.Open(HeaderForChange(options.request, CommonFolder(paths), int(paths.size())))) {
         PrintError(

@@ -3,6 +3,10 @@
 
 #include "cli/CliOptions.h"
 
+namespace Kronel {
+class RunLock;
+}
+
 namespace Kronel::Cli {
 
 int RunChangeCommand(const CliOptions& options); // set, shift, take
@@ -18,6 +22,11 @@ QList<QByteArray> GivenPaths(const CliOptions& options);
 QList<QByteArray> AbsolutePaths(const QList<QByteArray>& paths);
 // The deepest folder that holds all the entries, for the history; "/" or the drive at least.
 QByteArray CommonFolder(const QList<QByteArray>& absolutePaths);
+
+// One change run or undo at a time: waits, saying so on standard error, while another holds the
+// lock. False when Ctrl+C ended the wait (said on standard error); a lock that can't be had at all
+// lets the run go on.
+bool WaitForOtherRuns(RunLock& lock, const CliOptions& options);
 
 // Writes `PFAD: Grund` on standard error per failure; `shown` are the paths as the user gave
 // them, `paths` as the engine got them (same order, which the failures keep).

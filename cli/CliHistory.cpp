@@ -3,6 +3,7 @@
 #include "cli/CliText.h"
 #include "cli/Progress.h"
 #include "cli/Terminal.h"
+#include "journal/RunLock.h"
 #include "journal/Undo.h"
 
 #include <QDateTime>
@@ -17,30 +18,48 @@ QByteArray CountText(bool known, int n)
     return known ? QByteArray::number(n) : QByteArray("–");
 }
 
+QString RunningText(const RunSummary& run)
+{
+    return QStringLiteral("Der Lauf vom %1 läuft noch; rückgängig machen lässt er sich erst, wenn er "
+                          "beendet ist.")
+        .arg(RunTimeText(run.journal.header));
+}
+
 // The run named on the command line: the number history shows (1 = newest) or the run's id.
 // Empty when there is none; `message` then says why.
 QString FindRun(const QList<RunSummary>& runs, const QByteArray& wanted, QString& message)
 {
-    if (wanted.isEmpty()) {
-        const QString latest = LatestUndoableRun(runs);
-        if (latest.isEmpty())
-            message = QStringLiteral("Es gibt keine Änderung, die sich noch zurücknehmen lässt.");
-        return latest;
-    }
     const RunSummary* run = nullptr;
+    QString id = QString::fromUtf8(wanted);
     bool isNumber = false;
     const int number = wanted.toInt(&isNumber);
-    if (isNumber && number >= 1 && number <= runs.size()) {
-        run = &runs.at(number - 1);
-    } else {
-        for (const RunSummary& r : runs) {
-            if (r.id == QString::fromUtf8(wanted))
-                run = &r;
+    if (wanted.isEmpty()) {
+        id = LatestUndoableRun(runs);
+        if (id.isEmpty()) {
+            message = QStringLiteral("Es gibt keine Änderung, die sich noch zurücknehmen lässt.");
+            return {};
         }
+    } else if (isNumber && number >= 1 && number <= runs.size()) {
+        run = &runs.at(number - 1);
+    }
+    for (qsizetype i = 0; i < runs.size() && !run; ++i) {
+        if (runs[i].id == id)
+            run = &runs[i];
     }
     if (!run) {
         message = QStringLiteral("Den Lauf „%1“ gibt es nicht; „kronel-cli history“ zeigt die Läufe.")
                       .arg(QString::fromUtf8(wanted));
+        return {};
+    }
+    // Named, not passed over: an older run undone in its place would not be what the user wants.
+    if (run->state == RunSummary::NewerVersion) {
+        message = QStringLiteral("Der Lauf „%1“ stammt von einer neueren Programmversion und kann hier nicht "
+                                 "gelesen werden; es wurde nichts zurückgenommen.")
+                      .arg(run->id);
+        return {};
+    }
+    if (run->state == RunSummary::Running) {
+        message = RunningText(*run);
         return {};
     }
     if (!run->journal.hasHeader) {
@@ -115,18 +134,36 @@ int RunHistoryCommand(const CliOptions& options)
 int RunUndoCommand(const CliOptions& options)
 {
     QString message;
-    const QString runId = FindRun(ListRuns(), options.run, message);
+    QList<RunSummary> runs = ListRuns();
+    QString runId = FindRun(runs, options.run, message);
     if (runId.isEmpty()) {
         PrintError(message);
         return ExitFailed;
     }
     CatchInterrupt();
+    RunLock lock;
+    if (!WaitForOtherRuns(lock, options))
+        return ExitFailed;
+    // The run waited for may have undone this one meanwhile.
+    runs = ListRuns();
+    runId = FindRun(runs, runId.toUtf8(), message);
+    if (runId.isEmpty()) {
+        PrintError(message);
+        return ExitFailed;
+    }
     Progress progress(options.quiet);
     const UndoOutcome outcome =
         UndoRun(runId, options.noJournal ? UndoJournal::Without : UndoJournal::Required,
                 [&progress](int done, int total) { return progress.Step(done, total); });
     progress.Clear();
 
+    if (outcome.targetRunning) {
+        for (const RunSummary& run : runs) {
+            if (run.id == runId)
+                PrintError(RunningText(run));
+        }
+        return ExitFailed;
+    }
     if (outcome.journalMissing) {
         PrintError(QStringLiteral("Das Protokoll dieser Änderung gibt es nicht mehr."));
         return ExitFailed;

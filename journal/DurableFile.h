@@ -1,6 +1,8 @@
 #pragma once
 // Platform layer: a file written only by appending, whose data is on the disk once Flush returns.
 // DurableFile_unix.cpp (write, fdatasync) and DurableFile_win.cpp (WriteFile, FlushFileBuffers).
+// The file is held from its creation until Close: an exclusive flock on Linux, a share mode that lets
+// others only read on Windows (see RunLock.h for who asks).
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +22,9 @@ class DurableFile
     bool Append(const QByteArray& bytes);
     // Data written so far reaches the disk before this returns true.
     bool Flush();
+    // Cuts the file back to size bytes and appends from there: a failed Append may have left part
+    // of its bytes.
+    bool Truncate(qint64 size);
     void Close();
     bool IsOpen() const;
     // The system's reason for the last failure, in the system's words.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace Kronel {
@@ -31,6 +32,10 @@ bool DurableFile::Create(const QString& path)
     if (fd < 0) {
         m_error = ErrnoText(errno);
         return false;
+    }
+    // Held until closed, which the system does for a run that dies; taken before anyone can
+    // see a header, and waited for, since a reader's look holds it only for a moment.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
     m_handle = fd;
     // A crash right after the first flush must still find the file by its name.
@@ -68,6 +73,19 @@ bool DurableFile::Flush()
             m_error = ErrnoText(errno);
             return false;
         }
+    }
+    return true;
+}
+
+bool DurableFile::Truncate(qint64 size)
+{
+    int result;
+    do
+        result = ::ftruncate(int(m_handle), off_t(size));
+    while (result != 0 && errno == EINTR);
+    if (result != 0 || ::lseek(int(m_handle), off_t(size), SEEK_SET) < 0) {
+        m_error = ErrnoText(errno);
+        return false;
     }
     return true;
 }

@@ -35,7 +35,8 @@ bool DurableFile::Create(const QString& path)
 {
     Close();
     const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
-    // NTFS makes the new name durable together with the data on FlushFileBuffers.
+    // NTFS makes the new name durable together with the data on FlushFileBuffers. Others may only
+    // read while it is open: no one writes or removes the journal of a run that goes on.
     const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -66,6 +67,17 @@ bool DurableFile::Append(const QByteArray& bytes)
 bool DurableFile::Flush()
 {
     if (!FlushFileBuffers(AsHandle(m_handle))) {
+        m_error = LastErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool DurableFile::Truncate(qint64 size)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    if (!SetFilePointerEx(AsHandle(m_handle), at, nullptr, FILE_BEGIN) || !SetEndOfFile(AsHandle(m_handle))) {
         m_error = LastErrorText();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "filetime/DateTime.h"
 #include "filetime/StampText.h"
+#include "journal/RunLock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -50,7 +51,12 @@ QList<RunSummary> ListRuns(const QString& folder)
         run.path = file.filePath();
         run.bytes = file.size();
         run.journal = ReadJournal(run.path, false);
-        if (run.journal.damaged)
+        // A journal being written may end in a record only half there yet: not damaged.
+        if (run.journal.unknownVersion)
+            run.state = RunSummary::NewerVersion;
+        else if (!run.journal.hasClosing && JournalBeingWritten(run.path))
+            run.state = RunSummary::Running;
+        else if (run.journal.damaged)
             run.state = RunSummary::Damaged;
         else if (!run.journal.hasClosing)
             run.state = RunSummary::Crashed;
@@ -80,6 +86,8 @@ QList<RunSummary> ListRuns(const QString& folder)
 QString LatestUndoableRun(const QList<RunSummary>& runs)
 {
     for (const RunSummary& run : runs) {
+        if (run.state == RunSummary::NewerVersion)
+            return run.id;
         if (run.journal.hasHeader && run.journal.header.mode != JournalHeader::Undo &&
             run.state != RunSummary::Undone)
             return run.id;
@@ -110,7 +118,10 @@ void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QSt
             bytes += file.size();
             continue;
         }
-        QFile::remove(file.filePath());
+        if (!RemoveUnheldJournal(file.filePath())) {
+            ++runs;
+            bytes += file.size();
+        }
     }
 }
 
@@ -127,6 +138,10 @@ QString RunStateText(RunSummary::State state)
         return QStringLiteral("abgestürzt");
     case RunSummary::Damaged:
         return QStringLiteral("beschädigt");
+    case RunSummary::Running:
+        return QStringLiteral("läuft");
+    case RunSummary::NewerVersion:
+        return QStringLiteral("von einer neueren Programmversion");
     }
     return {};
 }

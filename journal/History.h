@@ -14,8 +14,10 @@ struct RunSummary
         Finished,
         Undone, // a finished undo run puts its stamps back, and that undo is not undone itself
         Cancelled,
-        Crashed, // no closing record
-        Damaged  // read only up to the last whole record
+        Crashed,     // no closing record, and its run is gone
+        Damaged,     // read only up to the last whole record
+        Running,     // its run still writes it
+        NewerVersion // written by a newer program: nothing of it can be read
     };
     QString id;
     QString path;
@@ -26,13 +28,16 @@ struct RunSummary
 
 // Newest first.
 QList<RunSummary> ListRuns(const QString& folder = HistoryFolder());
-// The newest run that is no undo itself and is not undone yet; empty when there is none.
+// The newest run that is no undo itself and is not undone yet; empty when there is none. That run
+// may be one that can't be undone now (Running, NewerVersion): an undo then refuses and says why,
+// rather than take an older run behind the user's back.
 QString LatestUndoableRun(const QList<RunSummary>& runs);
 // The journal of a run by its id, or an empty path when there is none.
 QString JournalPath(const QString& folder, const QString& runId);
 
 // Removes the oldest journals until at most maxRuns are left and those take at most maxBytes.
-// keep is never removed (the run being written).
+// keep is never removed (the run being written), nor any journal someone holds (a run in progress,
+// an undo, the run an undo is undoing); those count as kept.
 void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QString& keep = {});
 
 QString RunStateText(RunSummary::State state);

@@ -23,7 +23,7 @@ QString NewRunId(const QString& started, int attempt)
 
 } // namespace
 
-JournalWriter::JournalWriter(QString folder) : m_folder(std::move(folder)) {}
+JournalWriter::JournalWriter(QString folder) : m_folder(std::move(folder)), m_runLock(m_folder) {}
 
 bool JournalWriter::Open(const JournalHeader& header)
 {
@@ -48,13 +48,15 @@ bool JournalWriter::Open(const JournalHeader& header)
         m_runId.clear();
         return false;
     }
-    if (!m_file.Append(EncodeJournalStart() + EncodeHeader(header)) || !m_file.Flush()) {
+    const QByteArray start = EncodeJournalStart() + EncodeHeader(header);
+    if (!m_file.Append(start) || !m_file.Flush()) {
         m_error = m_file.ErrorText();
         m_file.Close();
         QFile::remove(path);
         m_runId.clear();
         return false;
     }
+    m_whole = start.size();
     return true;
 }
 
@@ -74,6 +76,7 @@ bool JournalWriter::BeginBatch(const QList<ChangePlan>& batch)
         m_error = m_file.ErrorText();
         return false;
     }
+    m_whole += m_buffer.size();
     return true;
 }
 
@@ -93,9 +96,13 @@ void JournalWriter::EndRun(const JournalClosing& closing)
 {
     if (!m_file.IsOpen())
         return;
-    // Without its closing record the run shows as crashed, which still undoes correctly.
-    if (m_file.Append(EncodeClosing(closing)))
-        m_file.Flush();
+    // A failed write may have left part of a record; the closing record must follow a whole one, or
+    // the run would read as damaged. Without its closing record the run shows as crashed, which
+    // still undoes correctly.
+    if (m_failed)
+        m_file.Truncate(m_whole);
+    if (!m_file.Append(EncodeClosing(closing)) || !m_file.Flush())
+        m_file.Truncate(m_whole);
     m_file.Close();
     PruneHistory(m_folder, HistoryMaxRuns, HistoryMaxBytes, m_runId);
 }

@@ -5,6 +5,7 @@
 #include "journal/DurableFile.h"
 #include "journal/HistoryFolder.h"
 #include "journal/JournalFormat.h"
+#include "journal/RunLock.h"
 
 namespace Kronel {
 
@@ -16,6 +17,10 @@ class JournalWriter : public ChangeJournal
 {
   public:
     explicit JournalWriter(QString folder = HistoryFolder());
+
+    // One change run or undo at a time: the caller takes it before the run reads any stamp, also
+    // for a run without journal; it goes with the writer.
+    RunLock& Runs() { return m_runLock; }
 
     // Creates the run's journal and makes its header durable; older journals beyond the
     // retention are removed first. False: the run has no journal, ErrorText says why.
@@ -36,8 +41,10 @@ class JournalWriter : public ChangeJournal
     QString m_runId;
     QString m_error;
     bool m_failed = false;
+    RunLock m_runLock; // goes after the journal is closed: the next run finds it no longer held
     DurableFile m_file;
     QByteArray m_buffer;
+    qint64 m_whole = 0; // bytes on the disk up to the last whole record
 };
 
 // The header of a change run over entries of folder.

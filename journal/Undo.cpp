@@ -100,8 +100,13 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
 {
     UndoOutcome o;
     const QString path = JournalPath(folder, runId);
-    if (path.isEmpty()) {
-        o.journalMissing = true;
+    // Held to the end: no retention, the undo's own included, may remove it, and a run still
+    // writing it is not undone behind its back.
+    JournalHold hold;
+    const JournalHold::Result held = path.isEmpty() ? JournalHold::Missing : hold.Hold(path);
+    o.targetRunning = held == JournalHold::Written;
+    if (held != JournalHold::Held) {
+        o.journalMissing = held == JournalHold::Missing;
         return o;
     }
     // Only whole records come back from the reader, so nothing of a torn record is ever written.

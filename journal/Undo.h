@@ -8,6 +8,7 @@ namespace Kronel {
 struct UndoOutcome
 {
     bool journalMissing = false;    // no such run in the history
+    bool targetRunning = false;     // the run still goes: nothing undone
     bool journalDamaged = false;    // read up to its last whole record only
     bool unknownVersion = false;    // written by a newer program: nothing undone
     bool noUndoJournal = false;     // the undo's own journal could not be started: nothing written
@@ -30,7 +31,7 @@ enum class UndoJournal
 };
 
 // Puts back what the run runId wrote, skipping entries changed since. The undo writes its own
-// journal (unless Without), so it can be undone in turn.
+// journal (unless Without), so it can be undone in turn. The caller holds the RunLock.
 UndoOutcome UndoRun(const QString& runId, UndoJournal journal = UndoJournal::Required,
                     const ChangeProgressFn& progress = {}, const QString& folder = HistoryFolder());
 

@@ -5,9 +5,11 @@
 #include "filetime/NativePath.h"
 #include "journal/History.h"
 #include "journal/JournalWriter.h"
+#include "journal/RunLock.h"
 #include "journal/Undo.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -16,6 +18,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#ifndef Q_OS_WIN
+#include <csignal>
+#endif
 
 namespace {
 
@@ -72,6 +77,21 @@ class TestCli : public QObject
     Result run(const QStringList& args, const QByteArray& input = {})
     {
         QProcess p;
+        start(p, args);
+        if (!p.waitForStarted())
+            return {};
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(60'000);
+        Result r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    void start(QProcess& p, const QStringList& args)
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(HistoryBaseVariable()), m_stateHome);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_state.path() + QStringLiteral("/config"));
@@ -83,16 +103,15 @@ class TestCli : public QObject
         p.start(
             QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QStringLiteral(KRONEL_CLI_PATH)),
             args);
-        if (!p.waitForStarted())
-            return {};
-        p.write(input);
-        p.closeWriteChannel();
-        p.waitForFinished(60'000);
-        Result r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
+    }
+
+    // A journal in the history, newer than any the tool writes now, that no one has closed.
+    void addNewestJournal(const QByteArray& bytes, Kronel::DurableFile& holder)
+    {
+        const QString path =
+            historyFolder() + QStringLiteral("/99991231-235959-999-1") + Kronel::JournalSuffix;
+        QVERIFY(holder.Create(path));
+        QVERIFY(holder.Append(bytes) && holder.Flush());
     }
 
     QList<QJsonObject> jsonLines(const QByteArray& out)
@@ -542,6 +561,132 @@ class TestCli : public QObject
         QCOMPARE(again.exitCode, 1);
         QVERIFY2(again.err.contains("Es gibt keine Änderung, die sich noch zurücknehmen lässt."),
                  again.err.constData());
+    }
+
+    void otherRunIsWaitedFor_data()
+    {
+        QTest::addColumn<QStringList>("before"); // a run made first
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("end"); // the other run ends, undoes the run made first, or Ctrl+C
+        QTest::addColumn<Stamp>("write"); // of a.txt at the end
+
+        const auto l = [](const char* args) {
+            return QString::fromUtf8(args).split(u' ', Qt::SkipEmptyParts);
+        };
+        QTest::newRow("set") << l("") << l("set 24.12.2023 18:30:00 a.txt") << "ends" << ChristmasEve;
+        QTest::newRow("set --no-journal")
+            << l("") << l("set 24.12.2023 18:30:00 --no-journal a.txt") << "ends" << ChristmasEve;
+        QTest::newRow("undo") << l("set 24.12.2023 18:30:00 a.txt") << l("undo") << "ends" << OriginalWrite;
+        QTest::newRow("undo of a run undone meanwhile")
+            << l("set 24.12.2023 18:30:00 a.txt") << l("undo") << "undoes" << OriginalWrite;
+        QTest::newRow("Ctrl+C while waiting")
+            << l("") << l("set 24.12.2023 18:30:00 a.txt") << "Ctrl+C" << OriginalWrite;
+    }
+
+    // One change run or undo at a time: a second one waits until the first has ended, says so,
+    // and reads or writes nothing before.
+    void otherRunIsWaitedFor()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, args);
+        QFETCH(QString, end);
+        QFETCH(Stamp, write);
+#ifdef Q_OS_WIN
+        if (end == "Ctrl+C")
+            QSKIP("a console program under Wine gets no Ctrl+C from the test");
+#endif
+        if (!before.isEmpty())
+            QCOMPARE(run(before).exitCode, 0);
+        const Stamp written = writeOf(path("a.txt"));
+        const qsizetype journals = Kronel::ListRuns(historyFolder()).size();
+
+        Kronel::RunLock other(historyFolder());
+        QCOMPARE(other.TryLock(), Kronel::RunLock::Taken);
+        QProcess p;
+        start(p, args);
+        QVERIFY(p.waitForStarted());
+        p.closeWriteChannel();
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains("wartet") && p.state() == QProcess::Running) {
+            p.waitForReadyRead(1000);
+            err += p.readAllStandardError();
+        }
+        QVERIFY2(err.contains("Eine andere Änderung oder ein Rückgängig läuft gerade; kronel-cli wartet"),
+                 err.constData());
+        QCOMPARE(writeOf(path("a.txt")), written);
+        QCOMPARE(Kronel::ListRuns(historyFolder()).size(), journals);
+
+        if (end == "Ctrl+C") {
+#ifndef Q_OS_WIN
+            ::kill(pid_t(p.processId()), SIGINT);
+#endif
+        } else {
+            if (end == "undoes") {
+                const QString first = Kronel::ListRuns(historyFolder()).first().id;
+                QCOMPARE(Kronel::UndoRun(first, Kronel::UndoJournal::Required, {}, historyFolder()).restored,
+                         1);
+            }
+            other.Unlock();
+        }
+        QVERIFY(p.waitForFinished(60'000));
+        err += p.readAllStandardError();
+        QCOMPARE(p.exitCode(), end == "ends" ? 0 : 1);
+        QCOMPARE(writeOf(path("a.txt")), write);
+        if (end == "Ctrl+C") {
+            QVERIFY2(err.contains("Abgebrochen; es wurde nichts geändert."), err.constData());
+            QCOMPARE(Kronel::ListRuns(historyFolder()).size(), journals);
+        }
+        if (end == "undoes") {
+            QVERIFY2(err.contains("Dieser Lauf ist schon rückgängig gemacht."), err.constData());
+            QCOMPARE(Kronel::ListRuns(historyFolder()).size(), journals + 1); // the test's undo only
+        }
+    }
+
+    void undoRefusesTheNewestRun_data()
+    {
+        QTest::addColumn<QString>("newest");
+        QTest::addColumn<QByteArray>("state"); // as history shows it
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("still going") << "running" << QByteArray("läuft")
+                                     << QByteArray("läuft noch; rückgängig machen lässt er sich erst");
+        QTest::newRow("from a newer program")
+            << "newer" << QByteArray("von einer neueren Programmversion")
+            << QByteArray("Der Lauf „99991231-235959-999-1“ stammt von einer neueren Programmversion");
+    }
+
+    // undo takes the newest run; one it can't undo now is named and refused, not passed over for
+    // an older one.
+    void undoRefusesTheNewestRun()
+    {
+        QFETCH(QString, newest);
+        QFETCH(QByteArray, state);
+        QFETCH(QByteArray, message);
+        QCOMPARE(run({QStringLiteral("set"), QStringLiteral("24.12.2023"), QStringLiteral("18:30:00"),
+                      QStringLiteral("a.txt")})
+                     .exitCode,
+                 0);
+        Kronel::JournalHeader h;
+        h.mode = Kronel::JournalHeader::Shift;
+        h.startMs = QDateTime::currentMSecsSinceEpoch();
+        h.shift.hours = 1;
+        h.folder = QFile::encodeName(m_dir->path());
+        QByteArray bytes = Kronel::EncodeJournalStart() + Kronel::EncodeHeader(h);
+        if (newest == "newer")
+            bytes[8] = char(Kronel::JournalFormatVersion + 1);
+        Kronel::DurableFile holder;
+        addNewestJournal(bytes, holder);
+        if (newest == "newer")
+            holder.Close();
+
+        const Result history = run({QStringLiteral("history")});
+        QVERIFY2(history.out.startsWith("  1  ") && history.out.split('\n').first().endsWith(state),
+                 history.out.constData());
+        const Result r = run({QStringLiteral("undo")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        QCOMPARE(writeOf(path("a.txt")), ChristmasEve);
+        QCOMPARE(Kronel::ListRuns(historyFolder()).size(), 2);
     }
 
     void historyJson()

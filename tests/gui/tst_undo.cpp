@@ -6,6 +6,9 @@
 #include "ShownWindow.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
+#include "journal/History.h"
+#include "journal/JournalWriter.h"
+#include "journal/RunLock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,6 +94,26 @@ QAction* MenuItem(QMenu* menu, const char* name)
     return nullptr;
 }
 
+// Forwards the batches but never closes the journal, as a run killed before its end leaves it.
+class UnclosedJournal : public Kronel::ChangeJournal
+{
+  public:
+    explicit UnclosedJournal(Kronel::JournalWriter& writer) : m_writer(writer) {}
+    bool BeginBatch(const QList<Kronel::ChangePlan>& batch) override { return m_writer.BeginBatch(batch); }
+    void EndRun(const Kronel::ChangeOutcome&) override {}
+
+  private:
+    Kronel::JournalWriter& m_writer;
+};
+
+// A journal newer than any run made now, that no one has closed.
+bool AddNewestJournal(const QByteArray& bytes, Kronel::DurableFile& holder)
+{
+    const QString path =
+        Kronel::HistoryFolder() + QStringLiteral("/99991231-235959-999-1") + Kronel::JournalSuffix;
+    return holder.Create(path) && holder.Append(bytes) && holder.Flush();
+}
+
 QStringList Row(QTreeWidget* list, int row)
 {
     QStringList texts;
@@ -116,6 +139,10 @@ class TestUndo : public QObject
     void nothingToUndo();
     void noJournal_data();
     void noJournal();
+    void undoRefused_data();
+    void undoRefused();
+    void crashedRunIsOffered_data();
+    void crashedRunIsOffered();
 
   private:
     QTemporaryDir m_config;
@@ -351,6 +378,125 @@ void TestUndo::noJournal()
         QCOMPARE(accessOf(f.path(name)), yes ? ChristmasEve : OriginalAccess);
     }
     QVERIFY(QFileInfo(blocked).isFile());
+}
+
+void TestUndo::undoRefused_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("action"); // Ctrl+Z, or Ändern
+    QTest::addColumn<QString>("message");
+
+    const QString other =
+        QStringLiteral("Gerade läuft eine andere Änderung oder ein Rückgängig (in einem anderen "
+                       "Kronel-Fenster oder in kronel-cli). Bitte warten, bis sie beendet ist, "
+                       "und es dann noch einmal versuchen.");
+    QTest::newRow("newest run still going") << "running"
+                                            << "undo"
+                                            << "läuft noch; rückgängig machen lässt er "
+                                               "sich erst, wenn er beendet ist.";
+    QTest::newRow("newest run from a newer program")
+        << "newer"
+        << "undo"
+        << "Der Lauf „99991231-235959-999-1“ stammt von einer neueren Programmversion und kann hier nicht "
+           "gelesen werden; es wurde nichts zurückgenommen.";
+    QTest::newRow("another run goes on, undo") << "lock"
+                                               << "undo" << other;
+    QTest::newRow("another run goes on, change") << "lock"
+                                                 << "change" << other;
+}
+
+// What can't be undone now, or while another run goes on, is refused with the reason, and nothing
+// is written; never is an older run undone in its place.
+void TestUndo::undoRefused()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    Folder f;
+    Window win(f.base);
+    win.changeToChristmas();
+    QCOMPARE(writeOf(f.path("a.txt")), ChristmasEve);
+
+    Kronel::DurableFile holder;
+    Kronel::RunLock other;
+    if (obstacle == "lock") {
+        QCOMPARE(other.TryLock(), Kronel::RunLock::Taken);
+    } else {
+        Kronel::JournalHeader h;
+        h.mode = Kronel::JournalHeader::Shift;
+        h.startMs = QDateTime::currentMSecsSinceEpoch();
+        h.shift.hours = 1;
+        h.folder = f.base;
+        QByteArray bytes = Kronel::EncodeJournalStart() + Kronel::EncodeHeader(h);
+        if (obstacle == "newer")
+            bytes[8] = char(Kronel::JournalFormatVersion + 1);
+        QVERIFY(AddNewestJournal(bytes, holder));
+        if (obstacle == "newer")
+            holder.Close();
+    }
+    const qsizetype runs = Kronel::ListRuns().size();
+
+    if (action == "change")
+        win.shiftOneHour();
+    else
+        win.get<QAction>("actRueckgaengig")->trigger();
+    QCOMPARE(g_shown.size(), 1);
+    QVERIFY2(g_shown[0].text.endsWith(message), qPrintable(g_shown[0].text));
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "sub"})
+        QCOMPARE(writeOf(f.path(name)), ChristmasEve);
+    QCOMPARE(Kronel::ListRuns().size(), runs);
+}
+
+void TestUndo::crashedRunIsOffered_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Ja undoes it") << int(TTaskDialog::tcbYes);
+    QTest::newRow("Nein leaves it, and the next start does not ask again") << int(TTaskDialog::tcbNo);
+}
+
+// The first start after a run that did not end offers its undo, with Nein as the default.
+void TestUndo::crashedRunIsOffered()
+{
+    QFETCH(int, answer);
+    Folder f;
+    QList<QByteArray> paths;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "sub"})
+        paths << f.path(name);
+    Kronel::ChangeRequest request;
+    request.mode = Kronel::ChangeRequest::Shift;
+    request.shift.hours = 1;
+    request.creation = false;
+    {
+        Kronel::JournalWriter writer;
+        QVERIFY(writer.Open(Kronel::HeaderForChange(request, f.base, 6)));
+        UnclosedJournal unclosed(writer);
+        QCOMPARE(Kronel::RunChange(paths, request, {}, &unclosed).changed, 4);
+    }
+    QList<Stamp> shifted;
+    for (const QByteArray& path : std::as_const(paths))
+        shifted << writeOf(path);
+    QVERIFY(shifted[0] != OriginalWrite);
+    const QList<Kronel::RunSummary> runs = Kronel::ListRuns();
+    QCOMPARE(runs.size(), 1);
+
+    g_answer = answer;
+    {
+        Window win(f.base);
+        QTRY_COMPARE(g_shown.size(), 1);
+        QCOMPARE(g_shown[0].text,
+                 "Der Lauf vom " + Kronel::RunTimeText(runs[0].journal.header) +
+                     " wurde nicht beendet (4 von 6 Einträgen geändert). Jetzt rückgängig machen?");
+        QCOMPARE(g_shown[0].buttons, int(TTaskDialog::tcbYes | TTaskDialog::tcbNo));
+        QCOMPARE(g_shown[0].defaultButton, int(TTaskDialog::tcbNo));
+    }
+    const bool yes = answer == TTaskDialog::tcbYes;
+    for (int i = 0; i < paths.size(); ++i)
+        QCOMPARE(writeOf(paths[i]), yes ? OriginalWrite : shifted[i]);
+
+    // Asked once: the next start is quiet, whatever the answer was.
+    Window again(f.base);
+    QCoreApplication::processEvents();
+    QCOMPARE(g_shown.size(), 1);
 }
 
 QTEST_MAIN(TestUndo)

@@ -8,13 +8,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <vector>
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
 
 using namespace Kronel;
 
@@ -102,7 +108,11 @@ class TestJournal : public QObject
     void undo_data();
     void undo();
     void undoNeedsItsJournal();
+    void heldJournalsOutlastRetention_data();
+    void heldJournalsOutlastRetention();
     void diskFullStopsTheRun();
+    void failedWriteEndsOnAWholeRecord_data();
+    void failedWriteEndsOnAWholeRecord();
     void crash();
 
   private:
@@ -195,8 +205,9 @@ void TestJournal::damaged()
 
     const QList<RunSummary> runs = ListRuns();
     QCOMPARE(runs.size(), 1);
-    QCOMPARE(runs[0].state, RunSummary::Damaged);
-    QCOMPARE(RunStateText(runs[0].state), QStringLiteral("beschädigt"));
+    // A newer program's journal is no damaged one: it may be whole, only not for this program.
+    QCOMPARE(RunStateText(runs[0].state), unknownVersion ? QStringLiteral("von einer neueren Programmversion")
+                                                         : QStringLiteral("beschädigt"));
 }
 
 void TestJournal::historyFolder()
@@ -254,7 +265,9 @@ void TestJournal::modeText()
 void TestJournal::states_data()
 {
     // Each row: runs oldest first, as "kind:target" (target = index of the run an undo undoes);
-    // kinds: f finished, c cancelled, x crashed, d damaged; uf/uc/ux an undo finished/cancelled/crashed.
+    // kinds: f finished, c cancelled, x crashed, d damaged; uf/uc/ux an undo finished/cancelled/crashed;
+    // r a run still writing its journal, rd one whose last record is only half there yet; n a journal
+    // of a newer format version.
     QTest::addColumn<QStringList>("runs");
     QTest::addColumn<QStringList>("states"); // newest first
     QTest::addColumn<int>("undoable");       // index, oldest first, of the run Ctrl+Z takes; -1 none
@@ -274,6 +287,12 @@ void TestJournal::states_data()
         << QStringList{"abgeschlossen", "rückgängig gemacht", "abgeschlossen"} << 0;
     QTest::newRow("everything undone")
         << QStringList{"x", "uf:0"} << QStringList{"abgeschlossen", "rückgängig gemacht"} << -1;
+    // Undo takes the newest run and refuses it while it goes, or when it can't read it; it never
+    // takes an older one in its place.
+    QTest::newRow("running") << QStringList{"f", "r"} << QStringList{"läuft", "abgeschlossen"} << 1;
+    QTest::newRow("running, last record half written") << QStringList{"rd"} << QStringList{"läuft"} << 0;
+    QTest::newRow("newer format version")
+        << QStringList{"f", "n"} << QStringList{"von einer neueren Programmversion", "abgeschlossen"} << 1;
 }
 
 void TestJournal::states()
@@ -283,6 +302,7 @@ void TestJournal::states()
     QFETCH(int, undoable);
 
     QStringList ids;
+    std::vector<std::unique_ptr<DurableFile>> writing; // the journals of the runs still going
     for (int i = 0; i < runs.size(); ++i) {
         const QString kind = runs[i].section(u':', 0, 0);
         ids.append(QStringLiteral("20240101-1200%1-000-7").arg(i, 2, 10, QLatin1Char('0')));
@@ -297,11 +317,20 @@ void TestJournal::states()
         EncodeEntry(bytes, "/tmp/f/a", h.chosen, s, s);
         JournalClosing closing;
         closing.cancelled = kind.endsWith(u'c');
-        if (!kind.endsWith(u'x'))
+        if (!kind.endsWith(u'x') && !kind.startsWith(u'r'))
             bytes += EncodeClosing(closing);
-        if (kind == "d")
+        if (kind.endsWith(u'd'))
             bytes += "kaputt";
-        QVERIFY(WriteFile(m_folder + u'/' + ids[i] + JournalSuffix, bytes));
+        if (kind == "n")
+            bytes[8] = char(JournalFormatVersion + 1);
+        const QString path = m_folder + u'/' + ids[i] + JournalSuffix;
+        if (kind.startsWith(u'r')) {
+            writing.push_back(std::make_unique<DurableFile>());
+            QVERIFY(writing.back()->Create(path));
+            QVERIFY(writing.back()->Append(bytes) && writing.back()->Flush());
+        } else {
+            QVERIFY(WriteFile(path, bytes));
+        }
     }
 
     const QList<RunSummary> listed = ListRuns();
@@ -311,6 +340,15 @@ void TestJournal::states()
     QCOMPARE(got, states);
     QCOMPARE(listed.first().id, ids.last());
     QCOMPARE(LatestUndoableRun(listed), undoable < 0 ? QString() : ids[undoable]);
+
+    // What undo does with that run: refuse one still going, and one it can't read.
+    if (undoable < 0)
+        return;
+    const QString kind = runs[undoable].section(u':', 0, 0);
+    const UndoOutcome o = UndoRun(ids[undoable], UndoJournal::Without);
+    QCOMPARE(o.targetRunning, kind.startsWith(u'r'));
+    QCOMPARE(o.unknownVersion, kind == "n");
+    QCOMPARE(ListRuns().size(), runs.size());
 }
 
 void TestJournal::retention()
@@ -575,6 +613,90 @@ void TestJournal::undoNeedsItsJournal()
     QCOMPARE(ListRuns().size(), 1);
 }
 
+void TestJournal::heldJournalsOutlastRetention_data()
+{
+    QTest::addColumn<QString>("holder"); // run, undo target, undo
+    QTest::addColumn<QString>("others"); // what happens meanwhile: "100 runs", or "size limit" (1 byte)
+
+    QTest::newRow("run in progress, 100 runs after it") << "run"
+                                                        << "100 runs";
+    QTest::newRow("run in progress, over the size limit") << "run"
+                                                          << "size limit";
+    QTest::newRow("oldest of 100 runs, its undo cancelled") << "undo target"
+                                                            << "100 runs";
+    QTest::newRow("undo in progress, over the size limit") << "undo"
+                                                           << "size limit";
+}
+
+// Retention removes no journal someone holds: not that of a run in progress, of the run an undo
+// is undoing, or of the undo itself. Each run here can still be undone in full afterwards.
+void TestJournal::heldJournalsOutlastRetention()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, others);
+
+    auto meanwhile = [&] {
+        if (others == "size limit") {
+            PruneHistory(m_folder, HistoryMaxRuns, 1);
+            return;
+        }
+        // The run being undone is to be the oldest of the history, the one retention takes next.
+        for (int i = holder == "undo target" ? 1 : 0; i < HistoryMaxRuns; ++i) {
+            JournalWriter writer;
+            writer.Open(ShiftHeader(1));
+            writer.EndRun(JournalClosing{});
+        }
+    };
+
+    Entries e(3);
+    JournalWriter writer;
+    QVERIFY2(writer.Open(HeaderForChange(ChristmasRequest(), e.base, int(e.paths.size()))),
+             qPrintable(writer.ErrorText()));
+    const QString run = writer.RunId();
+    RunChange(
+        e.paths, ChristmasRequest(),
+        [&](int done, int) {
+            if (holder == "run" && done == 1)
+                meanwhile();
+            return true;
+        },
+        &writer);
+    QVERIFY2(!JournalPath(m_folder, run).isEmpty(), "the run's journal is gone");
+    QCOMPARE(writeOf(e.paths[0]), ChristmasEve);
+
+    if (holder == "undo target") {
+        // The undo is stopped after its first entry; the rest is undone by a second one.
+        meanwhile();
+        QVERIFY(!JournalPath(m_folder, run).isEmpty());
+        const UndoOutcome stopped = UndoRun(run, UndoJournal::Required, [](int, int) { return false; });
+        QVERIFY(stopped.cancelled);
+        QCOMPARE(stopped.restored, 1);
+        QVERIFY2(!JournalPath(m_folder, run).isEmpty(), "the journal of the run being undone is gone");
+    }
+    int journals = -1;
+    const UndoOutcome undone = UndoRun(run, UndoJournal::Required, [&](int done, int) {
+        if (holder == "undo" && done == 1) {
+            meanwhile();
+            journals = int(ListRuns().size());
+        }
+        return true;
+    });
+    QVERIFY(undone.failed == 0 && !undone.noUndoJournal && !undone.undoJournalFailed);
+    if (holder == "undo") {
+        QCOMPARE(journals, 2); // the run and its undo
+        QVERIFY2(!JournalPath(m_folder, undone.undoRunId).isEmpty(), "the undo's journal is gone");
+    }
+    for (int i = 0; i < e.paths.size(); ++i) {
+        QCOMPARE(writeOf(e.paths[i]), e.write[i]);
+        QCOMPARE(accessOf(e.paths[i]), e.access[i]);
+    }
+    const QList<RunSummary> runs = ListRuns();
+    bool listedUndone = false;
+    for (const RunSummary& r : runs)
+        listedUndone = listedUndone || (r.id == run && r.state == RunSummary::Undone);
+    QVERIFY(listedUndone);
+}
+
 // A journal folder that fills up in the middle of a run: the run stops before the batch whose
 // records did not fit, and every entry it wrote can be undone.
 void TestJournal::diskFullStopsTheRun()
@@ -602,15 +724,71 @@ void TestJournal::diskFullStopsTheRun()
         written += writeOf(path) == ChristmasEve;
     QCOMPARE(written, outcome.changed);
 
-    // No room for the undo's own journal either: the caller has to say to go on without one.
-    QVERIFY(UndoRun(writer.RunId()).noUndoJournal);
+    // The undo's own journal may find no room either: it puts back only what its records hold,
+    // and an undo without journal, once the caller says so, the rest.
+    const UndoOutcome journaled = UndoRun(writer.RunId());
     const UndoOutcome undone = UndoRun(writer.RunId(), UndoJournal::Without);
-    QCOMPARE(undone.restored, outcome.changed);
+    QCOMPARE(journaled.restored + undone.restored, outcome.changed);
     QCOMPARE(undone.failed, 0);
     for (int i = 0; i < e.paths.size(); ++i) {
         QCOMPARE(writeOf(e.paths[i]), e.write[i]);
         QCOMPARE(accessOf(e.paths[i]), e.access[i]);
     }
+}
+
+void TestJournal::failedWriteEndsOnAWholeRecord_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("disk full") << "disk full";
+    QTest::newRow("file size limit") << "file size limit";
+}
+
+// A write that fails part way leaves part of a record; the run's end cuts it off before its closing
+// record, so the run is listed as stopped, not as damaged, and its journal reads whole.
+void TestJournal::failedWriteEndsOnAWholeRecord()
+{
+    QFETCH(QString, fault);
+#ifdef Q_OS_WIN
+    Q_UNUSED(fault);
+    QSKIP("needs a small tmpfs or a file size limit (RLIMIT_FSIZE), which Windows has not");
+#else
+    if (fault == "disk full") {
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                        QStringLiteral("-o"), QStringLiteral("size=48k"),
+                                                        QStringLiteral("kronel-full"), m_state.path()}) != 0)
+            QSKIP("no small tmpfs can be mounted here (needs root)");
+    }
+    auto unmount = qScopeGuard([&] {
+        if (fault == "disk full")
+            QProcess::execute(QStringLiteral("umount"), {m_state.path()});
+    });
+    m_folder = HistoryFolder();
+
+    Entries e(3000);
+    JournalWriter writer;
+    QVERIFY2(writer.Open(HeaderForChange(ChristmasRequest(), e.base, int(e.paths.size()))),
+             qPrintable(writer.ErrorText()));
+    // Room for the header and a little more: the first batch is cut off part way.
+    struct rlimit unlimited = {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    if (fault == "file size limit") {
+        struct rlimit small = unlimited;
+        small.rlim_cur = rlim_t(QFileInfo(JournalPath(m_folder, writer.RunId())).size() + 2000);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    const ChangeOutcome outcome = RunChange(e.paths, ChristmasRequest(), {}, &writer);
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, oldSignal);
+    QVERIFY(outcome.stoppedByJournal);
+
+    const QList<RunSummary> runs = ListRuns();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(RunStateText(runs[0].state), QStringLiteral("abgebrochen"));
+    QVERIFY(!runs[0].journal.damaged);
+    QCOMPARE(runs[0].journal.closing.changed, outcome.changed);
+    QCOMPARE(runs[0].journal.entryCount, qint64(outcome.changed));
+#endif
 }
 
 // ---- the crash case ----
@@ -679,6 +857,12 @@ void TestJournal::crash()
         child.waitForReadyRead(10'000);
     }
     QCOMPARE(child.readLine().trimmed(), QByteArray("mitten")); // Windows ends the line with CR LF
+    // Still going: shown so, and no undo may start behind it.
+    QList<RunSummary> running = ListRuns();
+    QCOMPARE(running.size(), 1);
+    QCOMPARE(RunStateText(running[0].state), QStringLiteral("läuft"));
+    QVERIFY(UndoRun(running[0].id).targetRunning);
+    QCOMPARE(ListRuns().size(), 1);
     child.kill();
     QVERIFY(child.waitForFinished());
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
