@@ -226,15 +226,62 @@ bool Took(const StampTime& wanted, const StampTime& stored, qint64 tolerance)
     return diff > -tolerance && diff < tolerance;
 }
 
+// The entry a write goes to, held open from the first call to the last, so that every call reaches
+// the same file whatever happens to its name meanwhile. Symbolic links are followed, as by name.
+class HeldEntry
+{
+  public:
+    explicit HeldEntry(const char* path) : m_fd(::open(path, O_PATH | O_CLOEXEC)) {}
+    ~HeldEntry()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeldEntry(const HeldEntry&) = delete;
+    HeldEntry& operator=(const HeldEntry&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // For the calls that take no O_PATH handle (the attribute calls).
+    const char* Path()
+    {
+        if (m_path.isEmpty())
+            m_path = "/proc/self/fd/" + QByteArray::number(m_fd);
+        return m_path.constData();
+    }
+    bool Stat(unsigned mask, struct statx& sx) const
+    {
+        return statx(m_fd, "", AT_EMPTY_PATH, mask, &sx) == 0;
+    }
+    bool FsType(quint32& type) const
+    {
+        struct statfs fs;
+        if (fstatfs(m_fd, &fs) != 0)
+            return false;
+        type = quint32(fs.f_type);
+        return true;
+    }
+    bool SetTimes(const struct timespec times[2])
+    {
+        if (utimensat(m_fd, "", times, AT_EMPTY_PATH) == 0)
+            return true;
+        // Kernels before 5.8 know no empty path here.
+        return errno == EINVAL && utimensat(AT_FDCWD, Path(), times, 0) == 0;
+    }
+
+  private:
+    int m_fd;
+    QByteArray m_path;
+};
+
 // The times of `stamps` for the chosen slots; the others are left alone by the kernel.
-bool WriteTimes(const char* path, const RawStamps& stamps, bool lastAccess, bool lastWrite)
+bool WriteTimes(HeldEntry& entry, const RawStamps& stamps, bool lastAccess, bool lastWrite)
 {
     if (!lastAccess && !lastWrite)
         return true;
     struct timespec times[2];
     times[0] = lastAccess ? ToTimespec(*stamps.lastAccess) : timespec{0, UTIME_OMIT};
     times[1] = lastWrite ? ToTimespec(*stamps.lastWrite) : timespec{0, UTIME_OMIT};
-    return utimensat(AT_FDCWD, path, times, 0) == 0;
+    return entry.SetTimes(times);
 }
 
 bool HasFownerCapability()
@@ -279,12 +326,21 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
     if ((chosen.lastWrite && (!wanted.lastWrite || !before.lastWrite)) ||
         (chosen.lastAccess && (!wanted.lastAccess || !before.lastAccess)))
         return StampError::SourceUnknown;
-    const char* p = path.constData();
+    HeldEntry entry(path.constData());
+    if (!entry.IsOpen())
+        return StampErrorFromErrno(errno);
+    // The run planned this file: a name that leads elsewhere by now (replaced, or swapped for a link)
+    // is left alone.
+    struct statx sx;
+    if (before.fileId != 0 &&
+        (!entry.Stat(STATX_INO, sx) || !(sx.stx_mask & STATX_INO) || sx.stx_ino != before.fileId ||
+         makedev(sx.stx_dev_major, sx.stx_dev_minor) != before.device))
+        return StampError::NotFound;
     const char* creationAttribute = nullptr;
     FILETIME creationWanted, creationBefore;
     if (chosen.creation) {
         // The stamp to put back may lie beyond 9999: any file time the attribute can hold will do.
-        creationAttribute = WritableCreationAttribute(p);
+        creationAttribute = WritableCreationAttribute(entry.Path());
         if (!creationAttribute || !before.creation ||
             !UnixToFileTime(before.creation->seconds, quint32(before.creation->nanoseconds), creationBefore))
             return StampError::CreationNotSettable; // nothing written
@@ -292,10 +348,10 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
             return StampError::NoFileTime;
     }
 
-    if (!WriteTimes(p, wanted, chosen.lastAccess, chosen.lastWrite))
+    if (!WriteTimes(entry, wanted, chosen.lastAccess, chosen.lastWrite))
         return StampErrorFromErrno(errno);
     StampError error = StampError::None;
-    if (chosen.creation && !WriteCreationAttribute(p, creationAttribute, creationWanted))
+    if (chosen.creation && !WriteCreationAttribute(entry.Path(), creationAttribute, creationWanted))
         error = StampErrorFromErrno(errno);
 
     // Some file systems clamp out-of-range times without an error: what was stored is checked.
@@ -310,14 +366,18 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
             return true;
         if (!fsTypeKnown) {
             fsTypeKnown = true;
-            if (!FsType(p, fsType))
+            if (!entry.FsType(fsType))
                 fsType = 0;
         }
         return Took(*wantedStamp, *stored, ToleranceNanoseconds(fsType, access));
     };
     RawStamps after;
-    if (error == StampError::None)
-        error = ReadRawStamps(path, after);
+    if (error == StampError::None) {
+        if (entry.Stat(StatxMask, sx))
+            after = FillRawStamps(sx, entry.Path());
+        else
+            error = StampErrorFromErrno(errno);
+    }
     if (error == StampError::None &&
         ((chosen.lastWrite && !took(wanted.lastWrite, after.lastWrite, false)) ||
          (chosen.lastAccess && !took(wanted.lastAccess, after.lastAccess, true)) ||
@@ -327,9 +387,9 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
         return error;
 
     // Leave no date on the entry that nobody entered.
-    WriteTimes(p, before, chosen.lastAccess, chosen.lastWrite);
+    WriteTimes(entry, before, chosen.lastAccess, chosen.lastWrite);
     if (chosen.creation)
-        WriteCreationAttribute(p, creationAttribute, creationBefore);
+        WriteCreationAttribute(entry.Path(), creationAttribute, creationBefore);
     return error;
 }
 

@@ -78,6 +78,8 @@ class TestChangeRun : public QObject
     void journalSeesEveryBatchBeforeItIsWritten();
     void fileNamedTwiceIsShiftedOnce_data();
     void fileNamedTwiceIsShiftedOnce();
+    void entryReplacedAfterPlanning_data();
+    void entryReplacedAfterPlanning();
 };
 
 void TestChangeRun::run_data()
@@ -468,4 +470,52 @@ void TestChangeRun::fileNamedTwiceIsShiftedOnce()
     readStamps(base + "a.txt", a, w);
     const Stamp original = cutToMs(OriginalWrite);
     QCOMPARE(w, (Stamp{original.sec + 3600, original.nsec}));
+}
+
+void TestChangeRun::entryReplacedAfterPlanning_data()
+{
+    QTest::addColumn<bool>("byLink"); // else another file renamed over it
+
+    QTest::newRow("by a link to a file outside the folder") << true;
+    QTest::newRow("by another file") << false;
+}
+
+// The run plans a batch ahead of writing it: whatever took the planned file's name in between keeps
+// its stamps, and the entry is reported.
+void TestChangeRun::entryReplacedAfterPlanning()
+{
+    QFETCH(bool, byLink);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    QVERIFY(MakeFolder(base + "tree"));
+    const QByteArray planned = base + "tree/a.txt";
+    const QByteArray other = base + "other.txt";
+    QVERIFY(MakeFile(planned));
+    QVERIFY(MakeFile(other));
+    if (byLink) {
+        if (const QString problem = SymlinkProblem(base); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
+    }
+    QVERIFY(setStamps(planned, OriginalAccess, OriginalWrite));
+    QVERIFY(setStamps(other, OriginalAccess, OriginalWrite));
+
+    ChangeRequest request;
+    request.value = localValue(2023, 12, 24, 18, 30, 0);
+    request.creation = false;
+    ChangePlan plan;
+    QCOMPARE(PlanChange(planned, request, plan), StampError::None);
+    QVERIFY(RemoveFile(planned));
+    if (byLink)
+        QVERIFY(MakeSymlink(other, planned));
+    else
+        QVERIFY(QFile::rename(QString::fromUtf8(other), QString::fromUtf8(planned)));
+    const QByteArray reached = byLink ? other : planned;
+
+    QCOMPARE(ApplyChange(plan), StampError::NotFound);
+    Stamp a, w;
+    readStamps(reached, a, w);
+    QCOMPARE(w, OriginalWrite);
+    QCOMPARE(a, OriginalAccess);
 }
