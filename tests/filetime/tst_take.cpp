@@ -264,7 +264,9 @@ void TestTake::photoDates()
     if (name.endsWith(u".txt")) {
         path = makeFile(dir.path(), name, "no picture");
     } else if (name.startsWith(u"kaputt")) {
-        path = makeFile(dir.path(), name, QByteArray("\xff\xd8\xff\xe1\x00\x10" "Exif\0\0", 12) + QByteArray(64, '\x7f'));
+        // A JPEG start and an EXIF block header, then bytes that make no sense.
+        path =
+            makeFile(dir.path(), name, QByteArray::fromHex("ffd8ffe10010457869660000") + QByteArray(64, 'x'));
     } else if (name.endsWith(u".fifo")) {
         path = NativePath(dir.path() + u'/' + name);
         if (!MakePipe(path)) {
@@ -359,12 +361,8 @@ void TestTake::subfoldersWithoutFollowingLinks()
         lastFound = found;
         return true;
     });
-    const QList<QByteArray> expected{t,
-                                     t + "/a.txt",
-                                     t + "/sub",
-                                     t + "/sub/b.txt",
-                                     t + "/sub/tiefer",
-                                     t + "/sub/tiefer/c.txt"};
+    const QList<QByteArray> expected{
+        t, t + "/a.txt", t + "/sub", t + "/sub/b.txt", t + "/sub/tiefer", t + "/sub/tiefer/c.txt"};
     QCOMPARE(walk.paths, expected);
     QCOMPARE(walk.failures.size(), 1);
     QCOMPARE(walk.failures.at(0).path, t + "/dateilink");
