@@ -16,6 +16,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -26,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -111,6 +114,8 @@ class TestSource : public QObject
     void preview();
     void referenceFileMissing_data();
     void referenceFileMissing();
+    void referenceDialogReadsNoFile_data();
+    void referenceDialogReadsNoFile();
     void subfolders_data();
     void subfolders();
     void subfolderBoxIsStored();
@@ -291,10 +296,14 @@ void TestSource::preview_data()
     QTest::newRow("another stamp") << "Änderungsdatum"
                                    << "a.txt"
                                    << "a.txt: 10.06.2021 14:00:00";
-    if (Kronel::RecordingDateAvailable())
+    if (Kronel::RecordingDateAvailable()) {
         QTest::newRow("no photo") << "Aufnahmedatum (Foto)"
                                   << "a.txt"
                                   << "a.txt: kein Aufnahmedatum";
+        QTest::newRow("photo's name, no picture in it") << "Aufnahmedatum (Foto)"
+                                                        << "IMG_20230701_153012.jpg"
+                                                        << "IMG_20230701_153012.jpg: kein Aufnahmedatum";
+    }
 }
 
 void TestSource::preview()
@@ -303,12 +312,19 @@ void TestSource::preview()
     QFETCH(QString, entry);
     QFETCH(QString, text);
     Folder f;
+    const QByteArray path = f.path(entry.toUtf8().constData());
+    QFile content(QString::fromUtf8(path));
+    QVERIFY(content.open(QIODevice::WriteOnly));
+    content.write("Kein Bild, nur Text.\n");
+    content.close();
+    QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
     Window win(f.base);
     win.chooseSource(source);
     QVERIFY(win.select(entry));
     QCOMPARE(win.preview()->text(), text);
-    // Nothing was written by looking.
-    QCOMPARE(writeOf(f.path(entry.toUtf8().constData())), OriginalWrite);
+    // Looking changes nothing, not even the last access (long ago: under relatime a read moves it).
+    QCOMPARE(writeOf(path), OriginalWrite);
+    QCOMPARE(accessOf(path), OriginalAccess);
 }
 
 void TestSource::referenceFileMissing_data()
@@ -335,6 +351,51 @@ void TestSource::referenceFileMissing()
     QCOMPARE(g_shown, QStringList{message});
     QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
     QCOMPARE(QApplication::focusWidget(), win.get<QLineEdit>("editReferenzdatei"));
+}
+
+void TestSource::referenceDialogReadsNoFile_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    // Names that tell no type: only the content would.
+    QTest::newRow("no extension") << QByteArray("LIESMICH");
+    QTest::newRow("extension nobody knows") << QByteArray("notizen.kx7");
+}
+
+// The "…" dialog shows the folder with icons and types; telling them must not read the files.
+void TestSource::referenceDialogReadsNoFile()
+{
+    QFETCH(QByteArray, name);
+    Folder f;
+    const QByteArray path = f.path(name.constData());
+    QFile file(QString::fromUtf8(path));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Hallo Welt, nur Text.\n");
+    file.close();
+    QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
+    Window win(f.base);
+    win.chooseSource(QStringLiteral("Referenzdatei"));
+
+    // Closed once the dialog's model has told the file's type, or after ten seconds.
+    QString typeShown;
+    int waited = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        const QModelIndex index = model ? model->index(QString::fromUtf8(path)) : QModelIndex();
+        if (index.isValid())
+            typeShown = model->type(index);
+        if (!typeShown.isEmpty() || ++waited > 500)
+            dialog->reject();
+    });
+    poll.start(20);
+    QTest::mouseClick(win.get<QToolButton>("btnReferenzdatei"), Qt::LeftButton);
+    poll.stop();
+    QVERIFY2(!typeShown.isEmpty(), "the dialog never showed the file");
+    QCOMPARE(accessOf(path), OriginalAccess);
+    QCOMPARE(win.get<QLineEdit>("editReferenzdatei")->text(), QString());
 }
 
 void TestSource::subfolders_data()
