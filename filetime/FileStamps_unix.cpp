@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -62,10 +63,10 @@ bool ReadCreationAttribute(const char* path, const char* name, FILETIME& ft)
     return true;
 }
 
-bool WriteCreationAttribute(const char* path, const char* name, FILETIME ft)
+bool WriteCreationAttribute(const char* path, const char* name, FILETIME ft, bool follow)
 {
     const quint64 raw = qToLittleEndian(ft.ticks);
-    return setxattr(path, name, &raw, sizeof raw, 0) == 0;
+    return (follow ? setxattr : lsetxattr)(path, name, &raw, sizeof raw, 0) == 0;
 }
 
 // The file system type of each device seen lately. Only asked when statx gives no birth time,
@@ -108,14 +109,22 @@ FsTypeCache& TypeCache()
     return cache;
 }
 
-// statx follows symbolic links; a dangling link falls back to the link itself.
-bool StatxFollow(int dirfd, const char* name, struct statx& sx)
+// Follows symbolic links; a dangling link falls back to the link itself. The entry is asked first
+// (one call for anything but a link), so that `isLink` tells whether a link led there.
+bool StatxFollow(int dirfd, const char* name, struct statx& sx, bool& isLink)
 {
-    if (statx(dirfd, name, 0, StatxMask, &sx) == 0)
-        return true;
-    if (errno != ENOENT)
+    isLink = false;
+    if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW, StatxMask, &sx) != 0)
         return false;
-    return statx(dirfd, name, AT_SYMLINK_NOFOLLOW, StatxMask, &sx) == 0;
+    if (!S_ISLNK(sx.stx_mode))
+        return true;
+    isLink = true;
+    struct statx target;
+    if (statx(dirfd, name, 0, StatxMask, &target) == 0)
+        sx = target;
+    else if (errno != ENOENT)
+        return false;
+    return true;
 }
 
 // The creation time that a file system without birth times keeps in an attribute (ntfs-3g,
@@ -172,9 +181,10 @@ template <typename Result, typename Fill>
 StampError ReadAt(int dirfd, const char* name, Result& out, Fill fill)
 {
     struct statx sx;
+    bool isLink;
     if (!name || !*name)
         return StampError::NotFound;
-    if (!StatxFollow(dirfd, name, sx))
+    if (!StatxFollow(dirfd, name, sx, isLink))
         return StampErrorFromErrno(errno);
     if ((sx.stx_mask & STATX_BTIME) || name[0] == '/') {
         out = fill(sx, name);
@@ -182,6 +192,8 @@ StampError ReadAt(int dirfd, const char* name, Result& out, Fill fill)
         const QByteArray path = "/proc/self/fd/" + QByteArray::number(dirfd) + '/' + name;
         out = fill(sx, path.constData());
     }
+    if constexpr (std::is_same_v<Result, RawStamps>)
+        out.isLink = isLink;
     return StampError::None;
 }
 
@@ -226,62 +238,15 @@ bool Took(const StampTime& wanted, const StampTime& stored, qint64 tolerance)
     return diff > -tolerance && diff < tolerance;
 }
 
-// The entry a write goes to, held open from the first call to the last, so that every call reaches
-// the same file whatever happens to its name meanwhile. Symbolic links are followed, as by name.
-class HeldEntry
-{
-  public:
-    explicit HeldEntry(const char* path) : m_fd(::open(path, O_PATH | O_CLOEXEC)) {}
-    ~HeldEntry()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    HeldEntry(const HeldEntry&) = delete;
-    HeldEntry& operator=(const HeldEntry&) = delete;
-
-    bool IsOpen() const { return m_fd >= 0; }
-    // For the calls that take no O_PATH handle (the attribute calls).
-    const char* Path()
-    {
-        if (m_path.isEmpty())
-            m_path = "/proc/self/fd/" + QByteArray::number(m_fd);
-        return m_path.constData();
-    }
-    bool Stat(unsigned mask, struct statx& sx) const
-    {
-        return statx(m_fd, "", AT_EMPTY_PATH, mask, &sx) == 0;
-    }
-    bool FsType(quint32& type) const
-    {
-        struct statfs fs;
-        if (fstatfs(m_fd, &fs) != 0)
-            return false;
-        type = quint32(fs.f_type);
-        return true;
-    }
-    bool SetTimes(const struct timespec times[2])
-    {
-        if (utimensat(m_fd, "", times, AT_EMPTY_PATH) == 0)
-            return true;
-        // Kernels before 5.8 know no empty path here.
-        return errno == EINVAL && utimensat(AT_FDCWD, Path(), times, 0) == 0;
-    }
-
-  private:
-    int m_fd;
-    QByteArray m_path;
-};
-
 // The times of `stamps` for the chosen slots; the others are left alone by the kernel.
-bool WriteTimes(HeldEntry& entry, const RawStamps& stamps, bool lastAccess, bool lastWrite)
+bool WriteTimes(const char* path, const RawStamps& stamps, bool lastAccess, bool lastWrite, int flags)
 {
     if (!lastAccess && !lastWrite)
         return true;
     struct timespec times[2];
     times[0] = lastAccess ? ToTimespec(*stamps.lastAccess) : timespec{0, UTIME_OMIT};
     times[1] = lastWrite ? ToTimespec(*stamps.lastWrite) : timespec{0, UTIME_OMIT};
-    return entry.SetTimes(times);
+    return utimensat(AT_FDCWD, path, times, flags) == 0;
 }
 
 bool HasFownerCapability()
@@ -300,9 +265,11 @@ StampError ReadRawStamps(const QByteArray& path, RawStamps& out)
     if (path.isEmpty())
         return StampError::NotFound;
     struct statx sx;
-    if (!StatxFollow(AT_FDCWD, path.constData(), sx))
+    bool isLink;
+    if (!StatxFollow(AT_FDCWD, path.constData(), sx, isLink))
         return StampErrorFromErrno(errno);
     out = FillRawStamps(sx, path.constData());
+    out.isLink = isLink;
     return StampError::None;
 }
 
@@ -326,21 +293,12 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
     if ((chosen.lastWrite && (!wanted.lastWrite || !before.lastWrite)) ||
         (chosen.lastAccess && (!wanted.lastAccess || !before.lastAccess)))
         return StampError::SourceUnknown;
-    HeldEntry entry(path.constData());
-    if (!entry.IsOpen())
-        return StampErrorFromErrno(errno);
-    // The run planned this file: a name that leads elsewhere by now (replaced, or swapped for a link)
-    // is left alone.
-    struct statx sx;
-    if (before.fileId != 0 &&
-        (!entry.Stat(STATX_INO, sx) || !(sx.stx_mask & STATX_INO) || sx.stx_ino != before.fileId ||
-         makedev(sx.stx_dev_major, sx.stx_dev_minor) != before.device))
-        return StampError::NotFound;
+    const char* p = path.constData();
     const char* creationAttribute = nullptr;
     FILETIME creationWanted, creationBefore;
     if (chosen.creation) {
         // The stamp to put back may lie beyond 9999: any file time the attribute can hold will do.
-        creationAttribute = WritableCreationAttribute(entry.Path());
+        creationAttribute = WritableCreationAttribute(p);
         if (!creationAttribute || !before.creation ||
             !UnixToFileTime(before.creation->seconds, quint32(before.creation->nanoseconds), creationBefore))
             return StampError::CreationNotSettable; // nothing written
@@ -348,10 +306,14 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
             return StampError::NoFileTime;
     }
 
-    if (!WriteTimes(entry, wanted, chosen.lastAccess, chosen.lastWrite))
+    // A link is followed only where the plan went through one: a name that has become a link since
+    // is written as the link itself, never followed out of the tree.
+    const bool follow = before.isLink;
+    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (!WriteTimes(p, wanted, chosen.lastAccess, chosen.lastWrite, flags))
         return StampErrorFromErrno(errno);
     StampError error = StampError::None;
-    if (chosen.creation && !WriteCreationAttribute(entry.Path(), creationAttribute, creationWanted))
+    if (chosen.creation && !WriteCreationAttribute(p, creationAttribute, creationWanted, follow))
         error = StampErrorFromErrno(errno);
 
     // Some file systems clamp out-of-range times without an error: what was stored is checked.
@@ -366,18 +328,29 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
             return true;
         if (!fsTypeKnown) {
             fsTypeKnown = true;
-            if (!entry.FsType(fsType))
+            if (!FsType(p, fsType))
                 fsType = 0;
         }
         return Took(*wantedStamp, *stored, ToleranceNanoseconds(fsType, access));
     };
     RawStamps after;
+    bool becameLink = false;
     if (error == StampError::None) {
-        if (entry.Stat(StatxMask, sx))
-            after = FillRawStamps(sx, entry.Path());
-        else
+        struct statx sx;
+        if (statx(AT_FDCWD, p, flags, StatxMask, &sx) == 0) {
+            after = FillRawStamps(sx, p);
+            becameLink = !follow && S_ISLNK(sx.stx_mode);
+        } else {
             error = StampErrorFromErrno(errno);
+        }
     }
+    // Another entry holds the name by now (swapped for a link, which may even have the freed inode's
+    // number, or another file renamed over it): what it had is not known, so nothing is put back on
+    // it; the planned file was not touched.
+    if (error == StampError::None &&
+        (becameLink || after.isDirectory != before.isDirectory ||
+         (before.fileId != 0 && (after.fileId != before.fileId || after.device != before.device))))
+        return StampError::NotFound;
     if (error == StampError::None &&
         ((chosen.lastWrite && !took(wanted.lastWrite, after.lastWrite, false)) ||
          (chosen.lastAccess && !took(wanted.lastAccess, after.lastAccess, true)) ||
@@ -387,9 +360,9 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
         return error;
 
     // Leave no date on the entry that nobody entered.
-    WriteTimes(entry, before, chosen.lastAccess, chosen.lastWrite);
+    WriteTimes(p, before, chosen.lastAccess, chosen.lastWrite, flags);
     if (chosen.creation)
-        WriteCreationAttribute(entry.Path(), creationAttribute, creationBefore);
+        WriteCreationAttribute(p, creationAttribute, creationBefore, follow);
     return error;
 }
 

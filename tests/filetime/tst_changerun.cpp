@@ -3,6 +3,7 @@
 #include "filetime/ChangeRun.h"
 #include "filetime/DateTime.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -474,48 +475,42 @@ void TestChangeRun::fileNamedTwiceIsShiftedOnce()
 
 void TestChangeRun::entryReplacedAfterPlanning_data()
 {
-    QTest::addColumn<bool>("byLink"); // else another file renamed over it
+    QTest::addColumn<bool>("folder"); // the planned entry, and what the link leads to
 
-    QTest::newRow("by a link to a file outside the folder") << true;
-    QTest::newRow("by another file") << false;
+    QTest::newRow("file swapped for a link to a file outside") << false;
+    QTest::newRow("folder swapped for a link to a folder outside") << true;
 }
 
-// The run plans a batch ahead of writing it: whatever took the planned file's name in between keeps
-// its stamps, and the entry is reported.
+// The run plans a batch ahead of writing it: an entry swapped for a link in between sends no write
+// out of the tree, and the entry is reported.
 void TestChangeRun::entryReplacedAfterPlanning()
 {
-    QFETCH(bool, byLink);
+    QFETCH(bool, folder);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    if (const QString problem = SymlinkProblem(base); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
     QVERIFY(MakeFolder(base + "tree"));
-    const QByteArray planned = base + "tree/a.txt";
-    const QByteArray other = base + "other.txt";
-    QVERIFY(MakeFile(planned));
-    QVERIFY(MakeFile(other));
-    if (byLink) {
-        if (const QString problem = SymlinkProblem(base); !problem.isEmpty())
-            QSKIP(qPrintable(problem));
-    }
+    const QByteArray planned = base + "tree/a";
+    const QByteArray outside = base + "outside";
+    for (const QByteArray& path : {planned, outside})
+        QVERIFY(folder ? MakeFolder(path) : MakeFile(path));
     QVERIFY(setStamps(planned, OriginalAccess, OriginalWrite));
-    QVERIFY(setStamps(other, OriginalAccess, OriginalWrite));
+    QVERIFY(setStamps(outside, OriginalAccess, OriginalWrite));
 
     ChangeRequest request;
     request.value = localValue(2023, 12, 24, 18, 30, 0);
     request.creation = false;
     ChangePlan plan;
     QCOMPARE(PlanChange(planned, request, plan), StampError::None);
-    QVERIFY(RemoveFile(planned));
-    if (byLink)
-        QVERIFY(MakeSymlink(other, planned));
-    else
-        QVERIFY(QFile::rename(QString::fromUtf8(other), QString::fromUtf8(planned)));
-    const QByteArray reached = byLink ? other : planned;
+    QVERIFY(folder ? QDir(QString::fromUtf8(planned)).removeRecursively() : RemoveFile(planned));
+    QVERIFY(MakeSymlink(outside, planned));
 
     QCOMPARE(ApplyChange(plan), StampError::NotFound);
     Stamp a, w;
-    readStamps(reached, a, w);
+    readStamps(outside, a, w);
     QCOMPARE(w, OriginalWrite);
     QCOMPARE(a, OriginalAccess);
 }
