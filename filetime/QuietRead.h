@@ -25,8 +25,8 @@ class QuietFile
 
     bool isOpen() const;
     qint64 size() const;
-    // The whole content, mapped read-only on first use; null for an empty file or one that can't be
-    // mapped. Only the pages looked at are read.
+    // The whole content, on first use: a small file read at once, a larger one mapped read-only so
+    // that only the pages looked at are read. Null for an empty file or one that can't be read.
     const uchar* data();
 
   private:

@@ -42,6 +42,7 @@ struct QuietFile::Handle
     qint64 size = 0;
     struct timespec access = {};
     void* map = nullptr;
+    QByteArray bytes; // a small file, read whole: cheaper than mapping it
 };
 
 QuietFile::QuietFile(const QByteArray& path) : m_handle(new Handle)
@@ -88,8 +89,27 @@ qint64 QuietFile::size() const
 
 const uchar* QuietFile::data()
 {
+    constexpr qint64 smallFile = 256 * 1024;
     Handle& h = *m_handle;
-    if (!h.map && h.fd >= 0 && h.size > 0) {
+    if (h.fd < 0 || h.size <= 0)
+        return nullptr;
+    if (h.size <= smallFile) {
+        if (h.bytes.isEmpty()) {
+            QByteArray bytes(h.size, Qt::Uninitialized);
+            qint64 done = 0;
+            while (done < h.size) {
+                const ssize_t n = ::pread(h.fd, bytes.data() + done, size_t(h.size - done), done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return nullptr; // shortened meanwhile, or unreadable
+                done += n;
+            }
+            h.bytes = std::move(bytes);
+        }
+        return reinterpret_cast<const uchar*>(h.bytes.constData());
+    }
+    if (!h.map) {
         void* p = ::mmap(nullptr, size_t(h.size), PROT_READ, MAP_PRIVATE, h.fd, 0);
         h.map = p == MAP_FAILED ? nullptr : p;
     }
