@@ -89,6 +89,18 @@ struct Window : ShownWindow
     }
 };
 
+// A line of text in the file, and the original stamps on it: a last access long ago, which any read
+// would move under relatime.
+bool putText(const QByteArray& path)
+{
+    {
+        QFile file(QString::fromUtf8(path));
+        if (!file.open(QIODevice::WriteOnly) || file.write("Kein Bild, nur Text.\n") <= 0)
+            return false;
+    }
+    return setStamps(path, OriginalAccess, OriginalWrite);
+}
+
 Stamp at(const char* iso)
 {
     return {QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch(), 0};
@@ -313,16 +325,12 @@ void TestSource::preview()
     QFETCH(QString, text);
     Folder f;
     const QByteArray path = f.path(entry.toUtf8().constData());
-    QFile content(QString::fromUtf8(path));
-    QVERIFY(content.open(QIODevice::WriteOnly));
-    content.write("Kein Bild, nur Text.\n");
-    content.close();
-    QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
+    QVERIFY(putText(path));
     Window win(f.base);
     win.chooseSource(source);
     QVERIFY(win.select(entry));
     QCOMPARE(win.preview()->text(), text);
-    // Looking changes nothing, not even the last access (long ago: under relatime a read moves it).
+    // Looking changes nothing, not even the last access.
     QCOMPARE(writeOf(path), OriginalWrite);
     QCOMPARE(accessOf(path), OriginalAccess);
 }
@@ -367,11 +375,7 @@ void TestSource::referenceDialogReadsNoFile()
     QFETCH(QByteArray, name);
     Folder f;
     const QByteArray path = f.path(name.constData());
-    QFile file(QString::fromUtf8(path));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Hallo Welt, nur Text.\n");
-    file.close();
-    QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
+    QVERIFY(putText(path));
     Window win(f.base);
     win.chooseSource(QStringLiteral("Referenzdatei"));
 
