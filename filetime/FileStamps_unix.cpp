@@ -344,9 +344,9 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
             error = StampErrorFromErrno(errno);
         }
     }
-    // Another entry holds the name by now (swapped for a link, which may even have the freed inode's
-    // number, or another file renamed over it): what it had is not known, so nothing is put back on
-    // it; the planned file was not touched.
+    // Another entry holds the name by now: swapped for a link (which may even have the freed inode's
+    // number; the write reached the link, not what it leads to), or another file renamed over it.
+    // What that entry had is not known, so nothing is put back on it.
     if (error == StampError::None &&
         (becameLink || after.isDirectory != before.isDirectory ||
          (before.fileId != 0 && (after.fileId != before.fileId || after.device != before.device))))
