@@ -33,7 +33,8 @@
 
 namespace {
 
-QStringList g_shown; // texts of the messages shown
+QStringList g_shown;   // texts of the messages shown
+QStringList g_details; // and their details
 
 // A folder with a plain file, a file with a date in its name, a sub-folder with a file, and a
 // reference file; all but the reference with the original stamps.
@@ -149,6 +150,7 @@ void TestSource::initTestCase()
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
         g_shown.append(d.Text);
+        g_details.append(d.ExpandedText);
         return int(TTaskDialog::tcbOk);
     });
 }
@@ -156,6 +158,7 @@ void TestSource::initTestCase()
 void TestSource::init()
 {
     g_shown.clear();
+    g_details.clear();
 }
 
 void TestSource::cleanup()
@@ -405,14 +408,24 @@ void TestSource::referenceDialogReadsNoFile()
 void TestSource::subfolders_data()
 {
     QTest::addColumn<bool>("included");
-    QTest::newRow("box ticked") << true;
-    QTest::newRow("box not ticked") << false;
+    QTest::addColumn<QString>("details"); // of the message afterwards; none when empty
+    QTest::newRow("box ticked") << true << QString();
+    QTest::newRow("box not ticked") << false << QString();
+    // Found by the walk, the link to a.txt is named and not followed.
+    QTest::newRow("box ticked, a link in the subfolder")
+        << true << "sub/verweis.txt: Verknüpfung, nicht verfolgt";
 }
 
 void TestSource::subfolders()
 {
     QFETCH(bool, included);
+    QFETCH(QString, details);
     Folder f;
+    if (!details.isEmpty()) {
+        if (const QString problem = SymlinkProblem(f.base); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        QVERIFY(MakeSymlink("../a.txt", f.path("sub/verweis.txt")));
+    }
     Window win(f.base);
     win.get<QAction>("actDatumUndZeit")->trigger();
     win.get<QLineEdit>("mskDatum")->setText(QStringLiteral("24.12.2023"));
@@ -421,7 +434,10 @@ void TestSource::subfolders()
     win.get<QCheckBox>("cbUnterordner")->setChecked(included);
     QVERIFY(win.select(QStringLiteral("sub")));
     win.get<QAction>("actAendern")->trigger();
-    QCOMPARE(g_shown, QStringList());
+    if (details.isEmpty())
+        QCOMPARE(g_shown, QStringList());
+    else
+        QCOMPARE(g_details, QStringList{details});
     // The folder itself follows the stamp choice either way.
     QCOMPARE(writeOf(f.path("sub")), ChristmasEve);
     QCOMPARE(writeOf(f.path("sub/innen.txt")), included ? ChristmasEve : OriginalWrite);
