@@ -8,6 +8,19 @@
 
 namespace Kronel {
 
+namespace {
+
+// The kernel says so where it knows (5.8 on); before, another device tells. A btrfs subvolume has a
+// device of its own without being mounted: only the kernel's answer keeps it in the walk.
+bool IsMountRoot(const struct statx& folder, const struct statx& parent)
+{
+    if (folder.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        return folder.stx_attributes & STATX_ATTR_MOUNT_ROOT;
+    return folder.stx_dev_major != parent.stx_dev_major || folder.stx_dev_minor != parent.stx_dev_minor;
+}
+
+} // namespace
+
 QByteArray FolderPrefix(const QByteArray& folder)
 {
     return folder.endsWith('/') ? folder : folder + '/';
@@ -20,8 +33,8 @@ bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries)
     if (!d)
         return false;
     const int fd = ::dirfd(d);
-    struct stat own;
-    if (::fstat(fd, &own) != 0)
+    struct statx own;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &own) != 0)
         return false;
     errno = 0;
     while (const dirent* e = ::readdir(d)) {
@@ -29,21 +42,22 @@ bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries)
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         unsigned char type = e->d_type;
-        struct stat st;
+        struct statx sx;
         if (type == DT_UNKNOWN || type == DT_DIR) {
-            // A folder is asked for its device: a mount point is known by another one.
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            // A folder is asked whether something is mounted on it.
+            if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0)
                 continue; // gone since it was listed
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+            type = S_ISDIR(sx.stx_mode) ? DT_DIR : S_ISLNK(sx.stx_mode) ? DT_LNK : DT_REG;
         }
         FolderEntry::Kind kind = FolderEntry::File;
         if (type == DT_LNK) {
             // Named only where it leads to something that is no folder.
+            struct stat st;
             if (::fstatat(fd, name, &st, 0) != 0 || S_ISDIR(st.st_mode))
                 continue;
             kind = FolderEntry::FileLink;
         } else if (type == DT_DIR) {
-            kind = st.st_dev == own.st_dev ? FolderEntry::Folder : FolderEntry::MountPoint;
+            kind = IsMountRoot(sx, own) ? FolderEntry::MountPoint : FolderEntry::Folder;
         }
         entries.push_back(FolderEntry{QByteArray(name), kind});
         errno = 0;
