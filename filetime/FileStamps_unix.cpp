@@ -249,6 +249,20 @@ bool WriteTimes(const char* path, const RawStamps& stamps, bool lastAccess, bool
     return utimensat(AT_FDCWD, path, times, flags) == 0;
 }
 
+// A descriptor closed whichever way the write ends.
+struct HeldFile
+{
+    int fd = -1;
+    HeldFile() = default;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 bool HasFownerCapability()
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -294,6 +308,25 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
         (chosen.lastAccess && (!wanted.lastAccess || !before.lastAccess)))
         return StampError::SourceUnknown;
     const char* p = path.constData();
+    // A link is followed only where the plan went through one: a name that has become a link since
+    // is written as the link itself, never followed out of the tree. Where the plan did go through a
+    // link, the link may lead elsewhere by now: the file it leads to is held and checked first, and
+    // every call below reaches that file through its descriptor.
+    const bool follow = before.isLink;
+    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+    HeldFile held;
+    QByteArray heldPath;
+    if (follow) {
+        held.fd = ::open(p, O_PATH | O_CLOEXEC);
+        struct stat st;
+        if (held.fd < 0 || ::fstat(held.fd, &st) != 0)
+            return StampErrorFromErrno(errno);
+        if (before.fileId != 0 &&
+            (quint64(st.st_ino) != before.fileId || quint64(st.st_dev) != before.device))
+            return StampError::NotFound;
+        heldPath = "/proc/self/fd/" + QByteArray::number(held.fd);
+        p = heldPath.constData();
+    }
     const char* creationAttribute = nullptr;
     FILETIME creationWanted, creationBefore;
     if (chosen.creation) {
@@ -306,10 +339,6 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
             return StampError::NoFileTime;
     }
 
-    // A link is followed only where the plan went through one: a name that has become a link since
-    // is written as the link itself, never followed out of the tree.
-    const bool follow = before.isLink;
-    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
     if (!WriteTimes(p, wanted, chosen.lastAccess, chosen.lastWrite, flags))
         return StampErrorFromErrno(errno);
     StampError error = StampError::None;

@@ -475,17 +475,20 @@ void TestChangeRun::fileNamedTwiceIsShiftedOnce()
 
 void TestChangeRun::entryReplacedAfterPlanning_data()
 {
-    QTest::addColumn<bool>("folder"); // the planned entry, and what the link leads to
+    QTest::addColumn<bool>("folder");      // the planned entry, and what the link leads to
+    QTest::addColumn<bool>("namedByLink"); // the list names a link; it is pointed outside
 
-    QTest::newRow("file swapped for a link to a file outside") << false;
-    QTest::newRow("folder swapped for a link to a folder outside") << true;
+    QTest::newRow("file swapped for a link to a file outside") << false << false;
+    QTest::newRow("folder swapped for a link to a folder outside") << true << false;
+    QTest::newRow("link in the list pointed outside") << false << true;
 }
 
-// The run plans a batch ahead of writing it: an entry swapped for a link in between sends no write
-// out of the tree, and the entry is reported.
+// The run plans a batch ahead of writing it: an entry swapped for a link, or a link pointed
+// elsewhere, in between sends no write out of the tree, and the entry is reported.
 void TestChangeRun::entryReplacedAfterPlanning()
 {
     QFETCH(bool, folder);
+    QFETCH(bool, namedByLink);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -499,14 +502,20 @@ void TestChangeRun::entryReplacedAfterPlanning()
         QVERIFY(folder ? MakeFolder(path) : MakeFile(path));
     QVERIFY(setStamps(planned, OriginalAccess, OriginalWrite));
     QVERIFY(setStamps(outside, OriginalAccess, OriginalWrite));
+    const QByteArray named = namedByLink ? base + "tree/link" : planned;
+    if (namedByLink)
+        QVERIFY(MakeSymlink("a", named));
 
     ChangeRequest request;
     request.value = localValue(2023, 12, 24, 18, 30, 0);
     request.creation = false;
     ChangePlan plan;
-    QCOMPARE(PlanChange(planned, request, plan), StampError::None);
-    QVERIFY(folder ? QDir(QString::fromUtf8(planned)).removeRecursively() : RemoveFile(planned));
-    QVERIFY(MakeSymlink(outside, planned));
+    QCOMPARE(PlanChange(named, request, plan), StampError::None);
+    if (namedByLink)
+        QVERIFY(RemoveFile(named));
+    else
+        QVERIFY(folder ? QDir(QString::fromUtf8(planned)).removeRecursively() : RemoveFile(planned));
+    QVERIFY(MakeSymlink(outside, named));
 
     QCOMPARE(ApplyChange(plan), StampError::NotFound);
     Stamp a, w;
