@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #ifndef _WIN32
+#include <ctime>
 #include <dirent.h>
 #endif
 
