@@ -15,11 +15,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QProgressDialog>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -79,6 +81,31 @@ class TWalkProgress
   private:
     QProgressDialog m_dialog;
     QElapsedTimer m_sinceUpdate;
+};
+
+// Icons and type names by the name alone. Qt's own provider, like the systems' dialogs, reads a
+// file without a known extension to tell its type, and that moves its last access time.
+class TNameOnlyIcons : public QFileIconProvider
+{
+  public:
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::icon(info);
+        const QMimeType mime = m_mimes.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), icon(File)));
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = m_mimes.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+    using QFileIconProvider::icon;
+
+  private:
+    QMimeDatabase m_mimes;
 };
 
 const Kronel::TakeSource Sources[] = {Kronel::TakeSource::LastWrite,  Kronel::TakeSource::Creation,
@@ -194,9 +221,14 @@ void TfrmKronelMain::actUebernehmenExecute()
 void TfrmKronelMain::btnReferenzdateiClick()
 {
     const QString start = m_editReferenzdatei->text().isEmpty() ? CurrentFolder : m_editReferenzdatei->text();
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Referenzdatei wählen"), start);
-    if (!chosen.isEmpty())
-        m_editReferenzdatei->setText(chosen);
+    TNameOnlyIcons icons; // outlives the dialog, whose model asks it on a thread of its own
+    QFileDialog dialog(this, QStringLiteral("Referenzdatei wählen"), start);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Qt's own dialog, so that the icon provider decides what is read.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        m_editReferenzdatei->setText(dialog.selectedFiles().constFirst());
 }
 
 Kronel::TakeSource TfrmKronelMain::chosenSource() const

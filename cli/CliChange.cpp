@@ -185,7 +185,8 @@ int RunChangeCommand(const CliOptions& options)
     QList<ChangeFailure> walkFailures;
     if (options.recursive) {
         Progress progress(options.quiet);
-        FolderWalk walk = ExpandFolders(shown, [&progress](int found) { return progress.Found(found); });
+        FolderWalk walk = ExpandFolders(
+            shown, [&progress](int found) { return progress.Found(found); }, WalkOptions{options.crossMounts});
         progress.Clear();
         if (walk.cancelled) {
             PrintError(QStringLiteral("Abgebrochen; es wurde nichts geändert."));

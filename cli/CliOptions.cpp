@@ -210,6 +210,12 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
             out.json = true;
             continue;
         }
+        if (name == "--cross-mounts") {
+            if (value || !(changes || out.command == C::Show))
+                return refuse(arg);
+            out.crossMounts = true;
+            continue;
+        }
         if (name == "--no-journal") {
             if (value || !(changes || out.command == C::Undo))
                 return refuse(arg);
@@ -339,7 +345,7 @@ QString UsageText()
         "[--seconds N] [STEMPEL] [OPTIONEN] PFAD...\n"
         "  kronel-cli take (--from-stamp m|c|a | --from-exif | --from-name | --reference DATEI) [STEMPEL] "
         "[OPTIONEN] PFAD...\n"
-        "  kronel-cli show [-r] [--json] PFAD...\n"
+        "  kronel-cli show [-r [--cross-mounts]] [--json] PFAD...\n"
         "  kronel-cli undo [LAUF]\n"
         "  kronel-cli history [--json]\n"
         "  kronel-cli --help | --version\n"
@@ -372,7 +378,9 @@ QString HelpText()
                "  --reference DATEI   die Stempel einer anderen Datei, wie touch -r\n"
                "\n"
                "OPTIONEN:\n"
-               "  -r, --recursive  Unterordner einbeziehen (Links auf Ordner werden nicht verfolgt)\n"
+               "  -r, --recursive  Unterordner einbeziehen; gefundene Links werden nicht verfolgt,\n"
+               "                   andere Dateisysteme nicht betreten\n"
+               "  --cross-mounts   mit -r auch eingehängte Dateisysteme betreten\n"
                "  -n, --dry-run    alt → neu je Eintrag zeigen, nichts schreiben\n"
                "  -0, --null       PFAD „-“: Pfade durch NUL getrennt von der Standardeingabe "
                "(find -print0);\n"

@@ -33,6 +33,7 @@ struct CliOptions
     Command command = Help;
     ChangeRequest request;
     bool recursive = false;
+    bool crossMounts = false; // the walk of -r enters other file systems
     bool dryRun = false;
     bool nullSeparated = false;
     bool quiet = false;

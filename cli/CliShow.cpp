@@ -29,8 +29,8 @@ class ReadAhead
 {
   public:
     // The paths themselves, or with `recursive` each followed by its folder's whole content.
-    ReadAhead(const QList<QByteArray>& paths, bool recursive)
-        : m_paths(paths), m_recursive(recursive), m_ring(RingSize)
+    ReadAhead(const QList<QByteArray>& paths, bool recursive, WalkOptions walk)
+        : m_paths(paths), m_recursive(recursive), m_walk(walk), m_ring(RingSize)
     {
         m_finder = std::thread([this] { Find(); });
         m_reader = std::thread([this] { Read(); });
@@ -86,7 +86,7 @@ class ReadAhead
             return true;
         };
         if (m_recursive) {
-            m_failures = ExpandFolders(m_paths, WalkFoundFn(take)).failures;
+            m_failures = ExpandFolders(m_paths, WalkFoundFn(take), m_walk).failures;
         } else {
             for (const QByteArray& path : m_paths) {
                 if (!take(path))
@@ -128,6 +128,7 @@ class ReadAhead
 
     const QList<QByteArray>& m_paths;
     const bool m_recursive;
+    const WalkOptions m_walk;
     std::vector<ShownEntry> m_ring;
     QList<ChangeFailure> m_failures; // written by the finder before m_foundAll
     std::mutex m_mutex;
@@ -153,7 +154,7 @@ int RunShowCommand(const CliOptions& options)
     const QList<QByteArray> paths = GivenPaths(options);
     bool failed = false;
     Output out(stdout);
-    ReadAhead reader(paths, options.recursive);
+    ReadAhead reader(paths, options.recursive, WalkOptions{options.crossMounts});
     while (const ShownEntry* entry = reader.Next()) {
         const QByteArray& path = entry->path;
         if (entry->error != StampError::None) {

@@ -1,10 +1,12 @@
 #include "filelist/DirectoryScan.h"
 #include "filetime/FileSystemTypes_unix.h"
+#include "filetime/QuietRead.h"
 
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <optional>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
 
@@ -28,6 +30,7 @@ const char* DosAttributeFor(quint32 fsType)
 
 struct DirectoryScan::Handle
 {
+    std::optional<QuietFolder> folder; // listing it leaves its access time alone
     DIR* dir = nullptr;
     dirent* entry = nullptr;
     qsizetype nameLength = 0;
@@ -41,7 +44,7 @@ DirectoryScan::DirectoryScan(const QByteArray& folder) : m_handle(new Handle)
 {
     if (folder.isEmpty())
         return;
-    m_handle->dir = ::opendir(folder.constData());
+    m_handle->dir = m_handle->folder.emplace(folder.constData()).dir();
     if (!m_handle->dir)
         return;
     // One question per fill; on ext4, tmpfs and the like nothing more is asked.
@@ -57,8 +60,6 @@ DirectoryScan::DirectoryScan(const QByteArray& folder) : m_handle(new Handle)
 
 DirectoryScan::~DirectoryScan()
 {
-    if (m_handle->dir)
-        ::closedir(m_handle->dir);
     delete m_handle;
 }
 

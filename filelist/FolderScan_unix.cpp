@@ -1,4 +1,5 @@
 #include "filelist/FolderScan.h"
+#include "filetime/QuietRead.h"
 
 #include <ctime>
 #include <dirent.h>
@@ -23,7 +24,8 @@ qint64 versionOf(const struct stat& st)
 SubfolderList ListSubfolders(const QByteArray& folder)
 {
     SubfolderList out;
-    DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    const QuietFolder quiet(folder.isEmpty() ? "." : folder.constData());
+    DIR* dir = quiet.dir();
     if (!dir)
         return out;
     if (struct stat st; ::fstat(::dirfd(dir), &st) == 0)
@@ -40,7 +42,6 @@ SubfolderList ListSubfolders(const QByteArray& folder)
         if (folderEntry)
             out.names.emplace_back(e->d_name);
     }
-    ::closedir(dir);
     return out;
 }
 

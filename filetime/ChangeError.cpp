@@ -35,6 +35,8 @@ QString StampErrorText(StampError error)
         return QStringLiteral("Ordnerinhalt nicht lesbar");
     case StampError::SourceNotOffered:
         return QStringLiteral("Quelle wird von diesem Programm nicht unterstützt");
+    case StampError::LinkNotFollowed:
+        return QStringLiteral("Verknüpfung, nicht verfolgt");
     case StampError::Other:
         break;
     }

@@ -31,6 +31,8 @@ struct RawStamps
     // on Windows). Both 0 where unknown.
     quint64 device = 0;
     quint64 fileId = 0;
+    // Reached through a symbolic link (the stamps are its target's); a write follows it only then.
+    bool isLink = false;
 };
 
 // Which stamps to change, in the program's order.

@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -62,10 +63,10 @@ bool ReadCreationAttribute(const char* path, const char* name, FILETIME& ft)
     return true;
 }
 
-bool WriteCreationAttribute(const char* path, const char* name, FILETIME ft)
+bool WriteCreationAttribute(const char* path, const char* name, FILETIME ft, bool follow)
 {
     const quint64 raw = qToLittleEndian(ft.ticks);
-    return setxattr(path, name, &raw, sizeof raw, 0) == 0;
+    return (follow ? setxattr : lsetxattr)(path, name, &raw, sizeof raw, 0) == 0;
 }
 
 // The file system type of each device seen lately. Only asked when statx gives no birth time,
@@ -108,14 +109,22 @@ FsTypeCache& TypeCache()
     return cache;
 }
 
-// statx follows symbolic links; a dangling link falls back to the link itself.
-bool StatxFollow(int dirfd, const char* name, struct statx& sx)
+// Follows symbolic links; a dangling link falls back to the link itself. The entry is asked first
+// (one call for anything but a link), so that `isLink` tells whether a link led there.
+bool StatxFollow(int dirfd, const char* name, struct statx& sx, bool& isLink)
 {
-    if (statx(dirfd, name, 0, StatxMask, &sx) == 0)
-        return true;
-    if (errno != ENOENT)
+    isLink = false;
+    if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW, StatxMask, &sx) != 0)
         return false;
-    return statx(dirfd, name, AT_SYMLINK_NOFOLLOW, StatxMask, &sx) == 0;
+    if (!S_ISLNK(sx.stx_mode))
+        return true;
+    isLink = true;
+    struct statx target;
+    if (statx(dirfd, name, 0, StatxMask, &target) == 0)
+        sx = target;
+    else if (errno != ENOENT)
+        return false;
+    return true;
 }
 
 // The creation time that a file system without birth times keeps in an attribute (ntfs-3g,
@@ -172,9 +181,10 @@ template <typename Result, typename Fill>
 StampError ReadAt(int dirfd, const char* name, Result& out, Fill fill)
 {
     struct statx sx;
+    bool isLink;
     if (!name || !*name)
         return StampError::NotFound;
-    if (!StatxFollow(dirfd, name, sx))
+    if (!StatxFollow(dirfd, name, sx, isLink))
         return StampErrorFromErrno(errno);
     if ((sx.stx_mask & STATX_BTIME) || name[0] == '/') {
         out = fill(sx, name);
@@ -182,6 +192,8 @@ StampError ReadAt(int dirfd, const char* name, Result& out, Fill fill)
         const QByteArray path = "/proc/self/fd/" + QByteArray::number(dirfd) + '/' + name;
         out = fill(sx, path.constData());
     }
+    if constexpr (std::is_same_v<Result, RawStamps>)
+        out.isLink = isLink;
     return StampError::None;
 }
 
@@ -227,15 +239,29 @@ bool Took(const StampTime& wanted, const StampTime& stored, qint64 tolerance)
 }
 
 // The times of `stamps` for the chosen slots; the others are left alone by the kernel.
-bool WriteTimes(const char* path, const RawStamps& stamps, bool lastAccess, bool lastWrite)
+bool WriteTimes(const char* path, const RawStamps& stamps, bool lastAccess, bool lastWrite, int flags)
 {
     if (!lastAccess && !lastWrite)
         return true;
     struct timespec times[2];
     times[0] = lastAccess ? ToTimespec(*stamps.lastAccess) : timespec{0, UTIME_OMIT};
     times[1] = lastWrite ? ToTimespec(*stamps.lastWrite) : timespec{0, UTIME_OMIT};
-    return utimensat(AT_FDCWD, path, times, 0) == 0;
+    return utimensat(AT_FDCWD, path, times, flags) == 0;
 }
+
+// A descriptor closed whichever way the write ends.
+struct HeldFile
+{
+    int fd = -1;
+    HeldFile() = default;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 bool HasFownerCapability()
 {
@@ -253,9 +279,11 @@ StampError ReadRawStamps(const QByteArray& path, RawStamps& out)
     if (path.isEmpty())
         return StampError::NotFound;
     struct statx sx;
-    if (!StatxFollow(AT_FDCWD, path.constData(), sx))
+    bool isLink;
+    if (!StatxFollow(AT_FDCWD, path.constData(), sx, isLink))
         return StampErrorFromErrno(errno);
     out = FillRawStamps(sx, path.constData());
+    out.isLink = isLink;
     return StampError::None;
 }
 
@@ -280,6 +308,25 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
         (chosen.lastAccess && (!wanted.lastAccess || !before.lastAccess)))
         return StampError::SourceUnknown;
     const char* p = path.constData();
+    // A link is followed only where the plan went through one: a name that has become a link since
+    // is written as the link itself, never followed out of the tree. Where the plan did go through a
+    // link, the link may lead elsewhere by now: the file it leads to is held and checked first, and
+    // every call below reaches that file through its descriptor.
+    const bool follow = before.isLink;
+    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+    HeldFile held;
+    QByteArray heldPath;
+    if (follow) {
+        held.fd = ::open(p, O_PATH | O_CLOEXEC);
+        struct stat st;
+        if (held.fd < 0 || ::fstat(held.fd, &st) != 0)
+            return StampErrorFromErrno(errno);
+        if (before.fileId != 0 &&
+            (quint64(st.st_ino) != before.fileId || quint64(st.st_dev) != before.device))
+            return StampError::NotFound;
+        heldPath = "/proc/self/fd/" + QByteArray::number(held.fd);
+        p = heldPath.constData();
+    }
     const char* creationAttribute = nullptr;
     FILETIME creationWanted, creationBefore;
     if (chosen.creation) {
@@ -292,10 +339,10 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
             return StampError::NoFileTime;
     }
 
-    if (!WriteTimes(p, wanted, chosen.lastAccess, chosen.lastWrite))
+    if (!WriteTimes(p, wanted, chosen.lastAccess, chosen.lastWrite, flags))
         return StampErrorFromErrno(errno);
     StampError error = StampError::None;
-    if (chosen.creation && !WriteCreationAttribute(p, creationAttribute, creationWanted))
+    if (chosen.creation && !WriteCreationAttribute(p, creationAttribute, creationWanted, follow))
         error = StampErrorFromErrno(errno);
 
     // Some file systems clamp out-of-range times without an error: what was stored is checked.
@@ -316,8 +363,23 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
         return Took(*wantedStamp, *stored, ToleranceNanoseconds(fsType, access));
     };
     RawStamps after;
-    if (error == StampError::None)
-        error = ReadRawStamps(path, after);
+    bool becameLink = false;
+    if (error == StampError::None) {
+        struct statx sx;
+        if (statx(AT_FDCWD, p, flags, StatxMask, &sx) == 0) {
+            after = FillRawStamps(sx, p);
+            becameLink = !follow && S_ISLNK(sx.stx_mode);
+        } else {
+            error = StampErrorFromErrno(errno);
+        }
+    }
+    // Another entry holds the name by now: swapped for a link (which may even have the freed inode's
+    // number; the write reached the link, not what it leads to), or another file renamed over it.
+    // What that entry had is not known, so nothing is put back on it.
+    if (error == StampError::None &&
+        (becameLink || after.isDirectory != before.isDirectory ||
+         (before.fileId != 0 && (after.fileId != before.fileId || after.device != before.device))))
+        return StampError::NotFound;
     if (error == StampError::None &&
         ((chosen.lastWrite && !took(wanted.lastWrite, after.lastWrite, false)) ||
          (chosen.lastAccess && !took(wanted.lastAccess, after.lastAccess, true)) ||
@@ -327,9 +389,9 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
         return error;
 
     // Leave no date on the entry that nobody entered.
-    WriteTimes(p, before, chosen.lastAccess, chosen.lastWrite);
+    WriteTimes(p, before, chosen.lastAccess, chosen.lastWrite, flags);
     if (chosen.creation)
-        WriteCreationAttribute(p, creationAttribute, creationBefore);
+        WriteCreationAttribute(p, creationAttribute, creationBefore, follow);
     return error;
 }
 

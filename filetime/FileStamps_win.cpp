@@ -112,6 +112,14 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
     HANDLE h = OpenEntry(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     if (h == INVALID_HANDLE_VALUE)
         return LastError();
+    // The run planned this file: a name that leads elsewhere by now (replaced, or swapped for a link)
+    // is left alone.
+    RawStamps now;
+    if (before.fileId != 0 &&
+        (!ReadHandle(h, now) || now.fileId != before.fileId || now.device != before.device)) {
+        CloseHandle(h);
+        return StampError::NotFound;
+    }
     StampError error = StampError::None;
     RawStamps after;
     if (!SetTimes(h, wanted, chosen))

@@ -11,6 +11,7 @@ struct Walker
     FolderWalk& walk;
     const WalkProgressFn& progress;
     const WalkFoundFn& found;
+    WalkOptions options;
 
     bool Found(const QByteArray& path)
     {
@@ -37,19 +38,26 @@ struct Walker
         const QByteArray base = FolderPrefix(folder);
         for (const FolderEntry& child : children) {
             const QByteArray path = base + child.name;
+            if (child.kind == FolderEntry::FileLink) {
+                walk.failures.append(ChangeFailure{path, StampError::LinkNotFollowed});
+                continue;
+            }
             if (!Found(path))
                 return false;
-            if (child.isFolder && !Enter(path))
+            const bool enter = child.kind == FolderEntry::Folder ||
+                               (child.kind == FolderEntry::MountPoint && options.crossMounts);
+            if (enter && !Enter(path))
                 return false;
         }
         return true;
     }
 };
 
-FolderWalk Walk(const QList<QByteArray>& selection, const WalkProgressFn& progress, const WalkFoundFn& found)
+FolderWalk Walk(const QList<QByteArray>& selection, const WalkProgressFn& progress, const WalkFoundFn& found,
+                WalkOptions options)
 {
     FolderWalk walk;
-    Walker walker{walk, progress, found};
+    Walker walker{walk, progress, found, options};
     for (const QByteArray& path : selection) {
         if (!walker.Found(path))
             break;
@@ -61,14 +69,14 @@ FolderWalk Walk(const QList<QByteArray>& selection, const WalkProgressFn& progre
 
 } // namespace
 
-FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkProgressFn& progress)
+FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkProgressFn& progress, WalkOptions options)
 {
-    return Walk(selection, progress, {});
+    return Walk(selection, progress, {}, options);
 }
 
-FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkFoundFn& found)
+FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkFoundFn& found, WalkOptions options)
 {
-    return Walk(selection, {}, found);
+    return Walk(selection, {}, found, options);
 }
 
 QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder)

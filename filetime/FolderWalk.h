@@ -15,7 +15,8 @@ namespace Kronel {
 struct FolderWalk
 {
     QList<QByteArray> paths;       // the selection, each folder followed by its content
-    QList<ChangeFailure> failures; // folders whose content could not be listed (FolderUnreadable)
+    QList<ChangeFailure> failures; // folders whose content could not be listed (FolderUnreadable),
+                                   // links to files that were not taken (LinkNotFollowed)
     bool cancelled = false;        // stopped by the progress callback; paths holds what was found
 };
 
@@ -24,14 +25,24 @@ using WalkProgressFn = std::function<bool(int found)>;
 // Given each entry as it is found; returning false stops the walk.
 using WalkFoundFn = std::function<bool(const QByteArray& path)>;
 
+struct WalkOptions
+{
+    // Enter folders on which another file system is mounted (they are listed either way).
+    bool crossMounts = false;
+};
+
 // Each selected folder is followed by its entries in byte order of their names, subfolders depth
-// first. Links to folders are neither entered nor taken (their target lies outside the tree, or
-// is walked anyway); links to files are taken like files, dangling links left out. A selected
-// link stays in the selection as it is but is not entered. A folder whose content can't be listed
-// stays in the list (its own stamps may still change) and is reported; the rest goes on.
-FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkProgressFn& progress = {});
+// first. The walk stays in the tree: links found in it are not followed, since they can lead out
+// of it. Links to files are named in the failures; links to folders and dangling links are left
+// out. A folder on which another file system is mounted is taken but not entered, unless the
+// options say so. A selected entry is taken as it is, links followed like touch does (a selected
+// link to a folder is not entered); a selected folder is entered wherever it lies. A folder whose content can't be listed stays in the
+// list (its own stamps may still change) and is reported; the rest goes on.
+FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkProgressFn& progress = {},
+                         WalkOptions options = {});
 // The same walk, with each entry handed to `found` in that order instead of collected in paths.
-FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkFoundFn& found);
+FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkFoundFn& found,
+                         WalkOptions options = {});
 
 // `path` relative to `folder` where it lies inside it, for the failure details; else as it is.
 QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder);
@@ -43,14 +54,21 @@ QString FailureLine(const ChangeFailure& failure, const QByteArray& folder,
 // What the walk asks of the platform.
 struct FolderEntry
 {
+    enum Kind
+    {
+        File,
+        Folder,
+        MountPoint, // a folder on which another file system is mounted
+        FileLink    // a symbolic link to something that is no folder
+    };
     QByteArray name;
-    bool isFolder;
+    Kind kind;
 };
 // `folder` ending in the separator that its entries' paths continue it with.
 QByteArray FolderPrefix(const QByteArray& folder);
-// The entries of `folder` but "." and "..", in no particular order: links to folders left out,
-// links to files as files, dangling links left out. False when the folder could not be listed in
-// full; `entries` then holds what was read.
+// The entries of `folder` but "." and "..", in no particular order; links to folders and dangling
+// links left out. Listing leaves the folder's access time as it was. False when the folder could
+// not be listed in full; `entries` then holds what was read.
 bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries);
 // A folder to walk into: a folder, not a link to one.
 bool IsWalkableFolder(const QByteArray& path);

@@ -37,10 +37,14 @@ bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries)
             continue;
         const bool folderEntry = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        // Junctions and links to folders are neither entered nor taken.
+        // Junctions, volume mount points and links to folders are neither entered nor taken.
         if (folderEntry && reparse)
             continue;
-        entries.push_back(FolderEntry{name.toUtf8(), folderEntry});
+        // Other reparse points on files (cloud placeholders, deduplicated files) are files.
+        const bool link = reparse && data.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+        entries.push_back(FolderEntry{name.toUtf8(), folderEntry ? FolderEntry::Folder
+                                                     : link      ? FolderEntry::FileLink
+                                                                 : FolderEntry::File});
     } while (FindNextFileW(h, &data));
     const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(h);

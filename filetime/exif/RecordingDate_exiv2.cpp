@@ -1,7 +1,7 @@
 #include "filetime/RecordingDate.h"
+#include "filetime/QuietRead.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <climits>
 #include <exiv2/exiv2.hpp>
 #include <mutex>
 #include <string>
@@ -93,11 +93,16 @@ bool RecordingDateAvailable()
 bool ReadRecordingDate(const QByteArray& path, RecordingDate& out)
 {
     InitOnce();
-    // A pipe or a device would block the read or never end; only regular files hold photos.
-    if (!QFileInfo(QFile::decodeName(path)).isFile())
+    // exiv2 would open the file by name and move its access time: it gets the bytes instead.
+    QuietFile file(path);
+    const qint64 size = file.size();
+    if (!file.isOpen() || size <= 0 || size > LONG_MAX)
+        return false;
+    const uchar* data = file.data();
+    if (!data)
         return false;
     try {
-        auto image = Exiv2::ImageFactory::open(std::string(path.constData(), size_t(path.size())));
+        auto image = Exiv2::ImageFactory::open(data, long(size));
         if (!image.get())
             return false;
         image->readMetadata();

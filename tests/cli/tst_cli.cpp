@@ -1,5 +1,6 @@
 // kronel-cli as a process on real files: its commands, exit statuses, odd names on standard input,
 // dry runs, JSON, and undo shared with the window's history.
+#include "MountedImage.h"
 #include "StampFixture.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/NativePath.h"
@@ -16,8 +17,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #ifndef Q_OS_WIN
 #include <csignal>
 #endif
@@ -408,18 +411,88 @@ class TestCli : public QObject
         QTest::newRow("take") << QStringList{"take", "-n", "--reference", "ref.txt", "-m", "-r", "."}
                               << QDir::toNativeSeparators("./a.txt").toUtf8() + ": Änderungsdatum " + w +
                                      " → 01.06.2021 10:00:00" + Ticks(ReferenceWrite) + "\n";
+        // The walk lists the folder before it is planned: the old value is still the folder's own.
+        QTest::newRow("last access of a walked folder")
+            << QStringList{"set", "-n", "-a", "-r", "24.12.2023", "18:30:00", "."}
+            << ".: Letzter Zugriff " + a + " → 24.12.2023 18:30:00\n";
     }
 
     void dryRun()
     {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, shows);
+        QVERIFY(setStamps(path("."), OriginalAccess, OriginalWrite));
         const Result r = run(args);
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(shows), r.out.constData());
         QCOMPARE(writeOf(path("a.txt")), OriginalWrite);
         QCOMPARE(accessOf(path("a.txt")), OriginalAccess);
         QVERIFY(Kronel::ListRuns(historyFolder()).isEmpty());
+    }
+
+    // -r stays in the tree it was given: a link found there is named, not followed, and a file system
+    // mounted in the tree is not entered unless --cross-mounts asks.
+    void walkStaysInTree_data()
+    {
+        QTest::addColumn<QByteArray>("inside"); // what lies in the tree: "link" or "mount"
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("reached"); // the file behind the link or in the mount is changed
+        QTest::addColumn<QByteArray>("message");
+
+        QTest::newRow("link to a file outside") << QByteArray("link") << QStringList() << 1 << false
+                                                << QByteArray("link.txt: Verknüpfung, nicht verfolgt\n");
+        QTest::newRow("mounted file system")
+            << QByteArray("mount") << QStringList() << 0 << false << QByteArray("Einträge geändert.");
+        QTest::newRow("mounted file system, --cross-mounts")
+            << QByteArray("mount") << QStringList{"--cross-mounts"} << 0 << true
+            << QByteArray("Einträge geändert.");
+    }
+
+    void walkStaysInTree()
+    {
+        QFETCH(QByteArray, inside);
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(bool, reached);
+        QFETCH(QByteArray, message);
+
+        QVERIFY(MakeFolder(path("baum")));
+        makeFile("baum/innen.txt");
+        QByteArray behind;
+        std::optional<QString> mountPoint; // unmounted whichever way the case ends
+        const auto unmount = qScopeGuard([&] {
+            if (mountPoint)
+                Run(Tool("umount"), {*mountPoint});
+        });
+        if (inside == "link") {
+            if (const QString problem = SymlinkProblem(path("baum")); !problem.isEmpty())
+                QSKIP(qPrintable(problem));
+            behind = path("draussen.txt");
+            makeFile("draussen.txt");
+            QVERIFY(MakeSymlink(behind, path("baum/link.txt")));
+        } else {
+            if (IsWindows() || !RunningAsRoot())
+                QSKIP("mounting a file system in the tree needs root on Linux");
+            QVERIFY(MakeFolder(path("baum/mnt")));
+            QString reason;
+            QVERIFY2(Run(Tool("mount"),
+                         {"-t", "tmpfs", "-o", "size=1m", "kronel-test", QString::fromUtf8(path("baum/mnt"))},
+                         &reason),
+                     qPrintable(reason));
+            mountPoint = QString::fromUtf8(path("baum/mnt"));
+            behind = path("baum/mnt/drin.txt");
+            makeFile("baum/mnt/drin.txt");
+        }
+
+        const Result r =
+            run(QStringList{"set", "24.12.2023", "18:30:00", "-m", "-r"} + options + QStringList{"baum"});
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        QCOMPARE(writeOf(path("baum/innen.txt")), ChristmasEve);
+        QCOMPARE(writeOf(behind), reached ? ChristmasEve : OriginalWrite);
+        if (inside == "mount") // the mount point itself is an entry of the tree
+            QCOMPARE(writeOf(path("baum/mnt")), ChristmasEve);
     }
 
     // Every --json output is one object per line, with the exact stamps.

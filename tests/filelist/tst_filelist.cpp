@@ -326,10 +326,18 @@ void TestFileList::listing()
     makeDir(dir.filePath(".hiddendir"));
     QVERIFY(MarkHidden(native(dir.filePath(".hidden.txt"))));
     QVERIFY(MarkHidden(native(dir.filePath(".hiddendir"))));
+    // Long ago: under relatime any listing would move it.
+    setTimes(native(dir.path()), utc(2021, 6, 1, 8, 0, 0), utc(2021, 6, 1, 9, 0, 0));
 
     FileListModel model;
     model.populate(native(dir.path() + '/'), mask, showFolders);
     QCOMPARE(sorted(captionsOf(model)), sorted(expected));
+    // Showing a folder is no change of it.
+    if (IsWindows())
+        QSKIP("Windows keeps a folder's last access by the system's own setting");
+    DiskStamps after;
+    QVERIFY(ReadDiskStamps(native(dir.path()), after));
+    QCOMPARE(after.access, (Stamp{utc(2021, 6, 1, 8, 0, 0), 0}));
 }
 
 void TestFileList::rowCells()

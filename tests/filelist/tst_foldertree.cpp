@@ -138,11 +138,20 @@ void TstFolderTree::children()
     QTemporaryDir tmp;
     const QByteArray base = NativePath(tmp.path()) + '/';
     makeEntries(base, entries);
+    // Long ago: under relatime any listing would move it.
+    const Stamp access{1622534400, 0};
+    QVERIFY(WriteDiskStamps(base, access, access));
 
     FolderTreeModel model({base});
     const QModelIndex root = model.index(0, 0);
     QCOMPARE(childNames(model, root), shown);
     QCOMPARE(model.statCalls(), statCalls);
+    // Unfolding a folder is no change of it.
+    if (!IsWindows()) {
+        DiskStamps after;
+        QVERIFY(ReadDiskStamps(base, after));
+        QCOMPARE(after.access, access);
+    }
     for (int row = 0; row < model.rowCount(root); ++row) {
         const QModelIndex node = model.index(row, 0, root);
         QCOMPARE(model.parent(node), root);

@@ -3,6 +3,7 @@
 #include "filetime/ChangeRun.h"
 #include "filetime/DateTime.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +79,8 @@ class TestChangeRun : public QObject
     void journalSeesEveryBatchBeforeItIsWritten();
     void fileNamedTwiceIsShiftedOnce_data();
     void fileNamedTwiceIsShiftedOnce();
+    void entryReplacedAfterPlanning_data();
+    void entryReplacedAfterPlanning();
 };
 
 void TestChangeRun::run_data()
@@ -469,4 +472,55 @@ void TestChangeRun::fileNamedTwiceIsShiftedOnce()
     Stamp a, w;
     readStamps(base + "a.txt", a, w);
     QCOMPARE(w, (Stamp{OriginalWrite.sec + 3600, OriginalWrite.nsec}));
+}
+
+void TestChangeRun::entryReplacedAfterPlanning_data()
+{
+    QTest::addColumn<bool>("folder");      // the planned entry, and what the link leads to
+    QTest::addColumn<bool>("namedByLink"); // the list names a link; it is pointed outside
+
+    QTest::newRow("file swapped for a link to a file outside") << false << false;
+    QTest::newRow("folder swapped for a link to a folder outside") << true << false;
+    QTest::newRow("link in the list pointed outside") << false << true;
+}
+
+// The run plans a batch ahead of writing it: an entry swapped for a link, or a link pointed
+// elsewhere, in between sends no write out of the tree, and the entry is reported.
+void TestChangeRun::entryReplacedAfterPlanning()
+{
+    QFETCH(bool, folder);
+    QFETCH(bool, namedByLink);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    if (const QString problem = SymlinkProblem(base); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    QVERIFY(MakeFolder(base + "tree"));
+    const QByteArray planned = base + "tree/a";
+    const QByteArray outside = base + "outside";
+    for (const QByteArray& path : {planned, outside})
+        QVERIFY(folder ? MakeFolder(path) : MakeFile(path));
+    QVERIFY(setStamps(planned, OriginalAccess, OriginalWrite));
+    QVERIFY(setStamps(outside, OriginalAccess, OriginalWrite));
+    const QByteArray named = namedByLink ? base + "tree/link" : planned;
+    if (namedByLink)
+        QVERIFY(MakeSymlink("a", named));
+
+    ChangeRequest request;
+    request.value = localValue(2023, 12, 24, 18, 30, 0);
+    request.creation = false;
+    ChangePlan plan;
+    QCOMPARE(PlanChange(named, request, plan), StampError::None);
+    if (namedByLink)
+        QVERIFY(RemoveFile(named));
+    else
+        QVERIFY(folder ? QDir(QString::fromUtf8(planned)).removeRecursively() : RemoveFile(planned));
+    QVERIFY(MakeSymlink(outside, named));
+
+    QCOMPARE(ApplyChange(plan), StampError::NotFound);
+    Stamp a, w;
+    readStamps(outside, a, w);
+    QCOMPARE(w, OriginalWrite);
+    QCOMPARE(a, OriginalAccess);
 }

@@ -241,6 +241,7 @@ void TestTake::photoDates_data()
     QTest::newRow("impossible date") << "a.jpg" << ExifTags{{original, "2023:02:30 12:00:00"}} << Stamp{};
     QTest::newRow("photo without a date") << "a.jpg" << ExifTags{{"Exif.Image.Make", "Kronel"}} << Stamp{};
     QTest::newRow("no picture at all") << "a.txt" << ExifTags{} << Stamp{};
+    QTest::newRow("damaged JPEG") << "kaputt.jpg" << ExifTags{} << Stamp{};
     QTest::newRow("a pipe, never read") << "a.fifo" << ExifTags{} << Stamp{};
 }
 
@@ -262,6 +263,10 @@ void TestTake::photoDates()
     QByteArray path;
     if (name.endsWith(u".txt")) {
         path = makeFile(dir.path(), name, "no picture");
+    } else if (name.startsWith(u"kaputt")) {
+        // A JPEG start and an EXIF block header, then bytes that make no sense.
+        path =
+            makeFile(dir.path(), name, QByteArray::fromHex("ffd8ffe10010457869660000") + QByteArray(64, 'x'));
     } else if (name.endsWith(u".fifo")) {
         path = NativePath(dir.path() + u'/' + name);
         if (!MakePipe(path)) {
@@ -272,8 +277,8 @@ void TestTake::photoDates()
         QVERIFY2(WritePhoto(dir.path() + u'/' + name, tags), "photo fixture not written");
         path = NativePath(dir.path() + u'/' + name);
     }
-    // The access time lies after the write time and long ago: reading the photo under relatime
-    // moves it, and the run must put it back since it was not chosen.
+    // The access time lies after the write time and long ago: under relatime any read of the photo
+    // would move it. It was not chosen, and it stays, whether the photo has a date or not.
     QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
     const StampError error = take(path, takeRequest(TakeSource::RecordingDate, false, true));
     if (write.sec == 0) {
@@ -283,8 +288,8 @@ void TestTake::photoDates()
     } else {
         QCOMPARE(error, StampError::None);
         QCOMPARE(writeOf(path), write);
-        QCOMPARE(accessOf(path), OriginalAccess);
     }
+    QCOMPARE(accessOf(path), OriginalAccess);
 }
 
 void TestTake::referenceFile_data()
@@ -356,15 +361,13 @@ void TestTake::subfoldersWithoutFollowingLinks()
         lastFound = found;
         return true;
     });
-    const QList<QByteArray> expected{t,
-                                     t + "/a.txt",
-                                     t + "/dateilink",
-                                     t + "/sub",
-                                     t + "/sub/b.txt",
-                                     t + "/sub/tiefer",
-                                     t + "/sub/tiefer/c.txt"};
+    const QList<QByteArray> expected{
+        t, t + "/a.txt", t + "/sub", t + "/sub/b.txt", t + "/sub/tiefer", t + "/sub/tiefer/c.txt"};
     QCOMPARE(walk.paths, expected);
-    QVERIFY(walk.failures.isEmpty());
+    QCOMPARE(walk.failures.size(), 1);
+    QCOMPARE(walk.failures.at(0).path, t + "/dateilink");
+    QCOMPARE(walk.failures.at(0).reason, StampError::LinkNotFollowed);
+    QCOMPARE(FailureLine(walk.failures.at(0), t), QStringLiteral("dateilink: Verknüpfung, nicht verfolgt"));
     QVERIFY(!walk.cancelled);
     QCOMPARE(lastFound, int(expected.size()));
 
@@ -374,11 +377,10 @@ void TestTake::subfoldersWithoutFollowingLinks()
     const ChangeOutcome outcome = RunChange(walk.paths, request);
     QCOMPARE(outcome.changed, int(expected.size()));
     QCOMPARE(accessOf(t + "/sub/tiefer/c.txt"), ChristmasEve);
-    // The folder behind the link and its content stay as they were; the file behind the file link
-    // is taken like any file of the tree.
+    // Nothing behind a link is changed: the folder, its content, the file.
     QCOMPARE(accessOf(o), OriginalAccess);
     QCOMPARE(accessOf(outsideInner), OriginalAccess);
-    QCOMPARE(accessOf(outsideFile), ChristmasEve);
+    QCOMPARE(accessOf(outsideFile), OriginalAccess);
 
     // Stopping while the entries are counted ends the walk there.
     const FolderWalk stopped = ExpandFolders({t}, [](int found) { return found < 3; });

@@ -16,6 +16,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -26,11 +28,13 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
 
-QStringList g_shown; // texts of the messages shown
+QStringList g_shown;   // texts of the messages shown
+QStringList g_details; // and their details
 
 // A folder with a plain file, a file with a date in its name, a sub-folder with a file, and a
 // reference file; all but the reference with the original stamps.
@@ -86,6 +90,18 @@ struct Window : ShownWindow
     }
 };
 
+// A line of text in the file, and the original stamps on it: a last access long ago, which any read
+// would move under relatime.
+bool putText(const QByteArray& path)
+{
+    {
+        QFile file(QString::fromUtf8(path));
+        if (!file.open(QIODevice::WriteOnly) || file.write("Kein Bild, nur Text.\n") <= 0)
+            return false;
+    }
+    return setStamps(path, OriginalAccess, OriginalWrite);
+}
+
 Stamp at(const char* iso)
 {
     return {QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch(), 0};
@@ -111,6 +127,8 @@ class TestSource : public QObject
     void preview();
     void referenceFileMissing_data();
     void referenceFileMissing();
+    void referenceDialogReadsNoFile_data();
+    void referenceDialogReadsNoFile();
     void subfolders_data();
     void subfolders();
     void subfolderBoxIsStored();
@@ -132,6 +150,7 @@ void TestSource::initTestCase()
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
         g_shown.append(d.Text);
+        g_details.append(d.ExpandedText);
         return int(TTaskDialog::tcbOk);
     });
 }
@@ -139,6 +158,7 @@ void TestSource::initTestCase()
 void TestSource::init()
 {
     g_shown.clear();
+    g_details.clear();
 }
 
 void TestSource::cleanup()
@@ -291,10 +311,14 @@ void TestSource::preview_data()
     QTest::newRow("another stamp") << "Änderungsdatum"
                                    << "a.txt"
                                    << "a.txt: 10.06.2021 14:00:00";
-    if (Kronel::RecordingDateAvailable())
+    if (Kronel::RecordingDateAvailable()) {
         QTest::newRow("no photo") << "Aufnahmedatum (Foto)"
                                   << "a.txt"
                                   << "a.txt: kein Aufnahmedatum";
+        QTest::newRow("photo's name, no picture in it") << "Aufnahmedatum (Foto)"
+                                                        << "IMG_20230701_153012.jpg"
+                                                        << "IMG_20230701_153012.jpg: kein Aufnahmedatum";
+    }
 }
 
 void TestSource::preview()
@@ -303,12 +327,15 @@ void TestSource::preview()
     QFETCH(QString, entry);
     QFETCH(QString, text);
     Folder f;
+    const QByteArray path = f.path(entry.toUtf8().constData());
+    QVERIFY(putText(path));
     Window win(f.base);
     win.chooseSource(source);
     QVERIFY(win.select(entry));
     QCOMPARE(win.preview()->text(), text);
-    // Nothing was written by looking.
-    QCOMPARE(writeOf(f.path(entry.toUtf8().constData())), OriginalWrite);
+    // Looking changes nothing, not even the last access.
+    QCOMPARE(writeOf(path), OriginalWrite);
+    QCOMPARE(accessOf(path), OriginalAccess);
 }
 
 void TestSource::referenceFileMissing_data()
@@ -337,17 +364,68 @@ void TestSource::referenceFileMissing()
     QCOMPARE(QApplication::focusWidget(), win.get<QLineEdit>("editReferenzdatei"));
 }
 
+void TestSource::referenceDialogReadsNoFile_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    // Names that tell no type: only the content would.
+    QTest::newRow("no extension") << QByteArray("LIESMICH");
+    QTest::newRow("extension nobody knows") << QByteArray("notizen.kx7");
+}
+
+// The "…" dialog shows the folder with icons and types; telling them must not read the files.
+void TestSource::referenceDialogReadsNoFile()
+{
+    QFETCH(QByteArray, name);
+    Folder f;
+    const QByteArray path = f.path(name.constData());
+    QVERIFY(putText(path));
+    Window win(f.base);
+    win.chooseSource(QStringLiteral("Referenzdatei"));
+
+    // Closed once the dialog's model has told the file's type, or after ten seconds.
+    QString typeShown;
+    int waited = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        const QModelIndex index = model ? model->index(QString::fromUtf8(path)) : QModelIndex();
+        if (index.isValid())
+            typeShown = model->type(index);
+        if (!typeShown.isEmpty() || ++waited > 500)
+            dialog->reject();
+    });
+    poll.start(20);
+    QTest::mouseClick(win.get<QToolButton>("btnReferenzdatei"), Qt::LeftButton);
+    poll.stop();
+    QVERIFY2(!typeShown.isEmpty(), "the dialog never showed the file");
+    QCOMPARE(accessOf(path), OriginalAccess);
+    QCOMPARE(win.get<QLineEdit>("editReferenzdatei")->text(), QString());
+}
+
 void TestSource::subfolders_data()
 {
     QTest::addColumn<bool>("included");
-    QTest::newRow("box ticked") << true;
-    QTest::newRow("box not ticked") << false;
+    QTest::addColumn<QString>("details"); // of the message afterwards; none when empty
+    QTest::newRow("box ticked") << true << QString();
+    QTest::newRow("box not ticked") << false << QString();
+    // Found by the walk, the link to a.txt is named and not followed.
+    QTest::newRow("box ticked, a link in the subfolder")
+        << true << "sub/verweis.txt: Verknüpfung, nicht verfolgt";
 }
 
 void TestSource::subfolders()
 {
     QFETCH(bool, included);
+    QFETCH(QString, details);
     Folder f;
+    if (!details.isEmpty()) {
+        if (const QString problem = SymlinkProblem(f.base); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        QVERIFY(MakeSymlink("../a.txt", f.path("sub/verweis.txt")));
+    }
     Window win(f.base);
     win.get<QAction>("actDatumUndZeit")->trigger();
     win.get<QLineEdit>("mskDatum")->setText(QStringLiteral("24.12.2023"));
@@ -356,7 +434,10 @@ void TestSource::subfolders()
     win.get<QCheckBox>("cbUnterordner")->setChecked(included);
     QVERIFY(win.select(QStringLiteral("sub")));
     win.get<QAction>("actAendern")->trigger();
-    QCOMPARE(g_shown, QStringList());
+    if (details.isEmpty())
+        QCOMPARE(g_shown, QStringList());
+    else
+        QCOMPARE(g_details, QStringList{details});
     // The folder itself follows the stamp choice either way.
     QCOMPARE(writeOf(f.path("sub")), ChristmasEve);
     QCOMPARE(writeOf(f.path("sub/innen.txt")), included ? ChristmasEve : OriginalWrite);
