@@ -35,6 +35,8 @@ QString StampErrorText(StampError error)
         return QStringLiteral("Ordnerinhalt nicht lesbar");
     case StampError::SourceNotOffered:
         return QStringLiteral("Quelle wird von diesem Programm nicht unterstützt");
+    case StampError::OutsideRun:
+        return QStringLiteral("liegt nicht im Ordner des Laufs");
     case StampError::Other:
         break;
     }

@@ -22,7 +22,8 @@ enum class StampError
     NoNameDate,        // the name holds no date of a known pattern
     ReferenceNotFound, // the reference file is gone or can't be read
     FolderUnreadable,  // a folder's content could not be listed; the folder itself may still change
-    SourceNotOffered   // this build can't read the chosen source
+    SourceNotOffered,  // this build can't read the chosen source
+    OutsideRun         // undo: the journal names an entry outside the run's folder
 };
 
 // Short German reason, without a trailing full stop.
