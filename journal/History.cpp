@@ -49,7 +49,7 @@ QList<RunSummary> ListRuns(const QString& folder)
         run.id = IdOf(file);
         run.path = file.filePath();
         run.bytes = file.size();
-        run.journal = ReadJournal(run.path, false);
+        run.journal = ReadJournalSummary(run.path);
         if (run.journal.damaged)
             run.state = RunSummary::Damaged;
         else if (!run.journal.hasClosing)
@@ -60,7 +60,8 @@ QList<RunSummary> ListRuns(const QString& folder)
     }
 
     // An undo always comes after the run it undoes, so walking newest first settles whether an
-    // undo is itself undone before it counts for its own run.
+    // undo is itself undone before it counts for its own run. A run is undone only when an undo
+    // went through all its entries without a failure; one that put back some is partly undone.
     QHash<QString, qsizetype> index;
     for (qsizetype i = 0; i < runs.size(); ++i)
         index.insert(runs[i].id, i);
@@ -68,11 +69,17 @@ QList<RunSummary> ListRuns(const QString& folder)
         const JournalContents& j = run.journal;
         if (run.state == RunSummary::Undone || !j.hasHeader || j.header.mode != JournalHeader::Undo)
             continue;
-        if (!j.hasClosing || j.closing.cancelled)
-            continue;
         const auto target = index.constFind(j.header.undoOf);
-        if (target != index.cend())
-            runs[*target].state = RunSummary::Undone;
+        if (target == index.cend())
+            continue;
+        RunSummary::State& state = runs[*target].state;
+        const bool whole =
+            j.hasClosing && !j.closing.cancelled && j.closing.failed == 0 && j.closing.notReached == 0;
+        if (whole)
+            state = RunSummary::Undone;
+        else if (state != RunSummary::Undone && CountsOf(j).changed > 0 &&
+                 (j.hasClosing || j.confirmedChanged > 0))
+            state = RunSummary::PartlyUndone;
     }
     return runs;
 }
@@ -127,8 +134,15 @@ QString RunStateText(RunSummary::State state)
         return QStringLiteral("abgestürzt");
     case RunSummary::Damaged:
         return QStringLiteral("beschädigt");
+    case RunSummary::PartlyUndone:
+        return QStringLiteral("teilweise rückgängig gemacht");
     }
     return {};
+}
+
+QString EntriesText(qint64 entries)
+{
+    return entries == 1 ? QStringLiteral("1 Eintrag") : QString::number(entries) + QStringLiteral(" Einträge");
 }
 
 QString RunModeText(const JournalHeader& h)

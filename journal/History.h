@@ -15,7 +15,8 @@ struct RunSummary
         Undone, // a finished undo run puts its stamps back, and that undo is not undone itself
         Cancelled,
         Crashed, // no closing record
-        Damaged  // read only up to the last whole record
+        Damaged,     // read only up to the last whole record
+        PartlyUndone // an undo put back some of its entries, not all: undo takes it again for the rest
     };
     QString id;
     QString path;
@@ -26,7 +27,7 @@ struct RunSummary
 
 // Newest first.
 QList<RunSummary> ListRuns(const QString& folder = HistoryFolder());
-// The newest run that is no undo itself and is not undone yet; empty when there is none.
+// The newest run that is no undo itself and is not (wholly) undone yet; empty when there is none.
 QString LatestUndoableRun(const QList<RunSummary>& runs);
 // The journal of a run by its id, or an empty path when there is none.
 QString JournalPath(const QString& folder, const QString& runId);
@@ -36,6 +37,8 @@ QString JournalPath(const QString& folder, const QString& runId);
 void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QString& keep = {});
 
 QString RunStateText(RunSummary::State state);
+// "1 Eintrag", "31 Einträge".
+QString EntriesText(qint64 entries);
 // "Datum+Zeit 24.12.2023 18:30:00", "Timeshift +1 Std.", "Übernehmen Aufnahmedatum (Foto)", ...
 QString RunModeText(const JournalHeader& header);
 // Start time of the run, local: "16.12.2026 05:30:12".

@@ -3,6 +3,7 @@
 #include "journal/JournalWriter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDateTime>
 #include <QElapsedTimer>
 
@@ -20,27 +21,30 @@ enum class UndoStep
     ChangedSince
 };
 
-// Each chosen stamp must still hold either what the run found or what it wrote; a stamp that holds
-// something else was changed since, and then the entry is left alone as a whole.
+// Each chosen last write and creation time must still hold either what the run found or what it
+// wrote (as the file system kept it); one that holds something else was changed since, and then the
+// entry is left alone as a whole. Reading moves the last access time: that alone changes nothing,
+// and the access time is put back whatever it holds now.
 UndoStep Decide(const JournalEntry& e, const RawStamps& now, StampChoice& restore)
 {
     restore = {};
     bool changedSince = false;
     auto check = [&](bool chosen, const std::optional<StampTime>& old,
                      const std::optional<StampTime>& written, const std::optional<StampTime>& current,
-                     bool& put) {
+                     bool& put, bool movedByReading) {
         if (!chosen)
             return;
         if (current == old)
             return;
-        if (current == written && old)
+        if ((current == written || movedByReading) && old)
             put = true;
         else
             changedSince = true;
     };
-    check(e.chosen.creation, e.before.creation, e.after.creation, now.creation, restore.creation);
-    check(e.chosen.lastAccess, e.before.lastAccess, e.after.lastAccess, now.lastAccess, restore.lastAccess);
-    check(e.chosen.lastWrite, e.before.lastWrite, e.after.lastWrite, now.lastWrite, restore.lastWrite);
+    check(e.chosen.creation, e.before.creation, e.after.creation, now.creation, restore.creation, false);
+    check(e.chosen.lastAccess, e.before.lastAccess, e.after.lastAccess, now.lastAccess, restore.lastAccess,
+          true);
+    check(e.chosen.lastWrite, e.before.lastWrite, e.after.lastWrite, now.lastWrite, restore.lastWrite, false);
     if (changedSince)
         return UndoStep::ChangedSince;
     return restore.creation || restore.lastAccess || restore.lastWrite ? UndoStep::Restore
@@ -54,7 +58,38 @@ struct Item
     ChangePlan plan;
 };
 
-JournalHeader UndoHeader(const QString& runId, const JournalContents& j)
+bool IsSeparator(char c)
+{
+    return c == '/' || c == QDir::separator().toLatin1();
+}
+
+// Whether path names an entry below folder: the journal's paths are absolute and start with the
+// run's folder; a ".." would lead out of it. An empty or damaged folder takes nothing.
+bool LiesBelow(const QByteArray& path, QByteArray folder)
+{
+    while (folder.size() > 1 && IsSeparator(folder.back()))
+        folder.chop(1);
+    if (folder.isEmpty() || path.contains('\0'))
+        return false;
+    const bool root = IsSeparator(folder.back());
+    if (!path.startsWith(folder) || path.size() <= folder.size() + (root ? 0 : 1) ||
+        (!root && !IsSeparator(path.at(folder.size()))))
+        return false;
+    qsizetype start = folder.size();
+    while (start < path.size()) {
+        while (start < path.size() && IsSeparator(path.at(start)))
+            ++start;
+        qsizetype end = start;
+        while (end < path.size() && !IsSeparator(path.at(end)))
+            ++end;
+        if (end - start == 2 && path.at(start) == '.' && path.at(start + 1) == '.')
+            return false;
+        start = end;
+    }
+    return true;
+}
+
+JournalHeader UndoHeader(const QString& runId, const JournalContents& j, qint64 entries)
 {
     JournalHeader h;
     h.mode = JournalHeader::Undo;
@@ -63,14 +98,18 @@ JournalHeader UndoHeader(const QString& runId, const JournalContents& j)
     h.chosen = j.header.chosen;
     h.folder = j.header.folder;
     h.programVersion = QStringLiteral(KRONEL_PROGRAM_VERSION);
-    h.total = qint32(j.entries.size());
+    h.total = qint32(entries);
     return h;
 }
 
-Item Plan(const JournalEntry& e)
+Item Plan(const JournalEntry& e, const QByteArray& folder)
 {
     Item item;
     item.plan.path = e.path;
+    if (!LiesBelow(e.path, folder)) {
+        item.error = StampError::OutsideRun;
+        return item;
+    }
     const StampError read = ReadRawStamps(e.path, item.plan.before);
     if (read != StampError::None) {
         item.error = read;
@@ -105,7 +144,9 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
         return o;
     }
     // Only whole records come back from the reader, so nothing of a torn record is ever written.
-    const JournalContents j = ReadJournal(path);
+    JournalStream stream;
+    stream.Open(path);
+    const JournalContents& j = stream.Contents();
     o.journalDamaged = j.damaged;
     o.unknownVersion = j.unknownVersion;
     if (!j.hasHeader)
@@ -114,7 +155,7 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
     JournalWriter writer(folder);
     const bool journaled = journal == UndoJournal::Required;
     if (journaled) {
-        if (!writer.Open(UndoHeader(runId, j))) {
+        if (!writer.Open(UndoHeader(runId, j, stream.EntryCount()))) {
             o.noUndoJournal = true;
             o.journalError = writer.ErrorText();
             return o;
@@ -122,30 +163,45 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
         o.undoRunId = writer.RunId();
     }
 
-    // The reverse of the run, last entry first.
-    const int total = int(j.entries.size());
-    qsizetype next = j.entries.size() - 1;
+    // The reverse of the run, last entry first, a part of the journal at a time.
+    const int total = int(stream.EntryCount());
+    qint64 end = stream.EntryCount(); // entries before it are still to be read
+    QList<JournalEntry> entries;
+    qsizetype next = -1; // in entries
     QList<Item> items;
     QList<ChangePlan> plans;
-    while (next >= 0 && !o.cancelled && !o.undoJournalFailed) {
+    while ((next >= 0 || end > 0) && !o.cancelled && !o.undoJournalFailed) {
         items.clear();
         plans.clear();
         QElapsedTimer timer;
         timer.start();
-        while (next >= 0 && items.size() < BatchEntries && timer.nsecsElapsed() < BatchNanoseconds) {
-            items.append(Plan(j.entries[next--]));
+        while (items.size() < BatchEntries && timer.nsecsElapsed() < BatchNanoseconds) {
+            if (next < 0) {
+                const qint64 first = std::max<qint64>(0, end - BatchEntries);
+                if (end == 0 || !stream.Entries(first, end - first, entries))
+                    break;
+                end = first;
+                next = entries.size() - 1;
+            }
+            items.append(Plan(entries[next--], j.header.folder));
             if (items.last().step == UndoStep::Restore)
                 plans.append(items.last().plan);
         }
+        if (items.isEmpty())
+            break;
         if (journaled && !writer.BeginBatch(plans)) {
             o.undoJournalFailed = true;
             o.journalError = writer.ErrorText();
             break;
         }
+        WrittenBatch written;
         for (const Item& item : std::as_const(items)) {
             StampError error = item.error;
-            if (item.step == UndoStep::Restore)
+            if (item.step == UndoStep::Restore) {
                 error = ApplyChange(item.plan);
+                ++written.tried;
+                ++(error == StampError::None ? written.changed : written.failed);
+            }
             if (error != StampError::None) {
                 ++o.failed;
                 o.failures.append({item.plan.path, error});
@@ -160,6 +216,8 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
                 break;
             }
         }
+        if (journaled)
+            writer.BatchWritten(plans, written);
     }
     o.notReached = total - o.processed;
 
