@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <vector>
 
 namespace Kronel {
 
@@ -102,7 +104,50 @@ JournalHeader UndoHeader(const QString& runId, const JournalContents& j, qint64 
     return h;
 }
 
-Item Plan(const JournalEntry& e, const QByteArray& folder)
+quint64 PathKey(const QByteArray& path)
+{
+    quint64 h = 0xcbf29ce484222325ULL; // FNV-1a
+    for (const char c : path)
+        h = (h ^ quint8(c)) * 0x100000001b3ULL;
+    return h;
+}
+
+// The entries that earlier undos of the run put back, as sorted keys of their paths: eight bytes an
+// entry, however long the run. An undo that is undone again put them back to the run's stamps.
+std::vector<quint64> RestoredBefore(const QString& folder, const QString& runId)
+{
+    std::vector<quint64> keys;
+    for (const RunSummary& run : ListRuns(folder)) {
+        const JournalContents& u = run.journal;
+        if (!u.hasHeader || u.header.mode != JournalHeader::Undo || u.header.undoOf != runId ||
+            run.state == RunSummary::Undone)
+            continue;
+        std::vector<quint64> failed;
+        JournalStream stream;
+        if (!stream.Open(run.path))
+            continue;
+        for (const ChangeFailure& f : stream.Contents().closing.failures)
+            failed.push_back(PathKey(f.path));
+        std::sort(failed.begin(), failed.end());
+        QList<JournalEntry> entries;
+        for (qint64 first = 0; first < stream.EntryCount(); first += BatchEntries) {
+            if (!stream.Entries(first, std::min<qint64>(BatchEntries, stream.EntryCount() - first), entries))
+                break;
+            for (const JournalEntry& e : std::as_const(entries)) {
+                const quint64 key = PathKey(e.path);
+                if (!std::binary_search(failed.begin(), failed.end(), key))
+                    keys.push_back(key);
+            }
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+// restoredBefore: an entry an earlier undo put back and that changed after that is no longer the
+// run's to undo; it counts as done.
+Item Plan(const JournalEntry& e, const QByteArray& folder, const std::vector<quint64>& restoredBefore)
 {
     Item item;
     item.plan.path = e.path;
@@ -117,6 +162,9 @@ Item Plan(const JournalEntry& e, const QByteArray& folder)
     }
     StampChoice restore;
     item.step = Decide(e, item.plan.before, restore);
+    if (item.step == UndoStep::ChangedSince &&
+        std::binary_search(restoredBefore.begin(), restoredBefore.end(), PathKey(e.path)))
+        item.step = UndoStep::Nothing;
     if (item.step == UndoStep::ChangedSince)
         item.error = StampError::ChangedSince;
     if (item.step != UndoStep::Restore)
@@ -152,6 +200,7 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
     if (!j.hasHeader)
         return o;
 
+    const std::vector<quint64> restoredBefore = RestoredBefore(folder, runId);
     JournalWriter writer(folder);
     const bool journaled = journal == UndoJournal::Required;
     if (journaled) {
@@ -183,7 +232,7 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
                 end = first;
                 next = entries.size() - 1;
             }
-            items.append(Plan(entries[next--], j.header.folder));
+            items.append(Plan(entries[next--], j.header.folder, restoredBefore));
             if (items.last().step == UndoStep::Restore)
                 plans.append(items.last().plan);
         }
@@ -223,7 +272,8 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
 
     if (journaled) {
         JournalClosing closing;
-        closing.changed = o.restored;
+        // An entry that already held its old stamps is done as well: the counts add up to the entries.
+        closing.changed = o.restored + o.unchanged;
         closing.failed = o.failed;
         closing.notReached = o.notReached;
         closing.processed = o.processed;

@@ -570,11 +570,14 @@ void TestJournal::undo()
     if (since == "immutable") {
         mutableAgain.dismiss();
         QCOMPARE(QProcess::execute(chattr, {QStringLiteral("-i"), QFile::decodeName(e.paths[1])}), 0);
+        // An entry the first undo put back and that changed after it is none of the run's business.
+        QVERIFY(setStamps(e.paths[0], e.access[0], touched));
         const UndoOutcome rest = UndoRun(runId);
         QCOMPARE(rest.restored, 1);
         QCOMPARE(rest.unchanged, 3);
         QCOMPARE(rest.failed, 0);
         QCOMPARE(writeOf(e.paths[1]), e.write[1]);
+        QCOMPARE(writeOf(e.paths[0]), touched);
         runs = ListRuns();
         QCOMPARE(RunStateText(runs[2].state), QStringLiteral("rückgängig gemacht"));
         QVERIFY(LatestUndoableRun(runs).isEmpty());
