@@ -246,11 +246,10 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
         WrittenBatch written;
         for (const Item& item : std::as_const(items)) {
             StampError error = item.error;
-            if (item.step == UndoStep::Restore) {
+            if (item.step == UndoStep::Restore)
                 error = ApplyChange(item.plan);
-                ++written.tried;
-                ++(error == StampError::None ? written.changed : written.failed);
-            }
+            ++written.tried;
+            ++(error == StampError::None ? written.changed : written.failed);
             if (error != StampError::None) {
                 ++o.failed;
                 o.failures.append({item.plan.path, error});
