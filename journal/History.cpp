@@ -41,12 +41,14 @@ QString SignedAmount(int value, const char* unit)
 
 } // namespace
 
-QList<RunSummary> ListRuns(const QString& folder)
+QList<RunSummary> ListRuns(const QString& folder, const QString& newerThan)
 {
     QList<RunSummary> runs;
     for (const QFileInfo& file : JournalFiles(folder)) {
         RunSummary run;
         run.id = IdOf(file);
+        if (!newerThan.isEmpty() && run.id <= newerThan)
+            break;
         run.path = file.filePath();
         run.bytes = file.size();
         run.journal = ReadJournalSummary(run.path);

@@ -25,8 +25,8 @@ struct RunSummary
     JournalContents journal; // without the entries
 };
 
-// Newest first.
-QList<RunSummary> ListRuns(const QString& folder = HistoryFolder());
+// Newest first; with newerThan, only the runs started after that one.
+QList<RunSummary> ListRuns(const QString& folder = HistoryFolder(), const QString& newerThan = {});
 // The newest run that is no undo itself and is not (wholly) undone yet; empty when there is none.
 QString LatestUndoableRun(const QList<RunSummary>& runs);
 // The journal of a run by its id, or an empty path when there is none.

@@ -117,7 +117,8 @@ quint64 PathKey(const QByteArray& path)
 std::vector<quint64> RestoredBefore(const QString& folder, const QString& runId)
 {
     std::vector<quint64> keys;
-    for (const RunSummary& run : ListRuns(folder)) {
+    // An undo comes after its run: the older journals need no reading.
+    for (const RunSummary& run : ListRuns(folder, runId)) {
         const JournalContents& u = run.journal;
         if (!u.hasHeader || u.header.mode != JournalHeader::Undo || u.header.undoOf != runId ||
             run.state == RunSummary::Undone)
