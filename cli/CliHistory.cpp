@@ -100,8 +100,8 @@ int RunHistoryCommand(const CliOptions& options)
             } else {
                 b.append(run.id.toUtf8());
             }
-            b.append("  " + EntriesText(counts.entries).toUtf8() +
-                     ": " + CountText(j.hasHeader, counts.changed) + " geändert, " +
+            b.append("  " + EntriesText(counts.entries).toUtf8() + ": " +
+                     CountText(j.hasHeader, counts.changed) + " geändert, " +
                      CountText(j.hasHeader, counts.failed) + " fehlgeschlagen, " +
                      CountText(j.hasHeader, counts.notReached) + " nicht erreicht  " +
                      RunStateText(run.state).toUtf8() + '\n');

@@ -122,7 +122,7 @@ class ChangeJournal
         Q_UNUSED(batch);
         Q_UNUSED(written);
     }
-    virtual void EndRun(const ChangeOutcome& outcome) = 0;       // the closing counts, however the run ended
+    virtual void EndRun(const ChangeOutcome& outcome) = 0; // the closing counts, however the run ended
 };
 
 // Applies the request to every path in order. A failing entry is counted and the run goes on.

@@ -144,7 +144,8 @@ QString RunStateText(RunSummary::State state)
 
 QString EntriesText(qint64 entries)
 {
-    return entries == 1 ? QStringLiteral("1 Eintrag") : QString::number(entries) + QStringLiteral(" Einträge");
+    return entries == 1 ? QStringLiteral("1 Eintrag")
+                        : QString::number(entries) + QStringLiteral(" Einträge");
 }
 
 QString RunModeText(const JournalHeader& h)

@@ -14,7 +14,7 @@ struct RunSummary
         Finished,
         Undone, // a finished undo run puts its stamps back, and that undo is not undone itself
         Cancelled,
-        Crashed, // no closing record
+        Crashed,     // no closing record
         Damaged,     // read only up to the last whole record
         PartlyUndone // an undo put back some of its entries, not all: undo takes it again for the rest
     };

@@ -616,8 +616,8 @@ JournalContents ReadJournalSummary(const QString& path)
         std::memcpy(&version, start.constData() + sizeof Magic, 4);
     QByteArray header, end, closing;
     if (qFromLittleEndian(version) < 2 || qFromLittleEndian(version) > JournalFormatVersion ||
-        !RecordAt(f, StartSize, size, HeaderRecord, header) || !RecordAt(f, size - EndSize, size, EndRecord, end) ||
-        end.size() < EndBody - 1)
+        !RecordAt(f, StartSize, size, HeaderRecord, header) ||
+        !RecordAt(f, size - EndSize, size, EndRecord, end) || end.size() < EndBody - 1)
         return ReadJournal(path, false);
     Reader e(end.constData(), end.size());
     const quint32 closingSize = e.U32();

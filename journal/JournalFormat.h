@@ -123,7 +123,7 @@ JournalContents ReadJournalSummary(const QString& path);
 class JournalStream
 {
   public:
-    bool Open(const QString& path); // false: the file can't be opened
+    bool Open(const QString& path);                                // false: the file can't be opened
     const JournalContents& Contents() const { return m_contents; } // without the entries
     qint64 EntryCount() const { return qint64(m_offsets.size()); }
     // Entries first .. first + count - 1, in file order, with the stamps kept where known.

@@ -3,8 +3,8 @@
 #include "journal/JournalWriter.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <vector>

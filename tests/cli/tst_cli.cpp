@@ -509,7 +509,8 @@ class TestCli : public QObject
         QCOMPARE(runs.last().state, Kronel::RunSummary::PartlyUndone);
         const Result again = run({QStringLiteral("undo")});
         QCOMPARE(again.exitCode, 1);
-        QVERIFY2(again.err.contains("0 zurückgesetzt, 1 unverändert, 1 übersprungen."), again.err.constData());
+        QVERIFY2(again.err.contains("0 zurückgesetzt, 1 unverändert, 1 übersprungen."),
+                 again.err.constData());
         QCOMPARE(writeOf(path("b.txt")), ChristmasEve);
     }
 
@@ -525,19 +526,19 @@ class TestCli : public QObject
         QTest::addColumn<QByteArray>("line");
 
         const QStringList three{"a.txt", "fehlt.txt", "b.txt"};
-        QTest::newRow("one entry") << "tool" << QStringList{"a.txt"} << "abgeschlossen" << QList<int>{1, 1, 0, 0}
-                                   << QByteArray(
-                                          "  1 Eintrag: 1 geändert, 0 fehlgeschlagen, 0 nicht erreicht  abgeschlossen\n");
+        QTest::newRow("one entry")
+            << "tool" << QStringList{"a.txt"} << "abgeschlossen" << QList<int>{1, 1, 0, 0}
+            << QByteArray("  1 Eintrag: 1 geändert, 0 fehlgeschlagen, 0 nicht erreicht  abgeschlossen\n");
         QTest::newRow("a missing entry")
             << "tool" << QStringList{"a.txt", "fehlt.txt"} << "abgeschlossen" << QList<int>{2, 1, 1, 0}
             << QByteArray("  2 Einträge: 1 geändert, 1 fehlgeschlagen, 0 nicht erreicht  abgeschlossen\n");
-        QTest::newRow("cancelled") << "cancelled" << three << "abgebrochen" << QList<int>{3, 1, 0, 2}
-                                   << QByteArray(
-                                          "  3 Einträge: 1 geändert, 0 fehlgeschlagen, 2 nicht erreicht  abgebrochen\n");
+        QTest::newRow("cancelled")
+            << "cancelled" << three << "abgebrochen" << QList<int>{3, 1, 0, 2}
+            << QByteArray("  3 Einträge: 1 geändert, 0 fehlgeschlagen, 2 nicht erreicht  abgebrochen\n");
         // Both entries journaled may have been written; the one never journaled was not reached.
-        QTest::newRow("crashed") << "crashed" << three << "abgestürzt" << QList<int>{3, 2, 0, 1}
-                                 << QByteArray(
-                                        "  3 Einträge: 2 geändert, 0 fehlgeschlagen, 1 nicht erreicht  abgestürzt\n");
+        QTest::newRow("crashed")
+            << "crashed" << three << "abgestürzt" << QList<int>{3, 2, 0, 1}
+            << QByteArray("  3 Einträge: 2 geändert, 0 fehlgeschlagen, 1 nicht erreicht  abgestürzt\n");
     }
 
     void historyJson()
@@ -567,7 +568,10 @@ class TestCli : public QObject
             struct Unclosed : Kronel::ChangeJournal
             {
                 Kronel::JournalWriter* writer;
-                bool BeginBatch(const QList<Kronel::ChangePlan>& batch) override { return writer->BeginBatch(batch); }
+                bool BeginBatch(const QList<Kronel::ChangePlan>& batch) override
+                {
+                    return writer->BeginBatch(batch);
+                }
                 void EndRun(const Kronel::ChangeOutcome&) override {}
             } unclosed;
             unclosed.writer = journal.get();

@@ -454,7 +454,7 @@ void TestJournal::undo_data()
     QTest::addColumn<int>("restored");
     QTest::addColumn<int>("unchanged");
     QTest::addColumn<StampError>("failure"); // of entry 1
-    QTest::addColumn<QString>("afterUndo"); // the run's state after its undo
+    QTest::addColumn<QString>("afterUndo");  // the run's state after its undo
 
     const QString whole = QStringLiteral("rückgängig gemacht");
     const QString partly = QStringLiteral("teilweise rückgängig gemacht");
@@ -521,7 +521,8 @@ void TestJournal::undo()
         QVERIFY(setStamps(e.paths[1], AsKept({1'800'000'000, 7}), ChristmasEve));
     const QString chattr = QStandardPaths::findExecutable(QStringLiteral("chattr"));
     if (since == "immutable" &&
-        (chattr.isEmpty() || QProcess::execute(chattr, {QStringLiteral("+i"), QFile::decodeName(e.paths[1])}) != 0))
+        (chattr.isEmpty() ||
+         QProcess::execute(chattr, {QStringLiteral("+i"), QFile::decodeName(e.paths[1])}) != 0))
         QSKIP("chattr +i is not available here");
     auto mutableAgain = qScopeGuard([&] {
         if (since == "immutable")
@@ -599,7 +600,8 @@ void TestJournal::undoStaysInItsFolder_data()
     QTest::newRow("up and out") << QByteArray("run/") << QByteArray("run/../victim.txt");
     QTest::newRow("up from a subfolder") << QByteArray("run") << QByteArray("run/sub/../../victim.txt");
     QTest::newRow("another absolute path") << QByteArray("run/") << QByteArray("victim.txt");
-    QTest::newRow("a neighbour whose name starts alike") << QByteArray("run") << QByteArray("run-2/victim.txt");
+    QTest::newRow("a neighbour whose name starts alike")
+        << QByteArray("run") << QByteArray("run-2/victim.txt");
 }
 
 void TestJournal::undoStaysInItsFolder()
@@ -703,7 +705,8 @@ void TestJournal::undoOnCoarseFileSystems()
     QCOMPARE(j.entries.size(), 3);
     for (int i = 0; i < 3; ++i) {
         const Stamp kept = writeOf(paths[i]);
-        QCOMPARE(j.entries[i].after.lastWrite, std::optional<StampTime>(StampTime{kept.sec, qint32(kept.nsec)}));
+        QCOMPARE(j.entries[i].after.lastWrite,
+                 std::optional<StampTime>(StampTime{kept.sec, qint32(kept.nsec)}));
     }
 
     const UndoOutcome undone = UndoRun(writer.RunId());
