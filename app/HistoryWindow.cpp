@@ -30,7 +30,7 @@ enum Column
 constexpr int RunIdRole = Qt::UserRole;
 constexpr int UndoableRole = Qt::UserRole + 1;
 
-QString CountText(bool known, int n)
+QString CountText(bool known, qint64 n)
 {
     return known ? QString::number(n) : QStringLiteral("–");
 }
@@ -101,10 +101,12 @@ void THistoryWindow::Refresh()
         } else {
             item->setText(ColZeit, run.id);
         }
-        item->setText(ColEintraege, QString::number(j.entryCount));
-        item->setText(ColGeaendert, CountText(j.hasClosing, j.closing.changed));
-        item->setText(ColFehler, CountText(j.hasClosing, j.closing.failed));
-        item->setText(ColNichtErreicht, CountText(j.hasClosing, j.closing.notReached));
+        // Counts add up to the entries, also for a run without its closing record.
+        const Kronel::RunCounts counts = Kronel::CountsOf(j);
+        item->setText(ColEintraege, QString::number(counts.entries));
+        item->setText(ColGeaendert, CountText(j.hasHeader, counts.changed));
+        item->setText(ColFehler, CountText(j.hasHeader, counts.failed));
+        item->setText(ColNichtErreicht, CountText(j.hasHeader, counts.notReached));
         item->setText(ColZustand, Kronel::RunStateText(run.state));
         for (int c : {ColEintraege, ColGeaendert, ColFehler, ColNichtErreicht})
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);

@@ -20,6 +20,8 @@ int benchTake(QStringList args);
 int benchTakePhoto(QStringList args);
 // cli DIR: kronel-cli set and show -r --json against find | xargs touch -d and find -printf.
 int benchCli(QStringList args);
+// undo DIR [N]: undo of a run of N entries over the files in DIR; time and peak memory.
+int benchUndo(QStringList args);
 // window DIR: start and refill figures of the real main window, offscreen, against `ls -l DIR`.
 int benchWindow(QStringList args);
 

@@ -35,6 +35,8 @@ int main(int argc, char** argv)
         return benchWindow(args);
     if (command == u"cli")
         return benchCli(args);
+    if (command == u"undo")
+        return benchUndo(args);
     if (command == u"take")
         return benchTake(args);
     if (command == u"take-photo")
@@ -42,6 +44,6 @@ int main(int argc, char** argv)
     std::fprintf(
         stderr,
         "usage: kronel-bench mkfixture DIR N | fill DIR | change DIR | cli DIR | window DIR | take DIR | "
-        "take-photo DIR [N]\n");
+        "take-photo DIR [N] | undo DIR [N]\n");
     return 2;
 }

@@ -117,6 +117,11 @@ class PlanRecorder : public ChangeJournal
             after.append(plan.after);
         return true;
     }
+    void BatchWritten(const QList<ChangePlan>& batch, const WrittenBatch& written) override
+    {
+        if (m_journal)
+            m_journal->BatchWritten(batch, written);
+    }
     void EndRun(const ChangeOutcome& outcome) override
     {
         if (m_journal)

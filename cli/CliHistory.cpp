@@ -13,7 +13,7 @@ namespace Kronel::Cli {
 
 namespace {
 
-QByteArray CountText(bool known, int n)
+QByteArray CountText(bool known, qint64 n)
 {
     return known ? QByteArray::number(n) : QByteArray("–");
 }
@@ -83,6 +83,7 @@ int RunHistoryCommand(const CliOptions& options)
     for (const RunSummary& run : runs) {
         ++number;
         const JournalContents& j = run.journal;
+        const RunCounts counts = CountsOf(j);
         QByteArray& b = out.Buffer();
         if (options.json) {
             b.append("{\"number\":" + QByteArray::number(number) + ",\"id\":");
@@ -99,11 +100,11 @@ int RunHistoryCommand(const CliOptions& options)
                 b.append(",\"change\":");
                 AppendJsonString(b, RunModeText(j.header));
             }
-            b.append(",\"entries\":" + QByteArray::number(j.entryCount));
-            if (j.hasClosing) {
-                b.append(",\"changed\":" + QByteArray::number(j.closing.changed) +
-                         ",\"failed\":" + QByteArray::number(j.closing.failed) +
-                         ",\"not_reached\":" + QByteArray::number(j.closing.notReached));
+            b.append(",\"entries\":" + QByteArray::number(counts.entries));
+            if (j.hasHeader) {
+                b.append(",\"changed\":" + QByteArray::number(counts.changed) +
+                         ",\"failed\":" + QByteArray::number(counts.failed) +
+                         ",\"not_reached\":" + QByteArray::number(counts.notReached));
             }
             b.append(",\"state\":");
             AppendJsonString(b, RunStateText(run.state));
@@ -118,10 +119,10 @@ int RunHistoryCommand(const CliOptions& options)
             } else {
                 b.append(run.id.toUtf8());
             }
-            b.append("  " + QByteArray::number(j.entryCount) +
-                     " Einträge: " + CountText(j.hasClosing, j.closing.changed) + " geändert, " +
-                     CountText(j.hasClosing, j.closing.failed) + " fehlgeschlagen, " +
-                     CountText(j.hasClosing, j.closing.notReached) + " nicht erreicht  " +
+            b.append("  " + EntriesText(counts.entries).toUtf8() + ": " +
+                     CountText(j.hasHeader, counts.changed) + " geändert, " +
+                     CountText(j.hasHeader, counts.failed) + " fehlgeschlagen, " +
+                     CountText(j.hasHeader, counts.notReached) + " nicht erreicht  " +
                      RunStateText(run.state).toUtf8() + '\n');
         }
         out.Ready();

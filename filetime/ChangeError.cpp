@@ -37,6 +37,8 @@ QString StampErrorText(StampError error)
         return QStringLiteral("Quelle wird von diesem Programm nicht unterstützt");
     case StampError::LinkNotFollowed:
         return QStringLiteral("Verknüpfung, nicht verfolgt");
+    case StampError::OutsideRun:
+        return QStringLiteral("liegt nicht im Ordner des Laufs");
     case StampError::Other:
         break;
     }

@@ -23,7 +23,8 @@ enum class StampError
     ReferenceNotFound, // the reference file is gone or can't be read
     FolderUnreadable,  // a folder's content could not be listed; the folder itself may still change
     SourceNotOffered,  // this build can't read the chosen source
-    LinkNotFollowed    // a link the folder walk found; it may lead out of the tree
+    LinkNotFollowed,   // a link the folder walk found; it may lead out of the tree
+    OutsideRun         // undo: the journal names an entry outside the run's folder
 };
 
 // Short German reason, without a trailing full stop.

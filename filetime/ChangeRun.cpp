@@ -156,13 +156,15 @@ StampError PlanChange(const QByteArray& path, const ChangeRequest& request, Chan
     return Plan(path, request, AbsoluteStamp(request), plan);
 }
 
-StampError ApplyChange(const ChangePlan& plan)
+StampError ApplyChange(const ChangePlan& plan, RawStamps* stored)
 {
     // Before the stamps are tried, and it stays cleared whatever they do (Windows only).
     ClearReadOnlyAttribute(plan.path);
+    if (stored)
+        *stored = plan.after;
     if (plan.error != StampError::None)
         return plan.error;
-    return WriteRawStamps(plan.path, plan.before, plan.after, plan.chosen);
+    return WriteRawStamps(plan.path, plan.before, plan.after, plan.chosen, stored);
 }
 
 ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& request,
@@ -172,12 +174,22 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
     const int total = int(paths.size());
     const std::optional<StampTime> absolute = AbsoluteStamp(request);
     // Applies one planned entry and counts it; false when the progress callback stops the run.
+    WrittenBatch written;
+    RawStamps stored;
     const auto apply = [&](const ChangePlan& plan) {
-        const StampError error = ApplyChange(plan);
+        const StampError error = ApplyChange(plan, journal ? &stored : nullptr);
+        ++written.tried;
         if (error == StampError::None) {
             ++outcome.changed;
+            ++written.changed;
+            const StampChoice& c = plan.chosen;
+            if (journal && ((c.lastWrite && stored.lastWrite != plan.after.lastWrite) ||
+                            (c.lastAccess && stored.lastAccess != plan.after.lastAccess) ||
+                            (c.creation && stored.creation != plan.after.creation)))
+                written.stored.append({written.tried - 1, stored});
         } else {
             ++outcome.failed;
+            ++written.failed;
             outcome.failures.append(ChangeFailure{plan.path, error});
         }
         ++outcome.processed;
@@ -224,6 +236,7 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
             });
         QElapsedTimer timer;
         timer.start();
+        written = WrittenBatch();
         for (const ChangePlan& plan : std::as_const(batch)) {
             if (!apply(plan)) {
                 stopped = true;
@@ -235,6 +248,8 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
         const qint64 perEntry = std::max<qint64>(1, timer.nsecsElapsed() / qMax(1, int(batch.size())));
         batchLimit = int(std::clamp<qint64>(BatchNanoseconds / perEntry, 16, MaxBatch));
         const bool journaled = !followingJournaled.valid() || followingJournaled.get();
+        if (journal)
+            journal->BatchWritten(batch, written);
         if (!journaled && !stopped) {
             outcome.stoppedByJournal = true;
             stopped = true;

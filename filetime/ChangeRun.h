@@ -69,7 +69,8 @@ struct ChangePlan
 StampError PlanChange(const QByteArray& path, const ChangeRequest& request, ChangePlan& plan);
 // Writes the chosen stamps of plan.after only, checks them, and puts plan.before back exactly
 // where the write did not take. Returns plan.error without touching the entry when it is set.
-StampError ApplyChange(const ChangePlan& plan);
+// `stored` (where given) gets the stamps as the file system kept them, plan.after where nothing was read.
+StampError ApplyChange(const ChangePlan& plan, RawStamps* stored = nullptr);
 
 struct ChangeFailure
 {
@@ -88,6 +89,17 @@ struct ChangeOutcome
     QList<ChangeFailure> failures; // in the order of the paths
 };
 
+// What became of one written batch, or of its part before a stop.
+struct WrittenBatch
+{
+    int tried = 0;
+    int changed = 0;
+    int failed = 0;
+    // Position in the batch and the stamps kept, for each entry whose file system kept a chosen stamp
+    // other than planned (within its resolution).
+    QList<std::pair<int, RawStamps>> stored;
+};
+
 // Told after each entry how many are done out of how many; returning false stops the run there.
 using ChangeProgressFn = std::function<bool(int done, int total)>;
 
@@ -98,13 +110,19 @@ using ChangeProgressFn = std::function<bool(int done, int total)>;
 // and the rest was not.
 // The next batch is planned and handed to BeginBatch on a thread of its own while the current
 // batch is written; the calls never overlap one another, and EndRun comes on the caller's thread
-// after the last.
+// after the last. BatchWritten follows each written batch on the caller's thread, once the next
+// batch's BeginBatch has returned and before the one after it is handed over.
 class ChangeJournal
 {
   public:
     virtual ~ChangeJournal() = default;
     virtual bool BeginBatch(const QList<ChangePlan>& batch) = 0; // records written and flushed; false stops
-    virtual void EndRun(const ChangeOutcome& outcome) = 0;       // the closing counts, however the run ended
+    virtual void BatchWritten(const QList<ChangePlan>& batch, const WrittenBatch& written)
+    {
+        Q_UNUSED(batch);
+        Q_UNUSED(written);
+    }
+    virtual void EndRun(const ChangeOutcome& outcome) = 0; // the closing counts, however the run ended
 };
 
 // Applies the request to every path in order. A failing entry is counted and the run goes on.

@@ -82,9 +82,10 @@ bool ReadFileStampsAt(int dirfd, const char* name, FileStamps& out);
 
 // Writes the chosen stamps of `wanted`; the others stay on disk as they are, whatever their value.
 // The chosen stamps are read back: where one was refused or not kept as written, the chosen stamps
-// are put back to `before` exactly and the reason is returned.
+// are put back to `before` exactly and the reason is returned. On success `stored` (where given) gets
+// the read-back: a coarse file system may keep the stamp within its resolution only.
 StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
-                          StampChoice chosen);
+                          StampChoice chosen, RawStamps* stored = nullptr);
 
 // What a write of a chosen stamp would run into for permission or a read-only file system,
 // found without writing anything (the change time stays as it is).

@@ -298,7 +298,7 @@ bool ReadFileStampsAt(int dirfd, const char* name, FileStamps& out)
 }
 
 StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
-                          StampChoice chosen)
+                          StampChoice chosen, RawStamps* stored)
 {
     if (path.isEmpty())
         return StampError::NotFound;
@@ -385,8 +385,11 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
          (chosen.lastAccess && !took(wanted.lastAccess, after.lastAccess, true)) ||
          (chosen.creation && !took(wanted.creation, after.creation, false))))
         error = StampError::OutOfFileSystemRange;
-    if (error == StampError::None)
+    if (error == StampError::None) {
+        if (stored)
+            *stored = after;
         return error;
+    }
 
     // Leave no date on the entry that nobody entered.
     WriteTimes(p, before, chosen.lastAccess, chosen.lastWrite, flags);

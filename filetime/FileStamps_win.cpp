@@ -105,7 +105,7 @@ StampError ReadRawStamps(const QByteArray& path, RawStamps& out)
 }
 
 StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
-                          StampChoice chosen)
+                          StampChoice chosen, RawStamps* stored)
 {
     if (!chosen.any())
         return StampError::None;
@@ -136,6 +136,8 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
     }
     if (error != StampError::None)
         SetTimes(h, before, chosen);
+    else if (stored)
+        *stored = after;
     CloseHandle(h);
     return error;
 }

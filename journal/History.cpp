@@ -42,15 +42,17 @@ QString SignedAmount(int value, const char* unit)
 
 } // namespace
 
-QList<RunSummary> ListRuns(const QString& folder)
+QList<RunSummary> ListRuns(const QString& folder, const QString& newerThan)
 {
     QList<RunSummary> runs;
     for (const QFileInfo& file : JournalFiles(folder)) {
         RunSummary run;
         run.id = IdOf(file);
+        if (!newerThan.isEmpty() && run.id <= newerThan)
+            break;
         run.path = file.filePath();
         run.bytes = file.size();
-        run.journal = ReadJournal(run.path, false);
+        run.journal = ReadJournalSummary(run.path);
         // A journal being written may end in a record only half there yet: not damaged.
         if (run.journal.unknownVersion)
             run.state = RunSummary::NewerVersion;
@@ -66,7 +68,8 @@ QList<RunSummary> ListRuns(const QString& folder)
     }
 
     // An undo always comes after the run it undoes, so walking newest first settles whether an
-    // undo is itself undone before it counts for its own run.
+    // undo is itself undone before it counts for its own run. A run is undone only when an undo
+    // went through all its entries without a failure; one that put back some is partly undone.
     QHash<QString, qsizetype> index;
     for (qsizetype i = 0; i < runs.size(); ++i)
         index.insert(runs[i].id, i);
@@ -74,11 +77,17 @@ QList<RunSummary> ListRuns(const QString& folder)
         const JournalContents& j = run.journal;
         if (run.state == RunSummary::Undone || !j.hasHeader || j.header.mode != JournalHeader::Undo)
             continue;
-        if (!j.hasClosing || j.closing.cancelled)
-            continue;
         const auto target = index.constFind(j.header.undoOf);
-        if (target != index.cend())
-            runs[*target].state = RunSummary::Undone;
+        if (target == index.cend())
+            continue;
+        RunSummary::State& state = runs[*target].state;
+        const bool whole =
+            j.hasClosing && !j.closing.cancelled && j.closing.failed == 0 && j.closing.notReached == 0;
+        if (whole)
+            state = RunSummary::Undone;
+        else if (state != RunSummary::Undone && CountsOf(j).changed > 0 &&
+                 (j.hasClosing || j.confirmedChanged > 0))
+            state = RunSummary::PartlyUndone;
     }
     return runs;
 }
@@ -142,8 +151,16 @@ QString RunStateText(RunSummary::State state)
         return QStringLiteral("läuft");
     case RunSummary::NewerVersion:
         return QStringLiteral("von einer neueren Programmversion");
+    case RunSummary::PartlyUndone:
+        return QStringLiteral("teilweise rückgängig gemacht");
     }
     return {};
+}
+
+QString EntriesText(qint64 entries)
+{
+    return entries == 1 ? QStringLiteral("1 Eintrag")
+                        : QString::number(entries) + QStringLiteral(" Einträge");
 }
 
 QString RunModeText(const JournalHeader& h)

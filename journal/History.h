@@ -14,10 +14,11 @@ struct RunSummary
         Finished,
         Undone, // a finished undo run puts its stamps back, and that undo is not undone itself
         Cancelled,
-        Crashed,     // no closing record, and its run is gone
-        Damaged,     // read only up to the last whole record
-        Running,     // its run still writes it
-        NewerVersion // written by a newer program: nothing of it can be read
+        Crashed,      // no closing record, and its run is gone
+        Damaged,      // read only up to the last whole record
+        Running,      // its run still writes it
+        NewerVersion, // written by a newer program: nothing of it can be read
+        PartlyUndone  // an undo put back some of its entries, not all: undo takes it again for the rest
     };
     QString id;
     QString path;
@@ -26,11 +27,11 @@ struct RunSummary
     JournalContents journal; // without the entries
 };
 
-// Newest first.
-QList<RunSummary> ListRuns(const QString& folder = HistoryFolder());
-// The newest run that is no undo itself and is not undone yet; empty when there is none. That run
-// may be one that can't be undone now (Running, NewerVersion): an undo then refuses and says why,
-// rather than take an older run behind the user's back.
+// Newest first; with newerThan, only the runs started after that one.
+QList<RunSummary> ListRuns(const QString& folder = HistoryFolder(), const QString& newerThan = {});
+// The newest run that is no undo itself and is not (wholly) undone yet; empty when there is none.
+// That run may be one that can't be undone now (Running, NewerVersion): an undo then refuses and
+// says why, rather than take an older run behind the user's back.
 QString LatestUndoableRun(const QList<RunSummary>& runs);
 // The journal of a run by its id, or an empty path when there is none.
 QString JournalPath(const QString& folder, const QString& runId);
@@ -41,6 +42,8 @@ QString JournalPath(const QString& folder, const QString& runId);
 void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QString& keep = {});
 
 QString RunStateText(RunSummary::State state);
+// "1 Eintrag", "31 Einträge".
+QString EntriesText(qint64 entries);
 // "Datum+Zeit 24.12.2023 18:30:00", "Timeshift +1 Std.", "Übernehmen Aufnahmedatum (Foto)", ...
 QString RunModeText(const JournalHeader& header);
 // Start time of the run, local: "16.12.2026 05:30:12".

@@ -1,5 +1,6 @@
 #include "journal/JournalFormat.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
@@ -19,8 +20,17 @@ enum RecordKind : quint8
 {
     HeaderRecord = 1,
     EntryRecord = 2,
-    ClosingRecord = 3
+    ClosingRecord = 3,
+    WrittenRecord = 4,
+    EndRecord = 5
 };
+
+constexpr qsizetype EndBody = 1 + 4 + 8;
+constexpr qsizetype EndSize = 4 + EndBody + 4;
+
+constexpr quint32 OldestFormatVersion = 1;
+// The kept stamps of one entry: a byte for the folder flag and three stamps of 13 bytes.
+constexpr qsizetype KeptStampsSize = 40;
 
 // Eight tables, so that the checksum takes eight bytes a step: a run writes a record per entry,
 // and the byte-wise loop alone cost a tenth of the journal's time.
@@ -123,6 +133,7 @@ class Reader
     Reader(const char* data, qsizetype size) : m_data(data), m_size(size) {}
 
     bool Ok() const { return m_ok; }
+    qsizetype Pos() const { return m_pos; }
     quint8 U8() { return Fixed<quint8>(); }
     quint32 U32() { return qFromLittleEndian(Fixed<quint32>()); }
     qint32 I32() { return qFromLittleEndian(Fixed<qint32>()); }
@@ -264,6 +275,183 @@ bool DecodeClosing(Reader& r, JournalClosing& c)
     return r.Ok();
 }
 
+// at: for each kept item, where its stamps start in the body (after the kind byte).
+bool DecodeWritten(Reader& r, JournalWritten& w, qint64 entries, std::vector<qsizetype>* at = nullptr)
+{
+    w.journaled = r.I32();
+    w.changed = r.I32();
+    w.failed = r.I32();
+    const quint32 n = r.U32();
+    for (quint32 i = 0; i < n && r.Ok(); ++i) {
+        const qint64 index = r.I64();
+        if (at)
+            at->push_back(r.Pos());
+        const RawStamps kept = r.Stamps();
+        // Only an entry recorded before can have been written.
+        if (index < 0 || index >= entries)
+            return false;
+        if (r.Ok() && !at)
+            w.stored.append({index, kept});
+    }
+    return r.Ok() && w.journaled >= 0 && w.changed >= 0 && w.failed >= 0;
+}
+
+// The chosen stamps as the file system kept them.
+void Keep(JournalEntry& e, const RawStamps& kept)
+{
+    if (e.chosen.lastWrite)
+        e.after.lastWrite = kept.lastWrite;
+    if (e.chosen.lastAccess)
+        e.after.lastAccess = kept.lastAccess;
+    if (e.chosen.creation)
+        e.after.creation = kept.creation;
+}
+
+// Hands out the whole records of a journal one after the other, reading the file in blocks.
+class RecordScanner
+{
+  public:
+    explicit RecordScanner(QIODevice& in) : m_in(in) {}
+
+    // The start: magic and a version this program reads.
+    bool Start(JournalContents& j)
+    {
+        if (!Fill(StartSize) || std::memcmp(m_buf.constData(), Magic, sizeof Magic) != 0) {
+            j.damaged = true;
+            return false;
+        }
+        quint32 version;
+        std::memcpy(&version, m_buf.constData() + sizeof Magic, 4);
+        m_version = qFromLittleEndian(version);
+        if (m_version < OldestFormatVersion || m_version > JournalFormatVersion) {
+            j.damaged = true;
+            j.unknownVersion = true;
+            return false;
+        }
+        m_pos = StartSize;
+        return true;
+    }
+    quint32 Version() const { return m_version; }
+
+    // The next whole record; false at the end of the file, with damaged set where bytes are left
+    // that make no whole record.
+    bool Next(quint8& kind, const char*& body, qsizetype& length, qint64& offset, bool& damaged)
+    {
+        if (!Fill(1))
+            return false;
+        quint32 n;
+        if (!Fill(4)) {
+            damaged = true;
+            return false;
+        }
+        std::memcpy(&n, m_buf.constData() + m_pos, 4);
+        n = qFromLittleEndian(n);
+        if (n == 0 || n > MaxBody || !Fill(qsizetype(n) + 8)) {
+            damaged = true;
+            return false;
+        }
+        const char* p = m_buf.constData() + m_pos + 4;
+        quint32 crc;
+        std::memcpy(&crc, p + n, 4);
+        if (qFromLittleEndian(crc) != Crc32(p, n)) {
+            damaged = true;
+            return false;
+        }
+        offset = m_bufStart + m_pos;
+        kind = quint8(p[0]);
+        body = p + 1;
+        length = qsizetype(n) - 1;
+        m_pos += qsizetype(n) + 8;
+        return true;
+    }
+
+  private:
+    // At least n bytes from m_pos on in the buffer; false where the file ends before.
+    bool Fill(qsizetype n)
+    {
+        if (m_buf.size() - m_pos >= n)
+            return true;
+        m_buf.remove(0, m_pos);
+        m_bufStart += m_pos;
+        m_pos = 0;
+        while (m_buf.size() < n) {
+            const qsizetype have = m_buf.size();
+            const qsizetype want = std::max<qsizetype>(n - have, BlockSize);
+            m_buf.resize(have + want);
+            const qint64 got = m_in.read(m_buf.data() + have, want);
+            m_buf.resize(have + std::max<qint64>(got, 0));
+            if (got <= 0)
+                return false;
+        }
+        return true;
+    }
+
+    static constexpr qsizetype BlockSize = 1 << 20;
+    QIODevice& m_in;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    qint64 m_bufStart = 0;
+    quint32 m_version = 0;
+};
+
+// Reads every whole record of a journal in order into j. onEntry gets each entry (its number and the
+// offset of its record), onKept each kept item (entry number, the offset of its stamps, the stamps).
+template <typename OnEntry, typename OnKept>
+void ScanJournal(QIODevice& in, JournalContents& j, OnEntry onEntry, OnKept onKept)
+{
+    RecordScanner scanner(in);
+    if (!scanner.Start(j))
+        return;
+    quint8 kind;
+    const char* body;
+    qsizetype length;
+    qint64 offset;
+    std::vector<qsizetype> at;
+    bool ended = false;
+    while (scanner.Next(kind, body, length, offset, j.damaged)) {
+        // A whole record of a kind that can't stand at this place means the file was not
+        // written by this program as it should be: stop trusting it here.
+        Reader r(body, length);
+        bool fits = false;
+        if (kind == HeaderRecord && !j.hasHeader) {
+            fits = DecodeHeader(r, j.header);
+            j.hasHeader = fits;
+        } else if (kind == EntryRecord && j.hasHeader && !j.hasClosing) {
+            JournalEntry e;
+            fits = DecodeEntry(r, e);
+            if (fits)
+                onEntry(std::move(e), j.entryCount++, offset);
+        } else if (kind == WrittenRecord && scanner.Version() >= 2 && j.hasHeader && !j.hasClosing) {
+            JournalWritten w;
+            at.clear();
+            fits = DecodeWritten(r, w, j.entryCount, &at);
+            if (fits) {
+                j.confirmedEntries += w.journaled;
+                j.confirmedChanged += w.changed;
+                j.confirmedFailed += w.failed;
+                for (const qsizetype pos : at) {
+                    Reader item(body + pos - 8, length - (pos - 8));
+                    const qint64 index = item.I64();
+                    onKept(index, offset + 5 + pos, item.Stamps());
+                }
+            }
+        } else if (kind == ClosingRecord && j.hasHeader && !j.hasClosing) {
+            fits = DecodeClosing(r, j.closing);
+            j.hasClosing = fits;
+        } else if (kind == EndRecord && scanner.Version() >= 2 && j.hasClosing && !ended) {
+            r.U32();
+            fits = r.I64() == j.entryCount && r.Ok();
+            ended = fits;
+        }
+        if (!fits) {
+            j.damaged = true;
+            break;
+        }
+    }
+    if (!j.hasHeader)
+        j.damaged = true;
+}
+
 } // namespace
 
 QByteArray EncodeJournalStart()
@@ -327,73 +515,56 @@ QByteArray EncodeClosing(const JournalClosing& c)
     return out;
 }
 
-JournalContents DecodeJournal(const QByteArray& bytes, bool withEntries)
+QByteArray EncodeEnd(qsizetype closingSize, qint64 entryCount)
+{
+    QByteArray out;
+    AppendRecord(out, EndRecord, [&](Writer& w) {
+        w.U32(quint32(closingSize));
+        w.I64(entryCount);
+    });
+    return out;
+}
+
+void EncodeWritten(QByteArray& out, const JournalWritten& written)
+{
+    AppendRecord(out, WrittenRecord, [&written](Writer& w) {
+        w.I32(written.journaled);
+        w.I32(written.changed);
+        w.I32(written.failed);
+        w.U32(quint32(written.stored.size()));
+        for (const auto& [index, kept] : written.stored) {
+            w.I64(index);
+            w.Stamps(kept);
+        }
+    });
+}
+
+namespace {
+
+JournalContents ReadFrom(QIODevice& in, bool withEntries)
 {
     JournalContents j;
-    if (bytes.size() < StartSize || std::memcmp(bytes.constData(), Magic, sizeof Magic) != 0) {
-        j.damaged = true;
-        return j;
-    }
-    quint32 version;
-    std::memcpy(&version, bytes.constData() + sizeof Magic, 4);
-    if (qFromLittleEndian(version) != JournalFormatVersion) {
-        j.damaged = true;
-        j.unknownVersion = true;
-        return j;
-    }
-
-    const char* data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype pos = StartSize;
-    while (pos < size) {
-        quint32 length;
-        if (size - pos < 4) {
-            j.damaged = true;
-            break;
-        }
-        std::memcpy(&length, data + pos, 4);
-        length = qFromLittleEndian(length);
-        if (length == 0 || length > MaxBody || qsizetype(length) + 8 > size - pos) {
-            j.damaged = true;
-            break;
-        }
-        const char* body = data + pos + 4;
-        quint32 crc;
-        std::memcpy(&crc, body + length, 4);
-        if (qFromLittleEndian(crc) != Crc32(body, length)) {
-            j.damaged = true;
-            break;
-        }
-        pos += qsizetype(length) + 8;
-
-        // A whole record of a kind that can't stand at this place means the file was not
-        // written by this program as it should be: stop trusting it here.
-        Reader r(body + 1, length - 1);
-        const quint8 kind = quint8(body[0]);
-        bool fits = false;
-        if (kind == HeaderRecord && !j.hasHeader) {
-            fits = DecodeHeader(r, j.header);
-            j.hasHeader = fits;
-        } else if (kind == EntryRecord && j.hasHeader && !j.hasClosing) {
-            JournalEntry e;
-            fits = DecodeEntry(r, e);
-            if (fits) {
-                ++j.entryCount;
-                if (withEntries)
-                    j.entries.append(std::move(e));
-            }
-        } else if (kind == ClosingRecord && j.hasHeader && !j.hasClosing) {
-            fits = DecodeClosing(r, j.closing);
-            j.hasClosing = fits;
-        }
-        if (!fits) {
-            j.damaged = true;
-            break;
-        }
-    }
-    if (!j.hasHeader)
-        j.damaged = true;
+    ScanJournal(
+        in, j,
+        [&](JournalEntry&& e, qint64, qint64) {
+            if (withEntries)
+                j.entries.append(std::move(e));
+        },
+        [&](qint64 index, qint64, const RawStamps& kept) {
+            if (withEntries)
+                Keep(j.entries[index], kept);
+        });
     return j;
+}
+
+} // namespace
+
+JournalContents DecodeJournal(const QByteArray& bytes, bool withEntries)
+{
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    return ReadFrom(in, withEntries);
 }
 
 JournalContents ReadJournal(const QString& path, bool withEntries)
@@ -404,7 +575,142 @@ JournalContents ReadJournal(const QString& path, bool withEntries)
         j.damaged = true;
         return j;
     }
-    return DecodeJournal(f.readAll(), withEntries);
+    return ReadFrom(f, withEntries);
+}
+
+namespace {
+
+// One whole record of kind at offset, its body without the kind byte in body; false where there is none.
+bool RecordAt(QFile& f, qint64 offset, qint64 size, quint8 kind, QByteArray& body)
+{
+    quint32 length = 0;
+    if (offset < StartSize || size - offset < 9 || !f.seek(offset) ||
+        f.read(reinterpret_cast<char*>(&length), 4) != 4)
+        return false;
+    length = qFromLittleEndian(length);
+    if (length < 1 || length > MaxBody || qint64(length) + 8 > size - offset)
+        return false;
+    const QByteArray bytes = f.read(qint64(length) + 4);
+    if (bytes.size() != qsizetype(length) + 4)
+        return false;
+    quint32 crc;
+    std::memcpy(&crc, bytes.constData() + length, 4);
+    if (qFromLittleEndian(crc) != Crc32(bytes.constData(), length) || quint8(bytes.at(0)) != kind)
+        return false;
+    body = bytes.mid(1, qsizetype(length) - 1);
+    return true;
+}
+
+} // namespace
+
+JournalContents ReadJournalSummary(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return ReadJournal(path, false);
+    const qint64 size = f.size();
+    JournalContents j;
+    QByteArray start = f.read(StartSize);
+    quint32 version = 0;
+    if (start.size() == StartSize && std::memcmp(start.constData(), Magic, sizeof Magic) == 0)
+        std::memcpy(&version, start.constData() + sizeof Magic, 4);
+    QByteArray header, end, closing;
+    if (qFromLittleEndian(version) < 2 || qFromLittleEndian(version) > JournalFormatVersion ||
+        !RecordAt(f, StartSize, size, HeaderRecord, header) ||
+        !RecordAt(f, size - EndSize, size, EndRecord, end) || end.size() < EndBody - 1)
+        return ReadJournal(path, false);
+    Reader e(end.constData(), end.size());
+    const quint32 closingSize = e.U32();
+    const qint64 entries = e.I64();
+    Reader h(header.constData(), header.size());
+    if (!DecodeHeader(h, j.header) || entries < 0 ||
+        !RecordAt(f, size - EndSize - qint64(closingSize), size - EndSize, ClosingRecord, closing))
+        return ReadJournal(path, false);
+    Reader c(closing.constData(), closing.size());
+    if (!DecodeClosing(c, j.closing))
+        return ReadJournal(path, false);
+    j.hasHeader = true;
+    j.hasClosing = true;
+    j.entryCount = entries;
+    return j;
+}
+
+RunCounts CountsOf(const JournalContents& j)
+{
+    RunCounts c;
+    if (j.hasClosing) {
+        c.changed = j.closing.changed;
+        c.failed = j.closing.failed;
+        c.notReached = j.closing.notReached;
+    } else {
+        c.changed = j.confirmedChanged + std::max<qint64>(0, j.entryCount - j.confirmedEntries);
+        c.failed = j.confirmedFailed;
+    }
+    // Older journals' headers may give fewer entries than their records hold.
+    c.entries = std::max<qint64>(j.header.total, c.changed + c.failed + (j.hasClosing ? c.notReached : 0));
+    c.notReached = c.entries - c.changed - c.failed;
+    return c;
+}
+
+bool JournalStream::Open(const QString& path)
+{
+    m_file.setFileName(path);
+    m_contents = JournalContents();
+    m_offsets.clear();
+    m_storedAt.clear();
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        m_contents.damaged = true;
+        return false;
+    }
+    ScanJournal(
+        m_file, m_contents, [&](JournalEntry&&, qint64, qint64 offset) { m_offsets.push_back(offset); },
+        [&](qint64 index, qint64 at, const RawStamps&) {
+            if (m_storedAt.empty())
+                m_storedAt.assign(m_offsets.size(), -1);
+            m_storedAt.resize(m_offsets.size(), -1);
+            m_storedAt[size_t(index)] = at;
+        });
+    m_storedAt.resize(m_storedAt.empty() ? 0 : m_offsets.size(), -1);
+    return true;
+}
+
+bool JournalStream::Entries(qint64 first, qint64 count, QList<JournalEntry>& out)
+{
+    out.clear();
+    if (first < 0 || count <= 0 || first + count > EntryCount())
+        return count == 0;
+    const qint64 begin = m_offsets[size_t(first)];
+    const qint64 last = m_offsets[size_t(first + count - 1)];
+    quint32 lastLength = 0;
+    if (!m_file.seek(last) || m_file.read(reinterpret_cast<char*>(&lastLength), 4) != 4)
+        return false;
+    const qint64 end = last + 8 + qFromLittleEndian(lastLength);
+    if (!m_file.seek(begin))
+        return false;
+    const QByteArray bytes = m_file.read(end - begin);
+    if (bytes.size() != end - begin)
+        return false;
+    out.reserve(count);
+    for (qint64 i = first; i < first + count; ++i) {
+        const qint64 at = m_offsets[size_t(i)] - begin;
+        quint32 length;
+        std::memcpy(&length, bytes.constData() + at, 4);
+        length = qFromLittleEndian(length);
+        if (length < 1 || at + 8 + length > bytes.size())
+            return false;
+        Reader r(bytes.constData() + at + 5, qsizetype(length) - 1);
+        JournalEntry& e = out.emplace_back();
+        if (!DecodeEntry(r, e))
+            return false;
+        if (!m_storedAt.empty() && m_storedAt[size_t(i)] >= 0) {
+            char kept[KeptStampsSize];
+            if (!m_file.seek(m_storedAt[size_t(i)]) || m_file.read(kept, KeptStampsSize) != KeptStampsSize)
+                return false;
+            Reader k(kept, KeptStampsSize);
+            Keep(e, k.Stamps());
+        }
+    }
+    return true;
 }
 
 } // namespace Kronel

@@ -5,18 +5,24 @@
 // records, each self-delimiting: u32 length of the body, the body (a kind byte and its fields),
 // u32 CRC-32 of the body. A reader trusts a record only when its length and checksum hold, so a
 // torn last record or trailing garbage ends the readable part without touching what came before.
+// Version 2 adds the record that follows each written batch: its counts, and the stamps the file
+// system kept where they differ from those planned, and a last record of fixed size after the
+// closing one that says how long the closing record is and how many entries there are, so that the
+// history reads a journal's start and end only. Version 1 files are read as before.
 
 #include "filetime/ChangeRun.h"
 #include "filetime/FileStamps.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QString>
+#include <vector>
 
 namespace Kronel {
 
-constexpr quint32 JournalFormatVersion = 1;
+constexpr quint32 JournalFormatVersion = 2;
 
 struct JournalHeader
 {
@@ -44,7 +50,16 @@ struct JournalEntry
     QByteArray path;
     StampChoice chosen;
     RawStamps before; // as read just before the change
-    RawStamps after;  // as the run was about to write them
+    RawStamps after;  // as the run wrote them: planned, or as the file system kept them where known
+};
+
+// The record after a written batch. Entries are numbered in file order from 0.
+struct JournalWritten
+{
+    qint32 journaled = 0; // entry records of the batch
+    qint32 changed = 0;
+    qint32 failed = 0;
+    QList<std::pair<qint64, RawStamps>> stored; // entry number, the stamps the file system kept
 };
 
 struct JournalClosing
@@ -67,7 +82,23 @@ struct JournalContents
     QList<JournalEntry> entries; // every whole entry record, in file order
     qint64 entryCount = 0;       // also counted when the entries themselves are not kept
     JournalClosing closing;
+    // Sums of the records after the written batches; a run without its closing record has only these.
+    qint64 confirmedEntries = 0;
+    qint64 confirmedChanged = 0;
+    qint64 confirmedFailed = 0;
 };
+
+// The counts the history shows: entries the run was given, and how they ended. They add up to the
+// entries; for a run without its closing record, entries journaled but not confirmed count as changed
+// (they may have been written), those never journaled as not reached.
+struct RunCounts
+{
+    qint64 entries = 0;
+    qint64 changed = 0;
+    qint64 failed = 0;
+    qint64 notReached = 0;
+};
+RunCounts CountsOf(const JournalContents& j);
 
 // The start of a new journal file.
 QByteArray EncodeJournalStart();
@@ -76,9 +107,33 @@ QByteArray EncodeHeader(const JournalHeader& header);
 void EncodeEntry(QByteArray& out, const QByteArray& path, const StampChoice& chosen, const RawStamps& before,
                  const RawStamps& after);
 QByteArray EncodeClosing(const JournalClosing& closing);
+// The last record of a closed journal: follows the closing record, whose size it gives.
+QByteArray EncodeEnd(qsizetype closingSize, qint64 entryCount);
+void EncodeWritten(QByteArray& out, const JournalWritten& written);
 
 // Reads a journal's bytes up to the last whole record. withEntries false only counts the entries.
 JournalContents DecodeJournal(const QByteArray& bytes, bool withEntries = true);
 JournalContents ReadJournal(const QString& path, bool withEntries = true);
+// Without the entries: the header and the closing record only, where the journal ends with the record
+// that points at its closing one; else the whole file is read as ReadJournal does.
+JournalContents ReadJournalSummary(const QString& path);
+
+// A journal read a part at a time, so that one of millions of entries never sits in memory whole:
+// Open reads it through once and keeps where each entry lies; Entries reads a run of them.
+class JournalStream
+{
+  public:
+    bool Open(const QString& path);                                // false: the file can't be opened
+    const JournalContents& Contents() const { return m_contents; } // without the entries
+    qint64 EntryCount() const { return qint64(m_offsets.size()); }
+    // Entries first .. first + count - 1, in file order, with the stamps kept where known.
+    bool Entries(qint64 first, qint64 count, QList<JournalEntry>& out);
+
+  private:
+    QFile m_file;
+    JournalContents m_contents;
+    std::vector<qint64> m_offsets;  // of each entry record
+    std::vector<qint64> m_storedAt; // of each entry's kept stamps, -1 where none; empty while none
+};
 
 } // namespace Kronel

@@ -65,9 +65,14 @@ bool JournalWriter::BeginBatch(const QList<ChangePlan>& batch)
     if (!m_file.IsOpen() || m_failed)
         return false;
     m_buffer.resize(0); // keeps the capacity for the next batch
+    m_buffer.append(m_written);
+    m_written.clear();
+    m_batchStarts.append(m_entries);
     for (const ChangePlan& plan : batch) {
-        if (plan.error == StampError::None)
+        if (plan.error == StampError::None) {
             EncodeEntry(m_buffer, plan.path, plan.chosen, plan.before, plan.after);
+            ++m_entries;
+        }
     }
     if (m_buffer.isEmpty())
         return true;
@@ -78,6 +83,31 @@ bool JournalWriter::BeginBatch(const QList<ChangePlan>& batch)
     }
     m_whole += m_buffer.size();
     return true;
+}
+
+void JournalWriter::BatchWritten(const QList<ChangePlan>& batch, const WrittenBatch& written)
+{
+    if (m_batchStarts.isEmpty())
+        return;
+    const qint64 start = m_batchStarts.takeFirst();
+    JournalWritten record;
+    record.changed = written.changed;
+    record.failed = written.failed;
+    // Entries are numbered as they stand in the journal, which holds only those whose plan held.
+    qsizetype at = 0;
+    qint64 number = start;
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        const bool journaled = batch[i].error == StampError::None;
+        while (at < written.stored.size() && written.stored[at].first == i) {
+            if (journaled)
+                record.stored.append({number, written.stored[at].second});
+            ++at;
+        }
+        if (journaled)
+            ++number;
+    }
+    record.journaled = qint32(number - start);
+    EncodeWritten(m_written, record);
 }
 
 void JournalWriter::EndRun(const ChangeOutcome& outcome)
@@ -101,7 +131,8 @@ void JournalWriter::EndRun(const JournalClosing& closing)
     // still undoes correctly.
     if (m_failed)
         m_file.Truncate(m_whole);
-    if (!m_file.Append(EncodeClosing(closing)) || !m_file.Flush())
+    const QByteArray closingRecord = EncodeClosing(closing);
+    if (!m_file.Append(m_written + closingRecord + EncodeEnd(closingRecord.size(), m_entries)) || !m_file.Flush())
         m_file.Truncate(m_whole);
     m_file.Close();
     PruneHistory(m_folder, HistoryMaxRuns, HistoryMaxBytes, m_runId);

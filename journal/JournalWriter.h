@@ -33,6 +33,8 @@ class JournalWriter : public ChangeJournal
 
     // May run on the change run's journal thread; one call at a time.
     bool BeginBatch(const QList<ChangePlan>& batch) override;
+    // Kept until the next batch or the closing record goes to disk with it.
+    void BatchWritten(const QList<ChangePlan>& batch, const WrittenBatch& written) override;
     void EndRun(const ChangeOutcome& outcome) override;
     void EndRun(const JournalClosing& closing);
 
@@ -45,6 +47,9 @@ class JournalWriter : public ChangeJournal
     DurableFile m_file;
     QByteArray m_buffer;
     qint64 m_whole = 0; // bytes on the disk up to the last whole record
+    QByteArray m_written;        // records of written batches, not yet on disk
+    QList<qint64> m_batchStarts; // number of the first entry of each batch handed over, not yet written
+    qint64 m_entries = 0;
 };
 
 // The header of a change run over entries of folder.

@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <vector>
 
 namespace Kronel {
 
@@ -20,27 +23,30 @@ enum class UndoStep
     ChangedSince
 };
 
-// Each chosen stamp must still hold either what the run found or what it wrote; a stamp that holds
-// something else was changed since, and then the entry is left alone as a whole.
+// Each chosen last write and creation time must still hold either what the run found or what it
+// wrote (as the file system kept it); one that holds something else was changed since, and then the
+// entry is left alone as a whole. Reading moves the last access time: that alone changes nothing,
+// and the access time is put back whatever it holds now.
 UndoStep Decide(const JournalEntry& e, const RawStamps& now, StampChoice& restore)
 {
     restore = {};
     bool changedSince = false;
     auto check = [&](bool chosen, const std::optional<StampTime>& old,
                      const std::optional<StampTime>& written, const std::optional<StampTime>& current,
-                     bool& put) {
+                     bool& put, bool movedByReading) {
         if (!chosen)
             return;
         if (current == old)
             return;
-        if (current == written && old)
+        if ((current == written || movedByReading) && old)
             put = true;
         else
             changedSince = true;
     };
-    check(e.chosen.creation, e.before.creation, e.after.creation, now.creation, restore.creation);
-    check(e.chosen.lastAccess, e.before.lastAccess, e.after.lastAccess, now.lastAccess, restore.lastAccess);
-    check(e.chosen.lastWrite, e.before.lastWrite, e.after.lastWrite, now.lastWrite, restore.lastWrite);
+    check(e.chosen.creation, e.before.creation, e.after.creation, now.creation, restore.creation, false);
+    check(e.chosen.lastAccess, e.before.lastAccess, e.after.lastAccess, now.lastAccess, restore.lastAccess,
+          true);
+    check(e.chosen.lastWrite, e.before.lastWrite, e.after.lastWrite, now.lastWrite, restore.lastWrite, false);
     if (changedSince)
         return UndoStep::ChangedSince;
     return restore.creation || restore.lastAccess || restore.lastWrite ? UndoStep::Restore
@@ -54,7 +60,38 @@ struct Item
     ChangePlan plan;
 };
 
-JournalHeader UndoHeader(const QString& runId, const JournalContents& j)
+bool IsSeparator(char c)
+{
+    return c == '/' || c == QDir::separator().toLatin1();
+}
+
+// Whether path names an entry below folder: the journal's paths are absolute and start with the
+// run's folder; a ".." would lead out of it. An empty or damaged folder takes nothing.
+bool LiesBelow(const QByteArray& path, QByteArray folder)
+{
+    while (folder.size() > 1 && IsSeparator(folder.back()))
+        folder.chop(1);
+    if (folder.isEmpty() || path.contains('\0'))
+        return false;
+    const bool root = IsSeparator(folder.back());
+    if (!path.startsWith(folder) || path.size() <= folder.size() + (root ? 0 : 1) ||
+        (!root && !IsSeparator(path.at(folder.size()))))
+        return false;
+    qsizetype start = folder.size();
+    while (start < path.size()) {
+        while (start < path.size() && IsSeparator(path.at(start)))
+            ++start;
+        qsizetype end = start;
+        while (end < path.size() && !IsSeparator(path.at(end)))
+            ++end;
+        if (end - start == 2 && path.at(start) == '.' && path.at(start + 1) == '.')
+            return false;
+        start = end;
+    }
+    return true;
+}
+
+JournalHeader UndoHeader(const QString& runId, const JournalContents& j, qint64 entries)
 {
     JournalHeader h;
     h.mode = JournalHeader::Undo;
@@ -63,14 +100,62 @@ JournalHeader UndoHeader(const QString& runId, const JournalContents& j)
     h.chosen = j.header.chosen;
     h.folder = j.header.folder;
     h.programVersion = QStringLiteral(KRONEL_PROGRAM_VERSION);
-    h.total = qint32(j.entries.size());
+    h.total = qint32(entries);
     return h;
 }
 
-Item Plan(const JournalEntry& e)
+quint64 PathKey(const QByteArray& path)
+{
+    quint64 h = 0xcbf29ce484222325ULL; // FNV-1a
+    for (const char c : path)
+        h = (h ^ quint8(c)) * 0x100000001b3ULL;
+    return h;
+}
+
+// The entries that earlier undos of the run put back, as sorted keys of their paths: eight bytes an
+// entry, however long the run. An undo that is undone again put them back to the run's stamps.
+std::vector<quint64> RestoredBefore(const QString& folder, const QString& runId)
+{
+    std::vector<quint64> keys;
+    // An undo comes after its run: the older journals need no reading.
+    for (const RunSummary& run : ListRuns(folder, runId)) {
+        const JournalContents& u = run.journal;
+        if (!u.hasHeader || u.header.mode != JournalHeader::Undo || u.header.undoOf != runId ||
+            run.state == RunSummary::Undone)
+            continue;
+        std::vector<quint64> failed;
+        JournalStream stream;
+        if (!stream.Open(run.path))
+            continue;
+        for (const ChangeFailure& f : stream.Contents().closing.failures)
+            failed.push_back(PathKey(f.path));
+        std::sort(failed.begin(), failed.end());
+        QList<JournalEntry> entries;
+        for (qint64 first = 0; first < stream.EntryCount(); first += BatchEntries) {
+            if (!stream.Entries(first, std::min<qint64>(BatchEntries, stream.EntryCount() - first), entries))
+                break;
+            for (const JournalEntry& e : std::as_const(entries)) {
+                const quint64 key = PathKey(e.path);
+                if (!std::binary_search(failed.begin(), failed.end(), key))
+                    keys.push_back(key);
+            }
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+// restoredBefore: an entry an earlier undo put back and that changed after that is no longer the
+// run's to undo; it counts as done.
+Item Plan(const JournalEntry& e, const QByteArray& folder, const std::vector<quint64>& restoredBefore)
 {
     Item item;
     item.plan.path = e.path;
+    if (!LiesBelow(e.path, folder)) {
+        item.error = StampError::OutsideRun;
+        return item;
+    }
     const StampError read = ReadRawStamps(e.path, item.plan.before);
     if (read != StampError::None) {
         item.error = read;
@@ -78,6 +163,9 @@ Item Plan(const JournalEntry& e)
     }
     StampChoice restore;
     item.step = Decide(e, item.plan.before, restore);
+    if (item.step == UndoStep::ChangedSince &&
+        std::binary_search(restoredBefore.begin(), restoredBefore.end(), PathKey(e.path)))
+        item.step = UndoStep::Nothing;
     if (item.step == UndoStep::ChangedSince)
         item.error = StampError::ChangedSince;
     if (item.step != UndoStep::Restore)
@@ -110,16 +198,19 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
         return o;
     }
     // Only whole records come back from the reader, so nothing of a torn record is ever written.
-    const JournalContents j = ReadJournal(path);
+    JournalStream stream;
+    stream.Open(path);
+    const JournalContents& j = stream.Contents();
     o.journalDamaged = j.damaged;
     o.unknownVersion = j.unknownVersion;
     if (!j.hasHeader)
         return o;
 
+    const std::vector<quint64> restoredBefore = RestoredBefore(folder, runId);
     JournalWriter writer(folder);
     const bool journaled = journal == UndoJournal::Required;
     if (journaled) {
-        if (!writer.Open(UndoHeader(runId, j))) {
+        if (!writer.Open(UndoHeader(runId, j, stream.EntryCount()))) {
             o.noUndoJournal = true;
             o.journalError = writer.ErrorText();
             return o;
@@ -127,30 +218,44 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
         o.undoRunId = writer.RunId();
     }
 
-    // The reverse of the run, last entry first.
-    const int total = int(j.entries.size());
-    qsizetype next = j.entries.size() - 1;
+    // The reverse of the run, last entry first, a part of the journal at a time.
+    const int total = int(stream.EntryCount());
+    qint64 end = stream.EntryCount(); // entries before it are still to be read
+    QList<JournalEntry> entries;
+    qsizetype next = -1; // in entries
     QList<Item> items;
     QList<ChangePlan> plans;
-    while (next >= 0 && !o.cancelled && !o.undoJournalFailed) {
+    while ((next >= 0 || end > 0) && !o.cancelled && !o.undoJournalFailed) {
         items.clear();
         plans.clear();
         QElapsedTimer timer;
         timer.start();
-        while (next >= 0 && items.size() < BatchEntries && timer.nsecsElapsed() < BatchNanoseconds) {
-            items.append(Plan(j.entries[next--]));
+        while (items.size() < BatchEntries && timer.nsecsElapsed() < BatchNanoseconds) {
+            if (next < 0) {
+                const qint64 first = std::max<qint64>(0, end - BatchEntries);
+                if (end == 0 || !stream.Entries(first, end - first, entries))
+                    break;
+                end = first;
+                next = entries.size() - 1;
+            }
+            items.append(Plan(entries[next--], j.header.folder, restoredBefore));
             if (items.last().step == UndoStep::Restore)
                 plans.append(items.last().plan);
         }
+        if (items.isEmpty())
+            break;
         if (journaled && !writer.BeginBatch(plans)) {
             o.undoJournalFailed = true;
             o.journalError = writer.ErrorText();
             break;
         }
+        WrittenBatch written;
         for (const Item& item : std::as_const(items)) {
             StampError error = item.error;
             if (item.step == UndoStep::Restore)
                 error = ApplyChange(item.plan);
+            ++written.tried;
+            ++(error == StampError::None ? written.changed : written.failed);
             if (error != StampError::None) {
                 ++o.failed;
                 o.failures.append({item.plan.path, error});
@@ -165,12 +270,15 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
                 break;
             }
         }
+        if (journaled)
+            writer.BatchWritten(plans, written);
     }
     o.notReached = total - o.processed;
 
     if (journaled) {
         JournalClosing closing;
-        closing.changed = o.restored;
+        // An entry that already held its old stamps is done as well: the counts add up to the entries.
+        closing.changed = o.restored + o.unchanged;
         closing.failed = o.failed;
         closing.notReached = o.notReached;
         closing.processed = o.processed;

@@ -29,7 +29,8 @@ inline bool Run(const QString& program, const QStringList& args, QString* error 
 class MountedImage
 {
   public:
-    // kind "ntfs" (mkntfs + ntfs-3g), "ext4" (mkfs.ext4 + loop mount) or "tmpfs".
+    // kind "ntfs" (mkntfs + ntfs-3g), "ext4" (mkfs.ext4 + loop mount), "ext4-128" (the same with 128-byte
+    // inodes, which keep whole seconds only) or "tmpfs".
     bool Mount(const QString& kind, QString& reason)
     {
         if (!RunningAsRoot()) {
@@ -80,7 +81,8 @@ class MountedImage
                 reason = "mkfs.ext4 is not installed";
                 return false;
             }
-            if (!Run(mkfs, {"-q", "-F", image}, &reason) ||
+            const QStringList inodes = kind == "ext4-128" ? QStringList{"-I", "128"} : QStringList();
+            if (!Run(mkfs, QStringList{"-q", "-F"} + inodes + QStringList{image}, &reason) ||
                 !Run(Tool("mount"), {"-o", "loop", image, m_mountPoint}, &reason))
                 return false;
         }

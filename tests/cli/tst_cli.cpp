@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 #include <optional>
 #ifndef Q_OS_WIN
 #include <csignal>
@@ -628,12 +629,40 @@ class TestCli : public QObject
         const QList<Kronel::RunSummary> runs = Kronel::ListRuns(historyFolder());
         QCOMPARE(runs.size(), 2);
         QCOMPARE(runs.first().journal.header.mode, Kronel::JournalHeader::Undo);
-        QCOMPARE(runs.last().state, Kronel::RunSummary::Undone);
-        // Nothing left to undo: said so, status 1.
+        // b.txt is left: the run is undone in part, and the next undo takes it again for the rest.
+        QCOMPARE(runs.last().state, Kronel::RunSummary::PartlyUndone);
         const Result again = run({QStringLiteral("undo")});
         QCOMPARE(again.exitCode, 1);
-        QVERIFY2(again.err.contains("Es gibt keine Änderung, die sich noch zurücknehmen lässt."),
+        QVERIFY2(again.err.contains("0 zurückgesetzt, 1 unverändert, 1 übersprungen."),
                  again.err.constData());
+        QCOMPARE(writeOf(path("b.txt")), ChristmasEve);
+    }
+
+    // The history's counts add up to the run's entries, however it ended: "tool" is a run of
+    // kronel-cli, the others the engine's run with its journal, stopped after the first entry
+    // ("cancelled") or left without its closing record ("crashed").
+    void historyJson_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QList<int>>("counts"); // entries, changed, failed, not reached
+        QTest::addColumn<QByteArray>("line");
+
+        const QStringList three{"a.txt", "fehlt.txt", "b.txt"};
+        QTest::newRow("one entry")
+            << "tool" << QStringList{"a.txt"} << "abgeschlossen" << QList<int>{1, 1, 0, 0}
+            << QByteArray("  1 Eintrag: 1 geändert, 0 fehlgeschlagen, 0 nicht erreicht  abgeschlossen\n");
+        QTest::newRow("a missing entry")
+            << "tool" << QStringList{"a.txt", "fehlt.txt"} << "abgeschlossen" << QList<int>{2, 1, 1, 0}
+            << QByteArray("  2 Einträge: 1 geändert, 1 fehlgeschlagen, 0 nicht erreicht  abgeschlossen\n");
+        QTest::newRow("cancelled")
+            << "cancelled" << three << "abgebrochen" << QList<int>{3, 1, 0, 2}
+            << QByteArray("  3 Einträge: 1 geändert, 0 fehlgeschlagen, 2 nicht erreicht  abgebrochen\n");
+        // Both entries journaled may have been written; the one never journaled was not reached.
+        QTest::newRow("crashed")
+            << "crashed" << three << "abgestürzt" << QList<int>{3, 2, 0, 1}
+            << QByteArray("  3 Einträge: 2 geändert, 0 fehlgeschlagen, 1 nicht erreicht  abgestürzt\n");
     }
 
     void otherRunIsWaitedFor_data()
@@ -764,19 +793,60 @@ class TestCli : public QObject
 
     void historyJson()
     {
-        QCOMPARE(run({QStringLiteral("take"), QStringLiteral("--from-stamp"), QStringLiteral("m"),
-                      QStringLiteral("-a"), QStringLiteral("a.txt")})
-                     .exitCode,
-                 0);
+        QFETCH(QString, end);
+        QFETCH(QStringList, names);
+        QFETCH(QString, state);
+        QFETCH(QList<int>, counts);
+        QFETCH(QByteArray, line);
+
+        if (end == "tool") {
+            const Result r = run(QStringList{"take", "--from-stamp", "m", "-a"} + names);
+            QCOMPARE(r.exitCode, names.size() == 1 ? 0 : 1);
+        } else {
+            Kronel::ChangeRequest request;
+            request.mode = Kronel::ChangeRequest::Take;
+            request.source = Kronel::TakeSource::LastWrite;
+            request.creation = false;
+            request.lastWrite = false;
+            QList<QByteArray> paths;
+            for (const QString& name : names)
+                paths << path(name.toUtf8());
+            auto journal = std::make_unique<Kronel::JournalWriter>(historyFolder());
+            QVERIFY(journal->Open(
+                Kronel::HeaderForChange(request, QFile::encodeName(m_dir->path()), int(paths.size()))));
+            // Passes the batches on and never closes the journal, as a run killed before its end.
+            struct Unclosed : Kronel::ChangeJournal
+            {
+                Kronel::JournalWriter* writer;
+                bool BeginBatch(const QList<Kronel::ChangePlan>& batch) override
+                {
+                    return writer->BeginBatch(batch);
+                }
+                void EndRun(const Kronel::ChangeOutcome&) override {}
+            } unclosed;
+            unclosed.writer = journal.get();
+            Kronel::RunChange(
+                paths, request, [&](int done, int) { return end != "cancelled" || done < 1; },
+                end == "crashed" ? static_cast<Kronel::ChangeJournal*>(&unclosed) : journal.get());
+            journal.reset();
+        }
+
         const Result r = run({QStringLiteral("history"), QStringLiteral("--json")});
         QCOMPARE(r.exitCode, 0);
         const QList<QJsonObject> lines = jsonLines(r.out);
         QCOMPARE(lines.size(), 1);
-        QCOMPARE(lines.first().value(QStringLiteral("number")).toInt(), 1);
-        QCOMPARE(lines.first().value(QStringLiteral("change")).toString(),
-                 QStringLiteral("Übernehmen Änderungsdatum"));
-        QCOMPARE(lines.first().value(QStringLiteral("changed")).toInt(), 1);
-        QCOMPARE(lines.first().value(QStringLiteral("state")).toString(), QStringLiteral("abgeschlossen"));
+        const QJsonObject& o = lines.first();
+        QCOMPARE(o.value(QStringLiteral("number")).toInt(), 1);
+        QCOMPARE(o.value(QStringLiteral("change")).toString(), QStringLiteral("Übernehmen Änderungsdatum"));
+        QCOMPARE(o.value(QStringLiteral("entries")).toInt(), counts[0]);
+        QCOMPARE(o.value(QStringLiteral("changed")).toInt(), counts[1]);
+        QCOMPARE(o.value(QStringLiteral("failed")).toInt(), counts[2]);
+        QCOMPARE(o.value(QStringLiteral("not_reached")).toInt(), counts[3]);
+        QCOMPARE(o.value(QStringLiteral("state")).toString(), state);
+
+        const Result text = run({QStringLiteral("history")});
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY2(text.out.endsWith(line), text.out.constData());
     }
 
     void helpAndVersion()

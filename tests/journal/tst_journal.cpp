@@ -1,4 +1,5 @@
 // The journal of change runs, the history and undo: real files, a temporary state folder.
+#include "../MountedImage.h"
 #include "../StampFixture.h"
 #include "filetime/ChangeRun.h"
 #include "journal/History.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -107,6 +109,10 @@ class TestJournal : public QObject
     void unwritableFolder();
     void undo_data();
     void undo();
+    void undoStaysInItsFolder_data();
+    void undoStaysInItsFolder();
+    void undoOnCoarseFileSystems_data();
+    void undoOnCoarseFileSystems();
     void undoNeedsItsJournal();
     void heldJournalsOutlastRetention_data();
     void heldJournalsOutlastRetention();
@@ -486,20 +492,29 @@ void TestJournal::undo_data()
     QTest::addColumn<int>("restored");
     QTest::addColumn<int>("unchanged");
     QTest::addColumn<StampError>("failure"); // of entry 1
+    QTest::addColumn<QString>("afterUndo");  // the run's state after its undo
 
+    const QString whole = QStringLiteral("rückgängig gemacht");
+    const QString partly = QStringLiteral("teilweise rückgängig gemacht");
     QTest::newRow("finished") << "finished" << 0 << 0 << ""
-                              << "abgeschlossen" << 4 << 0 << StampError::None;
+                              << "abgeschlossen" << 4 << 0 << StampError::None << whole;
     QTest::newRow("cancelled") << "cancelled" << 2 << 0 << ""
-                               << "abgebrochen" << 2 << 2 << StampError::None;
+                               << "abgebrochen" << 2 << 2 << StampError::None << whole;
     QTest::newRow("crashed") << "crashed" << 0 << 0 << ""
-                             << "abgestürzt" << 4 << 0 << StampError::None;
+                             << "abgestürzt" << 4 << 0 << StampError::None << whole;
     QTest::newRow("changed since") << "finished" << 0 << 0 << "touch"
-                                   << "abgeschlossen" << 3 << 0 << StampError::ChangedSince;
+                                   << "abgeschlossen" << 3 << 0 << StampError::ChangedSince << partly;
     QTest::newRow("deleted since") << "finished" << 0 << 0 << "delete"
-                                   << "abgeschlossen" << 3 << 0 << StampError::NotFound;
+                                   << "abgeschlossen" << 3 << 0 << StampError::NotFound << partly;
     // The last entry's record is torn: that entry keeps the run's stamps.
     QTest::newRow("torn last record") << "crashed" << 0 << 5 << ""
-                                      << "beschädigt" << 3 << 0 << StampError::None;
+                                      << "beschädigt" << 3 << 0 << StampError::None << whole;
+    // Listing the folder moved the access time: the entry is no less the run's, and all of it goes back.
+    QTest::newRow("read since") << "finished" << 0 << 0 << "read"
+                                << "abgeschlossen" << 4 << 0 << StampError::None << whole;
+    // The undo can't write one entry: the run is undone only in part, and the next undo does the rest.
+    QTest::newRow("immutable since") << "finished" << 0 << 0 << "immutable"
+                                     << "abgeschlossen" << 3 << 0 << StampError::NoPermission << partly;
 }
 
 void TestJournal::undo()
@@ -512,7 +527,10 @@ void TestJournal::undo()
     QFETCH(int, restored);
     QFETCH(int, unchanged);
     QFETCH(StampError, failure);
+    QFETCH(QString, afterUndo);
 
+    if (since == "immutable" && IsWindows())
+        QSKIP("chattr is Linux only");
     Entries e(3);
     const ChangeRequest request = ChristmasRequest();
     auto writer = std::make_unique<JournalWriter>();
@@ -537,6 +555,17 @@ void TestJournal::undo()
         QVERIFY(setStamps(e.paths[1], OriginalAccess, touched));
     else if (since == "delete")
         QVERIFY(QFile::remove(QFile::decodeName(e.paths[1])));
+    else if (since == "read")
+        QVERIFY(setStamps(e.paths[1], AsKept({1'800'000'000, 7}), ChristmasEve));
+    const QString chattr = QStandardPaths::findExecutable(QStringLiteral("chattr"));
+    if (since == "immutable" &&
+        (chattr.isEmpty() ||
+         QProcess::execute(chattr, {QStringLiteral("+i"), QFile::decodeName(e.paths[1])}) != 0))
+        QSKIP("chattr +i is not available here");
+    auto mutableAgain = qScopeGuard([&] {
+        if (since == "immutable")
+            QProcess::execute(chattr, {QStringLiteral("-i"), QFile::decodeName(e.paths[1])});
+    });
 
     QList<RunSummary> runs = ListRuns();
     QCOMPARE(runs.size(), 1);
@@ -560,6 +589,8 @@ void TestJournal::undo()
             QVERIFY(!QFile::exists(QFile::decodeName(e.paths[i])));
         else if (i == 1 && since == "touch")
             QCOMPARE(writeOf(e.paths[i]), touched);
+        else if (i == 1 && since == "immutable")
+            QCOMPARE(writeOf(e.paths[i]), ChristmasEve);
         else if (i == e.paths.size() - 1 && tear > 0)
             QCOMPARE(writeOf(e.paths[i]), ChristmasEve);
         else {
@@ -569,16 +600,161 @@ void TestJournal::undo()
     }
 
     // The undo has a journal of its own: the run is undone, and undoing the undo brings the
-    // run's stamps back.
+    // run's stamps back. A run undone in part is still offered.
     runs = ListRuns();
     QCOMPARE(runs.size(), 2);
     QCOMPARE(runs[0].id, undone.undoRunId);
-    QCOMPARE(RunStateText(runs[1].state), QStringLiteral("rückgängig gemacht"));
-    QVERIFY(LatestUndoableRun(runs).isEmpty());
+    QCOMPARE(RunStateText(runs[1].state), afterUndo);
+    QCOMPARE(LatestUndoableRun(runs), afterUndo == "rückgängig gemacht" ? QString() : runId);
+    if (since == "immutable") {
+        mutableAgain.dismiss();
+        QCOMPARE(QProcess::execute(chattr, {QStringLiteral("-i"), QFile::decodeName(e.paths[1])}), 0);
+        // An entry the first undo put back and that changed after it is none of the run's business.
+        QVERIFY(setStamps(e.paths[0], e.access[0], touched));
+        const UndoOutcome rest = UndoRun(runId);
+        QCOMPARE(rest.restored, 1);
+        QCOMPARE(rest.unchanged, 3);
+        QCOMPARE(rest.failed, 0);
+        QCOMPARE(writeOf(e.paths[1]), e.write[1]);
+        QCOMPARE(writeOf(e.paths[0]), touched);
+        runs = ListRuns();
+        QCOMPARE(RunStateText(runs[2].state), QStringLiteral("rückgängig gemacht"));
+        QVERIFY(LatestUndoableRun(runs).isEmpty());
+        return;
+    }
     const UndoOutcome redone = UndoRun(undone.undoRunId);
     QCOMPARE(redone.restored, restored);
     QCOMPARE(writeOf(e.paths[0]), ChristmasEve);
     QCOMPARE(RunStateText(ListRuns()[2].state), state);
+}
+
+// A journal that names an entry outside its run's folder gets nothing written there, whoever wrote
+// the journal; the entries inside are undone as ever.
+void TestJournal::undoStaysInItsFolder_data()
+{
+    QTest::addColumn<QByteArray>("folder"); // the run's folder as the header gives it, below the base
+    QTest::addColumn<QByteArray>("entry");  // the foreign entry, below the base
+
+    QTest::newRow("up and out") << QByteArray("run/") << QByteArray("run/../victim.txt");
+    QTest::newRow("up from a subfolder") << QByteArray("run") << QByteArray("run/sub/../../victim.txt");
+    QTest::newRow("another absolute path") << QByteArray("run/") << QByteArray("victim.txt");
+    QTest::newRow("a neighbour whose name starts alike")
+        << QByteArray("run") << QByteArray("run-2/victim.txt");
+}
+
+void TestJournal::undoStaysInItsFolder()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, entry);
+
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("run/sub"))));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("run-2"))));
+    const QByteArray inside = base + "run/inside.txt";
+    for (const QByteArray& path : {inside, base + "victim.txt", base + "run-2/victim.txt"}) {
+        QFile f(QFile::decodeName(path));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(setStamps(path, ChristmasEve, ChristmasEve));
+    }
+
+    JournalHeader h = ShiftHeader(1);
+    h.folder = base + folder;
+    h.chosen = {false, false, true};
+    h.total = 2;
+    RawStamps before, after;
+    before.lastWrite = StampTime{OriginalWrite.sec, qint32(OriginalWrite.nsec)};
+    after.lastWrite = StampTime{ChristmasEve.sec, 0};
+    QByteArray bytes = EncodeJournalStart() + EncodeHeader(h);
+    EncodeEntry(bytes, base + entry, h.chosen, before, after);
+    EncodeEntry(bytes, inside, h.chosen, before, after);
+    JournalClosing closing;
+    closing.changed = 2;
+    closing.processed = 2;
+    bytes += EncodeClosing(closing);
+    const QString runId = QStringLiteral("20240101-120000-000-7");
+    QVERIFY(WriteFile(m_folder + u'/' + runId + JournalSuffix, bytes));
+
+    const UndoOutcome o = UndoRun(runId);
+    QCOMPARE(o.restored, 1);
+    QCOMPARE(o.failed, 1);
+    QCOMPARE(o.failures.size(), 1);
+    QCOMPARE(o.failures[0].path, base + entry);
+    QCOMPARE(o.failures[0].reason, StampError::OutsideRun);
+    QCOMPARE(writeOf(base + "victim.txt"), ChristmasEve);
+    QCOMPARE(writeOf(base + "run-2/victim.txt"), ChristmasEve);
+    QCOMPARE(writeOf(inside), OriginalWrite);
+}
+
+// Where the file system keeps stamps coarser than asked (ntfs-3g to 100 ns, ext4 with small inodes
+// to the second), the run is accepted within that resolution; the journal then holds what was kept,
+// and undo finds the entries as the run left them.
+void TestJournal::undoOnCoarseFileSystems_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("ntfs-3g") << "ntfs";
+    QTest::newRow("ext4 with 128-byte inodes") << "ext4-128";
+}
+
+void TestJournal::undoOnCoarseFileSystems()
+{
+    QFETCH(QString, kind);
+
+    MountedImage image;
+    QString reason;
+    if (!image.Mount(kind, reason))
+        QSKIP(qPrintable(reason));
+    QTemporaryDir fine;
+    const QByteArray reference = QFile::encodeName(fine.path()) + "/ref.txt";
+    {
+        QFile f(QFile::decodeName(reference));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const Stamp referenceWrite{1'700'000'000, 123'456'789};
+    if (!setStamps(reference, referenceWrite, referenceWrite) || writeOf(reference) != referenceWrite)
+        QSKIP("the temporary folder keeps no nanoseconds");
+
+    const QByteArray base = QFile::encodeName(image.Path()) + '/';
+    QList<QByteArray> paths;
+    QList<Stamp> write, access;
+    for (int i = 0; i < 3; ++i) {
+        paths << base + "f" + QByteArray::number(i) + ".txt";
+        QFile f(QFile::decodeName(paths.last()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(setStamps(paths.last(), {1'600'000'000 + i, 0}, {1'500'000'000 - i, 0}));
+        write << writeOf(paths.last());
+        access << accessOf(paths.last());
+    }
+
+    ChangeRequest request;
+    request.mode = ChangeRequest::Take;
+    request.source = TakeSource::ReferenceFile;
+    request.reference = reference;
+    request.creation = false;
+    JournalWriter writer;
+    QVERIFY(writer.Open(HeaderForChange(request, base, int(paths.size()))));
+    const ChangeOutcome outcome = RunChange(paths, request, {}, &writer);
+    QCOMPARE(outcome.changed, 3);
+    QVERIFY(writeOf(paths[0]) != referenceWrite); // kept coarser: else this case shows nothing
+
+    const JournalContents j = ReadJournal(JournalPath(m_folder, writer.RunId()));
+    QCOMPARE(j.entries.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Stamp kept = writeOf(paths[i]);
+        QCOMPARE(j.entries[i].after.lastWrite,
+                 std::optional<StampTime>(StampTime{kept.sec, qint32(kept.nsec)}));
+    }
+
+    const UndoOutcome undone = UndoRun(writer.RunId());
+    QCOMPARE(undone.failed, 0);
+    QCOMPARE(undone.restored, 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(writeOf(paths[i]), write[i]);
+        QCOMPARE(accessOf(paths[i]), access[i]);
+    }
+    QCOMPARE(RunStateText(ListRuns()[1].state), QStringLiteral("rückgängig gemacht"));
 }
 
 // No journal, no undo: when the undo's own journal can't be started nothing is written, until the
