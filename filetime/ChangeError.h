@@ -26,6 +26,8 @@ enum class StampError
     LinkNotFollowed,   // a link the folder walk found; it may lead out of the tree
     OutsideRun         // undo: the journal names an entry outside the run's folder
 };
+// The newest reason; a journal's number beyond it comes from a newer program.
+constexpr StampError LastStampError = StampError::OutsideRun;
 
 // Short German reason, without a trailing full stop.
 QString StampErrorText(StampError error);

@@ -268,7 +268,7 @@ bool DecodeClosing(Reader& r, JournalClosing& c)
         ChangeFailure f;
         f.path = r.Bytes();
         const quint8 reason = r.U8();
-        f.reason = reason <= quint8(StampError::Other) ? StampError(reason) : StampError::Other;
+        f.reason = reason <= quint8(LastStampError) ? StampError(reason) : StampError::Other;
         if (r.Ok())
             c.failures.append(f);
     }

@@ -66,21 +66,23 @@ bool JournalWriter::BeginBatch(const QList<ChangePlan>& batch)
         return false;
     m_buffer.resize(0); // keeps the capacity for the next batch
     m_buffer.append(m_written);
-    m_written.clear();
-    m_batchStarts.append(m_entries);
+    qint64 entries = 0;
     for (const ChangePlan& plan : batch) {
         if (plan.error == StampError::None) {
             EncodeEntry(m_buffer, plan.path, plan.chosen, plan.before, plan.after);
-            ++m_entries;
+            ++entries;
         }
     }
-    if (m_buffer.isEmpty())
-        return true;
-    if (!m_file.Append(m_buffer) || !m_file.Flush()) {
+    // A batch counts only once it is on the disk: a failed one is cut off again before the
+    // closing record, and the journal's counts must match what stays.
+    if (!m_buffer.isEmpty() && (!m_file.Append(m_buffer) || !m_file.Flush())) {
         m_failed = true;
         m_error = m_file.ErrorText();
         return false;
     }
+    m_written.clear();
+    m_batchStarts.append(m_entries);
+    m_entries += entries;
     m_whole += m_buffer.size();
     return true;
 }

@@ -65,18 +65,32 @@ bool IsSeparator(char c)
     return c == '/' || c == QDir::separator().toLatin1();
 }
 
+// A path from a drive's or the file system's root: "/x", "C:\\x", "\\\\server\\x".
+bool IsAbsolute(const QByteArray& path)
+{
+    if (!path.isEmpty() && IsSeparator(path.at(0)))
+        return true;
+    return QDir::separator() == u'\\' && path.size() > 2 && path.at(1) == ':' && IsSeparator(path.at(2));
+}
+
 // Whether path names an entry below folder: the journal's paths are absolute and start with the
-// run's folder; a ".." would lead out of it. An empty or damaged folder takes nothing.
+// run's folder; a ".." would lead out of it. An empty folder belongs to a run over entries on
+// several drives, which have no folder in common: its paths need only be absolute.
 bool LiesBelow(const QByteArray& path, QByteArray folder)
 {
     while (folder.size() > 1 && IsSeparator(folder.back()))
         folder.chop(1);
-    if (folder.isEmpty() || path.contains('\0'))
+    if (path.contains('\0'))
         return false;
-    const bool root = IsSeparator(folder.back());
-    if (!path.startsWith(folder) || path.size() <= folder.size() + (root ? 0 : 1) ||
-        (!root && !IsSeparator(path.at(folder.size()))))
-        return false;
+    if (folder.isEmpty()) {
+        if (!IsAbsolute(path))
+            return false;
+    } else {
+        const bool root = IsSeparator(folder.back());
+        if (!path.startsWith(folder) || path.size() <= folder.size() + (root ? 0 : 1) ||
+            (!root && !IsSeparator(path.at(folder.size()))))
+            return false;
+    }
     qsizetype start = folder.size();
     while (start < path.size()) {
         while (start < path.size() && IsSeparator(path.at(start)))

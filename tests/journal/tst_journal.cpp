@@ -77,6 +77,7 @@ QByteArray ThreeEntryJournal(bool closed)
         closing.failed = 1;
         closing.processed = 3;
         closing.failures.append({"/tmp/f/c", StampError::NoPermission});
+        closing.failures.append({"/tmp/f/d.jpg", StampError::NoRecordingDate});
         bytes += EncodeClosing(closing);
     }
     return bytes;
@@ -153,8 +154,9 @@ void TestJournal::roundTrip()
     QVERIFY(!j.entries[2].before.creation);
     QCOMPARE(j.entries[0].after.lastWrite->seconds, 1'623'326'400 + 3600);
     QCOMPARE(j.closing.changed, 2);
-    QCOMPARE(j.closing.failures.size(), 1);
+    QCOMPARE(j.closing.failures.size(), 2);
     QCOMPARE(j.closing.failures[0].reason, StampError::NoPermission);
+    QCOMPARE(j.closing.failures[1].reason, StampError::NoRecordingDate);
 }
 
 void TestJournal::damaged_data()
@@ -632,7 +634,8 @@ void TestJournal::undo()
 // the journal; the entries inside are undone as ever.
 void TestJournal::undoStaysInItsFolder_data()
 {
-    QTest::addColumn<QByteArray>("folder"); // the run's folder as the header gives it, below the base
+    QTest::addColumn<QByteArray>("folder"); // the run's folder as the header gives it, below the base;
+                                            // "-": none, as for a run over several drives
     QTest::addColumn<QByteArray>("entry");  // the foreign entry, below the base
 
     QTest::newRow("up and out") << QByteArray("run/") << QByteArray("run/../victim.txt");
@@ -640,6 +643,7 @@ void TestJournal::undoStaysInItsFolder_data()
     QTest::newRow("another absolute path") << QByteArray("run/") << QByteArray("victim.txt");
     QTest::newRow("a neighbour whose name starts alike")
         << QByteArray("run") << QByteArray("run-2/victim.txt");
+    QTest::newRow("no folder in common, up and out") << QByteArray("-") << QByteArray("run/../victim.txt");
 }
 
 void TestJournal::undoStaysInItsFolder()
@@ -660,7 +664,7 @@ void TestJournal::undoStaysInItsFolder()
     }
 
     JournalHeader h = ShiftHeader(1);
-    h.folder = base + folder;
+    h.folder = folder == "-" ? QByteArray() : base + folder;
     h.chosen = {false, false, true};
     h.total = 2;
     RawStamps before, after;
