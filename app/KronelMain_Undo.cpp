@@ -279,13 +279,15 @@ void TfrmKronelMain::offerCrashedRunUndo()
     // Asked once: after "Nein" the run stays in the history, and the next start says nothing more.
     RegWriteInteger(KeyVerlauf, QStringLiteral("AbsturzAngeboten"), RunMark(latest));
 
+    // The same numbers as the history shows for the run.
+    const Kronel::RunCounts counts = Kronel::CountsOf(crashed->journal);
     TaskDialog->Caption = QStringLiteral("Rückgängig");
     TaskDialog->Title = QStringLiteral("Rückgängig");
     TaskDialog->Text = QStringLiteral("Der Lauf vom %1 wurde nicht beendet (%2 von %3 Einträgen geändert). "
                                       "Jetzt rückgängig machen?")
                            .arg(Kronel::RunTimeText(crashed->journal.header))
-                           .arg(crashed->journal.entryCount)
-                           .arg(crashed->journal.header.total);
+                           .arg(counts.changed)
+                           .arg(counts.entries);
     TaskDialog->ExpandedText.clear();
     TaskDialog->MainIcon = TTaskDialog::tdiWarning;
     TaskDialog->CommonButtons = TTaskDialog::tcbYes | TTaskDialog::tcbNo;
