@@ -17,6 +17,38 @@ bool IsSeparator(char c)
     return c == '\\' || c == '/';
 }
 
+// Listing a folder moves its last access time where the volume keeps it up to date; the walk lists
+// folders before they are planned, so the time found when it started is put back when it ends.
+class AccessTimeKept
+{
+  public:
+    explicit AccessTimeKept(const QByteArray& folder)
+    {
+        m_handle = CreateFileW(WidePath(folder).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (m_handle != INVALID_HANDLE_VALUE && !GetFileTime(m_handle, nullptr, &m_access, nullptr)) {
+            CloseHandle(m_handle);
+            m_handle = INVALID_HANDLE_VALUE;
+        }
+    }
+    ~AccessTimeKept()
+    {
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return;
+        ::FILETIME now;
+        if (GetFileTime(m_handle, nullptr, &now, nullptr) && CompareFileTime(&now, &m_access) != 0)
+            SetFileTime(m_handle, nullptr, &m_access, nullptr);
+        CloseHandle(m_handle);
+    }
+    AccessTimeKept(const AccessTimeKept&) = delete;
+    AccessTimeKept& operator=(const AccessTimeKept&) = delete;
+
+  private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    ::FILETIME m_access = {};
+};
+
 } // namespace
 
 QByteArray FolderPrefix(const QByteArray& folder)
@@ -26,6 +58,7 @@ QByteArray FolderPrefix(const QByteArray& folder)
 
 bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries)
 {
+    const AccessTimeKept kept(folder);
     WIN32_FIND_DATAW data;
     HANDLE h = FindFirstFileExW(WidePath(FolderPrefix(folder) + '*').c_str(), FindExInfoBasic, &data,
                                 FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);

@@ -413,16 +413,18 @@ class TestCli : public QObject
                               << QDir::toNativeSeparators("./a.txt").toUtf8() + ": Änderungsdatum " + w +
                                      " → 01.06.2021 10:00:00" + Ticks(ReferenceWrite) + "\n";
         // The walk lists the folder before it is planned: the old value is still the folder's own.
+        // (Not the working folder: under Wine the loader reads that one while it looks for DLLs.)
         QTest::newRow("last access of a walked folder")
-            << QStringList{"set", "-n", "-a", "-r", "24.12.2023", "18:30:00", "."}
-            << ".: Letzter Zugriff " + a + " → 24.12.2023 18:30:00\n";
+            << QStringList{"set", "-n", "-a", "-r", "24.12.2023", "18:30:00", "walked"}
+            << "walked: Letzter Zugriff " + a + " → 24.12.2023 18:30:00\n";
     }
 
     void dryRun()
     {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, shows);
-        QVERIFY(setStamps(path("."), OriginalAccess, OriginalWrite));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("walked")));
+        QVERIFY(setStamps(path("walked"), OriginalAccess, OriginalWrite));
         const Result r = run(args);
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(shows), r.out.constData());
