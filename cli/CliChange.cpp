@@ -26,14 +26,22 @@ constexpr StampSlot Slots[] = {
     {"Letzter Zugriff", "accessed", &RawStamps::lastAccess, &StampChoice::lastAccess},
 };
 
+// The stamps the user changes: a stamp the plan adds only to put back what reading the entry moved
+// is no change of theirs.
+bool Shown(const StampSlot& slot, const ChangePlan& plan, const StampChoice& asked)
+{
+    return plan.chosen.*slot.chosen && asked.*slot.chosen;
+}
+
 // "PFAD: Änderungsdatum 24.12.2023 18:30:00 → 24.12.2023 19:30:00, Letzter Zugriff …"
-void AppendPlanText(QByteArray& out, const QByteArray& shown, const ChangePlan& plan)
+void AppendPlanText(QByteArray& out, const QByteArray& shown, const ChangePlan& plan,
+                    const StampChoice& asked)
 {
     AppendShownPath(out, shown);
     out.append(':');
     bool first = true;
     for (const StampSlot& slot : Slots) {
-        if (!(plan.chosen.*slot.chosen))
+        if (!Shown(slot, plan, asked))
             continue;
         out.append(first ? " " : ", ");
         first = false;
@@ -48,7 +56,8 @@ void AppendPlanText(QByteArray& out, const QByteArray& shown, const ChangePlan& 
     out.append('\n');
 }
 
-void AppendPlanJson(QByteArray& out, const QByteArray& shown, const ChangePlan& plan)
+void AppendPlanJson(QByteArray& out, const QByteArray& shown, const ChangePlan& plan,
+                    const StampChoice& asked)
 {
     out.append('{');
     AppendJsonPath(out, shown);
@@ -59,7 +68,7 @@ void AppendPlanJson(QByteArray& out, const QByteArray& shown, const ChangePlan& 
         out.append(",\"chosen\":[");
         bool first = true;
         for (const StampSlot& slot : Slots) {
-            if (!(plan.chosen.*slot.chosen))
+            if (!Shown(slot, plan, asked))
                 continue;
             out.append(first ? "\"" : ",\"");
             first = false;
@@ -85,9 +94,9 @@ int DryRun(const CliOptions& options, const QList<QByteArray>& paths, const QLis
         ChangePlan plan;
         PlanChange(paths.at(i), options.request, plan);
         if (options.json) {
-            AppendPlanJson(out.Buffer(), shown.at(i), plan);
+            AppendPlanJson(out.Buffer(), shown.at(i), plan, options.request.chosen());
         } else if (plan.error == StampError::None) {
-            AppendPlanText(out.Buffer(), shown.at(i), plan);
+            AppendPlanText(out.Buffer(), shown.at(i), plan, options.request.chosen());
         } else {
             out.Flush();
             PrintLine(ShownPath(shown.at(i)) + ": " + StampErrorText(plan.error).toUtf8());
@@ -165,6 +174,18 @@ QString Entries(int n)
     return n == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträge").arg(n);
 }
 
+// The empty names standard input held, for the end of the summary: ", 2 leere Zeilen übersprungen".
+QString SkippedNames(int n, bool nullSeparated)
+{
+    if (n == 0)
+        return {};
+    if (nullSeparated)
+        return n == 1 ? QStringLiteral(", 1 leerer Name übersprungen")
+                      : QStringLiteral(", %1 leere Namen übersprungen").arg(n);
+    return n == 1 ? QStringLiteral(", 1 leere Zeile übersprungen")
+                  : QStringLiteral(", %1 leere Zeilen übersprungen").arg(n);
+}
+
 } // namespace
 
 bool WaitForOtherRuns(RunLock& lock, const CliOptions& options)
@@ -185,13 +206,16 @@ bool WaitForOtherRuns(RunLock& lock, const CliOptions& options)
 
 int RunChangeCommand(const CliOptions& options)
 {
-    QList<QByteArray> shown = GivenPaths(options);
+    int emptyNames = 0;
+    QList<QByteArray> shown = GivenPaths(options, &emptyNames);
+    const QString skipped = SkippedNames(emptyNames, options.nullSeparated);
     CatchInterrupt();
     QList<ChangeFailure> walkFailures;
     if (options.recursive) {
         Progress progress(options.quiet);
         FolderWalk walk = ExpandFolders(
-            shown, [&progress](int found) { return progress.Found(found); }, WalkOptions{options.crossMounts});
+            shown, [&progress](int found) { return progress.Found(found); },
+            WalkOptions{options.crossMounts});
         progress.Clear();
         if (walk.cancelled) {
             PrintError(QStringLiteral("Abgebrochen; es wurde nichts geändert."));
@@ -248,15 +272,16 @@ int RunChangeCommand(const CliOptions& options)
     }
     if (!options.quiet) {
         if (outcome.cancelled)
-            PrintError(QStringLiteral("Abgebrochen: %1 geändert, %2 fehlgeschlagen, %3 nicht erreicht.")
+            PrintError(QStringLiteral("Abgebrochen: %1 geändert, %2 fehlgeschlagen, %3 nicht erreicht%4.")
                            .arg(outcome.changed)
                            .arg(outcome.failed)
-                           .arg(outcome.notReached));
+                           .arg(outcome.notReached)
+                           .arg(skipped));
         else if (outcome.failed > 0)
             PrintError(QString::number(outcome.failed) +
-                       QStringLiteral(" Datei(en) konnte(n) nicht geändert werden."));
+                       QStringLiteral(" Datei(en) konnte(n) nicht geändert werden") + skipped + u'.');
         else
-            PrintError(Entries(outcome.changed) + QStringLiteral(" geändert."));
+            PrintError(Entries(outcome.changed) + QStringLiteral(" geändert") + skipped + u'.');
     }
     return outcome.failed > 0 || outcome.cancelled || !walkFailures.isEmpty() ? ExitFailed : ExitDone;
 }

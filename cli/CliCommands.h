@@ -15,8 +15,8 @@ int RunUndoCommand(const CliOptions& options);
 int RunHistoryCommand(const CliOptions& options);
 
 // The paths of the command line, "-" replaced by those on standard input (NUL-separated with -0,
-// else one per line); empty names are left out.
-QList<QByteArray> GivenPaths(const CliOptions& options);
+// else one per line); empty names are left out and counted in `skipped` where given.
+QList<QByteArray> GivenPaths(const CliOptions& options, int* skipped = nullptr);
 // Each path made absolute against the working folder, byte for byte otherwise, so that the
 // journal names the entries wherever the undo runs.
 QList<QByteArray> AbsolutePaths(const QList<QByteArray>& paths);

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <optional>
+#include <vector>
 
 namespace Kronel::Cli {
 
@@ -84,6 +85,32 @@ constexpr ShiftOption ShiftOptions[] = {
     {"--seconds", &WideShiftAmounts::seconds},
 };
 
+// Whether some stamp that has a file time still has one after the shift. The shift keeps the order
+// of the stamps, so the earliest and the latest decide; each is tried in local time and as file
+// time, as one of them lies outside the other in zones away from UTC.
+bool ShiftCanLandInRange(const ShiftAmounts& shift)
+{
+    std::vector<FILETIME> ends{FILETIME{0}};
+    FILETIME ft;
+    if (UnixToFileTime(253'402'300'799LL, 0, ft))
+        ends.push_back(ft);
+    for (const auto& [date, time] : {std::pair{DateFields{1601, 1, 1}, TimeFields{0, 0, 0}},
+                                     std::pair{DateFields{9999, 12, 31}, TimeFields{23, 59, 59}}}) {
+        if (LocalDateTimeToFileTime(DateTimeFromFields(date, time), ft))
+            ends.push_back(ft);
+    }
+    for (FILETIME end : ends) {
+        if (ShiftFileTime(end, shift) == StampError::None)
+            return true;
+    }
+    return false;
+}
+
+QString Repeated(const QByteArray& option)
+{
+    return QStringLiteral("Die Option %1 ist mehrfach angegeben.").arg(Quoted(option));
+}
+
 const QString ShiftTooLarge =
     QStringLiteral("Die Verschiebung ist zu groß: kein Ergebnis läge zwischen 01.01.1601 und 31.12.9999.");
 
@@ -119,7 +146,9 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
 
     const bool changes = out.command == C::Set || out.command == C::Shift || out.command == C::Take;
     bool stampsGiven = false;
+    bool stampRepeated = false;
     StampChoice stamps;
+    QList<const char*> amountsGiven;
     WideShiftAmounts wide;
     int sources = 0;
     QList<QByteArray> positional;
@@ -138,9 +167,15 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
         case 'c':
             if (!changes)
                 return false;
-            stampsGiven = true;
-            (letter == 'm' ? stamps.lastWrite : letter == 'a' ? stamps.lastAccess : stamps.creation) = true;
-            return true;
+            {
+                stampsGiven = true;
+                bool& stamp = letter == 'm'   ? stamps.lastWrite
+                              : letter == 'a' ? stamps.lastAccess
+                                              : stamps.creation;
+                stampRepeated = stamp;
+                stamp = true;
+                return true;
+            }
         case 'r':
             out.recursive = true;
             return lists;
@@ -171,6 +206,8 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
             for (qsizetype k = 1; k < arg.size(); ++k) {
                 if (!flag(arg.at(k)))
                     return k == 1 && arg.size() == 2 ? refuse(arg) : refuse("-" + arg.mid(k, 1));
+                if (stampRepeated)
+                    return Repeated("-" + arg.mid(k, 1));
             }
             continue;
         }
@@ -199,6 +236,8 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
             if (name == longName) {
                 if (value || !flag(letter))
                     return refuse(arg);
+                if (stampRepeated)
+                    return Repeated(name);
                 handled = true;
             }
         }
@@ -226,6 +265,9 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
             for (const ShiftOption& o : ShiftOptions) {
                 if (name != o.name)
                     continue;
+                if (amountsGiven.contains(o.name))
+                    return Repeated(name);
+                amountsGiven.append(o.name);
                 QByteArray text;
                 if (!takeValue(text))
                     return QStringLiteral("Zu %1 fehlt die Zahl.").arg(QLatin1String(o.name));
@@ -307,6 +349,9 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
         out.request.mode = ChangeRequest::Shift;
         if (!FitShiftAmounts(wide, out.request.shift))
             return ShiftTooLarge;
+        // An amount that takes every stamp out of the file times would fail each entry alike.
+        if (!IsZeroShift(out.request.shift) && !ShiftCanLandInRange(out.request.shift))
+            return ShiftTooLarge;
         // A run that moves nothing would only fill the history.
         if (IsZeroShift(out.request.shift))
             return QStringLiteral("Es fehlt die Verschiebung: geben Sie mindestens eine Zahl außer 0 an, mit "
@@ -326,12 +371,16 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
         out.request.creation = stamps.creation;
         out.request.lastAccess = stamps.lastAccess;
         out.request.lastWrite = stamps.lastWrite;
+        out.request.pathsAsGiven = true;
     }
     if (positional.isEmpty()) {
         if (!out.nullSeparated)
             return QStringLiteral("Es fehlt der Pfad.");
         positional.append("-");
     }
+    // An empty name would reach the working folder.
+    if (positional.contains(QByteArray()))
+        return QStringLiteral("Leerer Pfad.");
     out.paths = positional;
     return {};
 }

@@ -5,8 +5,10 @@
 
 namespace Kronel::Cli {
 
-QList<QByteArray> GivenPaths(const CliOptions& options)
+QList<QByteArray> GivenPaths(const CliOptions& options, int* skipped)
 {
+    if (skipped)
+        *skipped = 0;
     QList<QByteArray> paths;
     bool stdinRead = false;
     for (const QByteArray& path : options.paths) {
@@ -26,6 +28,8 @@ QList<QByteArray> GivenPaths(const CliOptions& options)
                 end = input.size();
             if (end > start)
                 paths.append(input.mid(start, end - start));
+            else if (skipped)
+                ++*skipped;
             start = end + 1;
         }
     }

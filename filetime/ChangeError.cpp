@@ -39,6 +39,10 @@ QString StampErrorText(StampError error)
         return QStringLiteral("Verknüpfung, nicht verfolgt");
     case StampError::OutsideRun:
         return QStringLiteral("liegt nicht im Ordner des Laufs");
+    case StampError::Missing:
+        return QStringLiteral("nicht vorhanden");
+    case StampError::DanglingLink:
+        return QStringLiteral("Verknüpfung ohne Ziel");
     case StampError::Other:
         break;
     }

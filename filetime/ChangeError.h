@@ -24,10 +24,12 @@ enum class StampError
     FolderUnreadable,  // a folder's content could not be listed; the folder itself may still change
     SourceNotOffered,  // this build can't read the chosen source
     LinkNotFollowed,   // a link the folder walk found; it may lead out of the tree
-    OutsideRun         // undo: the journal names an entry outside the run's folder
+    OutsideRun,        // undo: the journal names an entry outside the run's folder
+    Missing,           // not there when the run looked first (NotFound: gone while the run went on)
+    DanglingLink       // a symbolic link whose target is not there
 };
 // The newest reason; a journal's number beyond it comes from a newer program.
-constexpr StampError LastStampError = StampError::OutsideRun;
+constexpr StampError LastStampError = StampError::DanglingLink;
 
 // Short German reason, without a trailing full stop.
 QString StampErrorText(StampError error);

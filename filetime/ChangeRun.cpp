@@ -89,8 +89,14 @@ StampError Plan(const QByteArray& path, const ChangeRequest& request,
         plan.error = error;
         return error;
     };
-    if (const StampError error = ReadRawStamps(path, plan.before); error != StampError::None)
-        return fail(error);
+    if (const StampError error = ReadRawStamps(path, plan.before); error != StampError::None) {
+        if (error == StampError::NotFound && IsDanglingLink(path))
+            return fail(StampError::DanglingLink);
+        return fail(error == StampError::NotFound && request.pathsAsGiven ? StampError::Missing : error);
+    }
+    // Read as the link's own stamps; a write would follow the link into nothing.
+    if (plan.before.isLink && IsDanglingLink(path))
+        return fail(StampError::DanglingLink);
     plan.after = plan.before;
     if (request.mode == ChangeRequest::Take) {
         // A stamp that is its own source keeps its value: nothing to write, nothing to refuse.

@@ -49,6 +49,9 @@ struct ChangeRequest
     bool creation = true;
     bool lastAccess = true;
     bool lastWrite = true;
+    // The paths as the user typed them (the command line), not entries listed before the run: one
+    // the plan does not find was never there (Missing), rather than gone since (NotFound).
+    bool pathsAsGiven = false;
 
     StampChoice chosen() const { return StampChoice{creation, lastAccess, lastWrite}; }
 };

@@ -72,6 +72,8 @@ FileStamps ToFileStamps(const RawStamps& raw);
 
 // Follows symbolic links; a dangling link gives the link's own stamps.
 StampError ReadRawStamps(const QByteArray& path, RawStamps& out);
+// A symbolic link (or on Windows any name surrogate) whose target is not there.
+bool IsDanglingLink(const QByteArray& path);
 // False only when the entry itself can't be read; single stamps may still be missing.
 bool ReadFileStamps(const QByteArray& path, FileStamps& out);
 #ifndef _WIN32

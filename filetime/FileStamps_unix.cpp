@@ -287,6 +287,14 @@ StampError ReadRawStamps(const QByteArray& path, RawStamps& out)
     return StampError::None;
 }
 
+bool IsDanglingLink(const QByteArray& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    return ::stat(path.constData(), &st) != 0 && errno == ENOENT;
+}
+
 StampError ReadRawStampsAt(int dirfd, const char* name, RawStamps& out)
 {
     return ReadAt(dirfd, name, out, FillRawStamps);

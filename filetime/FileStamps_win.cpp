@@ -104,6 +104,20 @@ StampError ReadRawStamps(const QByteArray& path, RawStamps& out)
     return error;
 }
 
+bool IsDanglingLink(const QByteArray& path)
+{
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    HANDLE h = OpenEntry(path, FILE_READ_ATTRIBUTES);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
                           StampChoice chosen, RawStamps* stored)
 {
