@@ -191,11 +191,16 @@ class TestCli : public QObject
             << NameDate << a << QByteArray();
 
         // Status 1: each failed entry on a line of its own, the rest changed.
+        // Never there: a typo is no entry that vanished.
         QTest::newRow("a missing entry")
             << l("set 24.12.2023 18:30:00 fehlt.txt a.txt") << 1 << QByteArray("a.txt") << ChristmasEve
-            << ChristmasEve << QByteArray("fehlt.txt: Eintrag nicht mehr vorhanden\n");
+            << ChristmasEve << QByteArray("fehlt.txt: nicht vorhanden\n");
+        QTest::newRow("a dangling link") // {link}: a link to nothing, made by the case
+            << l("set 24.12.2023 18:30:00 {link} a.txt") << 1 << QByteArray("a.txt") << ChristmasEve
+            << ChristmasEve << QByteArray("kaputt: Verknüpfung ohne Ziel\n");
+        // Files from 1601 would still have a date: the entry fails, the amount is no usage error.
         QTest::newRow("a shift beyond 9999")
-            << l("shift --years 9000 a.txt") << 1 << QByteArray("a.txt") << w << a
+            << l("shift --years 8000 a.txt") << 1 << QByteArray("a.txt") << w << a
             << QByteArray("a.txt: Ergebnis hat keine Dateizeit (vor 1601 oder nach 9999)\n");
         QTest::newRow("the name holds no date") << l("take --from-name a.txt") << 1 << QByteArray("a.txt")
                                                 << w << a << QByteArray("a.txt: kein Datum im Dateinamen\n");
@@ -216,6 +221,15 @@ class TestCli : public QObject
             << QByteArray("TT.MM.JJJJ oder JJJJ-MM-TT");
         QTest::newRow("no path") << l("set 24.12.2023 10:00:00") << 2 << QByteArray("a.txt") << w << a
                                  << QByteArray("Es fehlt der Pfad.");
+        // An empty argument would name the working folder.
+        QTest::newRow("an empty path") << l("set 24.12.2023 10:00:00 -m  a.txt") << 2 << QByteArray("a.txt")
+                                       << w << a << QByteArray("Leerer Pfad");
+        QTest::newRow("an amount given twice")
+            << l("shift --days 1 -m --days=2 a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Die Option „--days“ ist mehrfach angegeben.");
+        QTest::newRow("a stamp given twice")
+            << l("shift --hours 1 -am --modified a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Die Option „--modified“ ist mehrfach angegeben.");
         QTest::newRow("shift without an amount") << l("shift a.txt") << 2 << QByteArray("a.txt") << w << a
                                                  << QByteArray("Es fehlt die Verschiebung");
         QTest::newRow("shift by amounts of 0")
@@ -226,6 +240,13 @@ class TestCli : public QObject
         // Never wrapped into an int: refused.
         QTest::newRow("years beyond an int")
             << l("shift --years 4294967297 a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Die Verschiebung ist zu groß");
+        // Held by an int, but no stamp from 1601 to 9999 would keep a date.
+        QTest::newRow("years no stamp survives")
+            << l("shift --years 2147483647 a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Die Verschiebung ist zu groß");
+        QTest::newRow("back from 9999 to before 1601")
+            << l("shift --years -8399 a.txt") << 2 << QByteArray("a.txt") << w << a
             << QByteArray("Die Verschiebung ist zu groß");
         QTest::newRow("beyond 64 bits")
             << l("shift --seconds -99999999999999999999999 a.txt") << 2 << QByteArray("a.txt") << w << a
@@ -247,6 +268,12 @@ class TestCli : public QObject
         QFETCH(Stamp, write);
         QFETCH(Stamp, access);
         QFETCH(QByteArray, message);
+        if (const qsizetype at = args.indexOf(QStringLiteral("{link}")); at >= 0) {
+            if (const QString problem = SymlinkProblem(QFile::encodeName(m_dir->path())); !problem.isEmpty())
+                QSKIP(qPrintable(problem));
+            QVERIFY(MakeSymlink("nirgends", path("kaputt")));
+            args[at] = QStringLiteral("kaputt");
+        }
 
         const Result r = run(args);
         QCOMPARE(r.exitCode, exitCode);
