@@ -386,6 +386,36 @@ class TestCli : public QObject
         RemoveFile(path(name)); // QTemporaryDir can't remove a name that is no UTF-8
     }
 
+    // An empty name on standard input names nothing: it is skipped and the summary says so.
+    void emptyNamesOnInput_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("summary");
+        QTest::newRow("an empty line") << QString() << QByteArray("a.txt\n\nb.txt\n")
+                                       << QByteArray("2 Einträge geändert, 1 leere Zeile übersprungen.");
+        QTest::newRow("empty names with -0")
+            << QStringLiteral("-0") << QByteArray("a.txt\0\0b.txt\0\0", 14)
+            << QByteArray("2 Einträge geändert, 2 leere Namen übersprungen.");
+    }
+
+    void emptyNamesOnInput()
+    {
+        QFETCH(QString, separator);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, summary);
+        QStringList args{QStringLiteral("set"), QStringLiteral("24.12.2023"), QStringLiteral("18:30:00"),
+                         QStringLiteral("-m")};
+        if (!separator.isEmpty())
+            args.append(separator);
+        const Result r = run(args + QStringList{QStringLiteral("-")}, input);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains(summary), r.err.constData());
+        QCOMPARE(writeOf(path("a.txt")), ChristmasEve);
+        QCOMPARE(writeOf(path("b.txt")), ChristmasEve);
+        QCOMPARE(Kronel::ListRuns(historyFolder()).size(), 1);
+    }
+
     // However a path names the entry, the run changes that entry, and its journal names it so that
     // the undo finds it again.
     void pathForms_data()
