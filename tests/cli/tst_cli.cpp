@@ -4,6 +4,7 @@
 #include "StampFixture.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/NativePath.h"
+#include "filetime/PhotoFixture.h"
 #include "journal/History.h"
 #include "journal/JournalWriter.h"
 #include "journal/RunLock.h"
@@ -67,6 +68,7 @@ class TestCli : public QObject
     std::unique_ptr<QTemporaryDir> m_dir; // the files, and the working folder of the tool
     QTemporaryDir m_state;                // the state (journals) and config folders of the tool
     QString m_stateHome;
+    QStringList m_runAs; // the tool is started through this, as another user, where set
 
     QByteArray path(const QByteArray& name) const { return QFile::encodeName(m_dir->path()) + '/' + name; }
     QString historyFolder() const { return m_stateHome + QStringLiteral("/Telvar/Kronel/Verlauf"); }
@@ -104,9 +106,12 @@ class TestCli : public QObject
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir->path());
-        p.start(
-            QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QStringLiteral(KRONEL_CLI_PATH)),
-            args);
+        const QString tool =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QStringLiteral(KRONEL_CLI_PATH));
+        if (m_runAs.isEmpty())
+            p.start(tool, args);
+        else
+            p.start(m_runAs.first(), m_runAs.mid(1) + QStringList{tool} + args);
     }
 
     // A journal in the history, newer than any the tool writes now, that no one has closed.
@@ -142,6 +147,7 @@ class TestCli : public QObject
         QVERIFY(m_dir->isValid());
         QVERIFY(m_state.isValid());
         m_stateHome = m_state.path() + QStringLiteral("/state");
+        m_runAs.clear();
         QDir(m_stateHome).removeRecursively();
         QFile::remove(m_stateHome);
         makeFile("a.txt");
@@ -474,6 +480,11 @@ class TestCli : public QObject
         QTest::newRow("last access of a walked folder")
             << QStringList{"set", "-n", "-a", "-r", "24.12.2023", "18:30:00", "walked"}
             << "walked: Letzter Zugriff " + a + " → 24.12.2023 18:30:00\n";
+        // Read by a user who may not put its access time back: the engine does, and that is no change
+        // the user asked for. {photo}: a photo taken 01.07.2023 15:30:12, not the user's own.
+        QTest::newRow("take from a photo, last write only")
+            << QStringList{"take", "-n", "--from-exif", "-m", "{photo}"}
+            << "foto.jpg: Änderungsdatum " + w + " → 01.07.2023 15:30:12\n";
     }
 
     void dryRun()
@@ -482,6 +493,18 @@ class TestCli : public QObject
         QFETCH(QByteArray, shows);
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("walked")));
         QVERIFY(setStamps(path("walked"), OriginalAccess, OriginalWrite));
+        if (const qsizetype at = args.indexOf(QStringLiteral("{photo}")); at >= 0) {
+            if (const QString problem = OtherUserProblem(); !problem.isEmpty())
+                QSKIP(qPrintable(problem));
+            if (!WritePhoto(m_dir->path() + QStringLiteral("/foto.jpg"),
+                            {{"Exif.Photo.DateTimeOriginal", "2023:07:01 15:30:12"}}))
+                QSKIP("this build reads no photos");
+            // Long ago, after the last write: under relatime a read by that user moves it.
+            QVERIFY(setStamps(path("foto.jpg"), OriginalAccess, OriginalWrite));
+            QVERIFY(SetPermissions(path(""), 0755));
+            m_runAs = QStringList{Tool("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"};
+            args[at] = QStringLiteral("foto.jpg");
+        }
         const Result r = run(args);
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(shows), r.out.constData());
