@@ -156,25 +156,35 @@ void TestChangeRun::run()
 
 void TestChangeRun::failuresAreCountedAndTheRunGoesOn_data()
 {
-    QTest::addColumn<bool>("removeSecond");
+    // What became of the second entry before the run: "removed" from a list the run was given,
+    // "never there" among the paths the user typed, or a "dangling link" in its place.
+    QTest::addColumn<QByteArray>("second");
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("failed");
     QTest::addColumn<QList<bool>>("changed");
     QTest::addColumn<StampError>("reason");
 
     QTest::newRow("missing entry in the middle")
-        << true << 2023 << 1 << QList<bool>{true, false, true, true} << StampError::NotFound;
+        << QByteArray("removed") << 2023 << 1 << QList<bool>{true, false, true, true} << StampError::NotFound;
+    QTest::newRow("typed path that was never there")
+        << QByteArray("never there") << 2023 << 1 << QList<bool>{true, false, true, true}
+        << StampError::Missing;
+    QTest::newRow("dangling link in the middle")
+        << QByteArray("dangling link") << 2023 << 1 << QList<bool>{true, false, true, true}
+        << StampError::DanglingLink;
     // 00:10 local on the first day of 1601 lies before the first file time in any zone east of UTC.
     QTest::newRow("date without a file time")
-        << false << 1601 << 4 << QList<bool>{false, false, false, false} << StampError::NoFileTime;
+        << QByteArray() << 1601 << 4 << QList<bool>{false, false, false, false} << StampError::NoFileTime;
     QTest::newRow("date the file system cannot hold")
-        << false << 1700 << 4 << QList<bool>{false, false, false, false} << StampError::OutOfFileSystemRange;
+        << QByteArray() << 1700 << 4 << QList<bool>{false, false, false, false}
+        << StampError::OutOfFileSystemRange;
 }
 
 void TestChangeRun::failuresAreCountedAndTheRunGoesOn()
 {
-    QFETCH(bool, removeSecond);
+    QFETCH(QByteArray, second);
     QFETCH(int, year);
+    const bool removeSecond = !second.isEmpty();
     QFETCH(int, failed);
     QFETCH(QList<bool>, changed);
     QFETCH(StampError, reason);
@@ -193,8 +203,14 @@ void TestChangeRun::failuresAreCountedAndTheRunGoesOn()
     }
     if (removeSecond)
         QVERIFY(QFile::remove(QString::fromUtf8(fx.paths.at(1))));
+    if (second == "dangling link") {
+        if (const QString problem = SymlinkProblem(QFile::encodeName(fx.dir.path())); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        QVERIFY(MakeSymlink("nirgends", fx.paths.at(1)));
+    }
 
     ChangeRequest request;
+    request.pathsAsGiven = second == "never there";
     request.value = year == 1601 ? localValue(1601, 1, 1, 0, 10, 0) : localValue(year, 12, 24, 18, 30, 0);
     request.creation = false;
     const ChangeOutcome outcome = RunChange(fx.paths, request);
