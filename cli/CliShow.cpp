@@ -5,6 +5,7 @@
 #include "cli/StampReader.h"
 #include "filetime/FolderWalk.h"
 
+#include <QSet>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -152,6 +153,8 @@ class ReadAhead
 int RunShowCommand(const CliOptions& options)
 {
     const QList<QByteArray> paths = GivenPaths(options);
+    // A path typed that isn't there never was; one the walk found has gone since.
+    const QSet<QByteArray> given(paths.cbegin(), paths.cend());
     bool failed = false;
     Output out(stdout);
     ReadAhead reader(paths, options.recursive, WalkOptions{options.crossMounts});
@@ -159,7 +162,10 @@ int RunShowCommand(const CliOptions& options)
         const QByteArray& path = entry->path;
         if (entry->error != StampError::None) {
             out.Flush();
-            PrintLine(ShownPath(path) + ": " + StampErrorText(entry->error).toUtf8());
+            const StampError error = entry->error == StampError::NotFound && given.contains(path)
+                                         ? StampError::Missing
+                                         : entry->error;
+            PrintLine(ShownPath(path) + ": " + StampErrorText(error).toUtf8());
             failed = true;
             continue;
         }

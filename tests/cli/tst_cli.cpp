@@ -208,6 +208,8 @@ class TestCli : public QObject
         QTest::newRow("a shift beyond 9999")
             << l("shift --years 8000 a.txt") << 1 << QByteArray("a.txt") << w << a
             << QByteArray("a.txt: Ergebnis hat keine Dateizeit (vor 1601 oder nach 9999)\n");
+        QTest::newRow("show, a missing entry") << l("show fehlt.txt a.txt") << 1 << QByteArray("a.txt") << w
+                                               << a << QByteArray("fehlt.txt: nicht vorhanden\n");
         QTest::newRow("the name holds no date") << l("take --from-name a.txt") << 1 << QByteArray("a.txt")
                                                 << w << a << QByteArray("a.txt: kein Datum im Dateinamen\n");
 
