@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -251,8 +252,12 @@ class TestCli : public QObject
         const Result r = run(args);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(message), r.err.constData());
+        // A refusal is the reason on one line, ended by a stop, and where to read on.
         if (exitCode == 2)
-            QVERIFY2(r.err.contains("Aufruf:"), r.err.constData());
+            QVERIFY2(QRegularExpression(QStringLiteral("\\Akronel-cli: [^\n]+\\.\nHilfe: kronel-cli --help\n\\z"))
+                         .match(QString::fromUtf8(r.err))
+                         .hasMatch(),
+                     r.err.constData());
         QCOMPARE(writeOf(path(file)), write);
         QCOMPARE(accessOf(path(file)), access);
         // A refused command leaves no run behind.
@@ -298,7 +303,9 @@ class TestCli : public QObject
             << QByteArray("kaputt\xff\xfe.txt") << QByteArray("kaputt\\xff\\xfe.txt");
         QTest::newRow("blanks at the ends") << QByteArray(" rand .txt ") << QByteArray(" rand .txt ");
         QTest::newRow("umlaut") << QByteArray("Grüße.txt") << QByteArray("Grüße.txt");
-        QTest::newRow("backslash") << QByteArray("halb\\halb.txt") << QByteArray("halb\\halb.txt");
+        // The backslash itself escaped, or this name would read like the one with a newline.
+        QTest::newRow("backslash") << QByteArray("halb\\halb.txt") << QByteArray("halb\\\\halb.txt");
+        QTest::newRow("backslash and n") << QByteArray("zeile\\nzwei.txt") << QByteArray("zeile\\\\nzwei.txt");
         // U+009B, which a terminal takes as ESC [: a name could clear the screen.
         QTest::newRow("C1 control character") << QByteArray("csi\xc2\x9b"
                                                             "2J.txt")
@@ -647,23 +654,24 @@ class TestCli : public QObject
     {
         QTest::addColumn<QString>("end");
         QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("state");     // for scripts
+        QTest::addColumn<QString>("stateText"); // for people
         QTest::addColumn<QList<int>>("counts"); // entries, changed, failed, not reached
         QTest::addColumn<QByteArray>("line");
 
         const QStringList three{"a.txt", "fehlt.txt", "b.txt"};
         QTest::newRow("one entry")
-            << "tool" << QStringList{"a.txt"} << "abgeschlossen" << QList<int>{1, 1, 0, 0}
+            << "tool" << QStringList{"a.txt"} << "finished" << "abgeschlossen" << QList<int>{1, 1, 0, 0}
             << QByteArray("  1 Eintrag: 1 geändert, 0 fehlgeschlagen, 0 nicht erreicht  abgeschlossen\n");
         QTest::newRow("a missing entry")
-            << "tool" << QStringList{"a.txt", "fehlt.txt"} << "abgeschlossen" << QList<int>{2, 1, 1, 0}
+            << "tool" << QStringList{"a.txt", "fehlt.txt"} << "finished" << "abgeschlossen" << QList<int>{2, 1, 1, 0}
             << QByteArray("  2 Einträge: 1 geändert, 1 fehlgeschlagen, 0 nicht erreicht  abgeschlossen\n");
         QTest::newRow("cancelled")
-            << "cancelled" << three << "abgebrochen" << QList<int>{3, 1, 0, 2}
+            << "cancelled" << three << "cancelled" << "abgebrochen" << QList<int>{3, 1, 0, 2}
             << QByteArray("  3 Einträge: 1 geändert, 0 fehlgeschlagen, 2 nicht erreicht  abgebrochen\n");
         // Both entries journaled may have been written; the one never journaled was not reached.
         QTest::newRow("crashed")
-            << "crashed" << three << "abgestürzt" << QList<int>{3, 2, 0, 1}
+            << "crashed" << three << "crashed" << "abgestürzt" << QList<int>{3, 2, 0, 1}
             << QByteArray("  3 Einträge: 2 geändert, 0 fehlgeschlagen, 1 nicht erreicht  abgestürzt\n");
     }
 
@@ -798,6 +806,7 @@ class TestCli : public QObject
         QFETCH(QString, end);
         QFETCH(QStringList, names);
         QFETCH(QString, state);
+        QFETCH(QString, stateText);
         QFETCH(QList<int>, counts);
         QFETCH(QByteArray, line);
 
@@ -845,6 +854,15 @@ class TestCli : public QObject
         QCOMPARE(o.value(QStringLiteral("failed")).toInt(), counts[2]);
         QCOMPARE(o.value(QStringLiteral("not_reached")).toInt(), counts[3]);
         QCOMPARE(o.value(QStringLiteral("state")).toString(), state);
+        QCOMPARE(o.value(QStringLiteral("state_text")).toString(), stateText);
+        // The start as the stamps are written: local time with its offset, the same moment as the run's.
+        const QString time = o.value(QStringLiteral("time")).toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("\\A\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d\\z"))
+                     .match(time)
+                     .hasMatch(),
+                 qPrintable(time));
+        const qint64 startMs = Kronel::ListRuns(historyFolder()).first().journal.header.startMs;
+        QCOMPARE(QDateTime::fromString(time, Qt::ISODate).toSecsSinceEpoch(), startMs / 1000);
 
         const Result text = run({QStringLiteral("history")});
         QCOMPARE(text.exitCode, 0);
