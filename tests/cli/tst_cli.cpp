@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -867,6 +868,54 @@ class TestCli : public QObject
         const Result text = run({QStringLiteral("history")});
         QCOMPARE(text.exitCode, 0);
         QVERIFY2(text.out.endsWith(line), text.out.constData());
+    }
+
+    // The completion bash offers: a name as one word whatever it holds, and the options of the
+    // command given. "(filenames)" marks a reply that bash quotes and completes as file names.
+    void completion_data()
+    {
+        QTest::addColumn<QStringList>("words"); // after kronel-cli; the last one is being completed
+        QTest::addColumn<QStringList>("offered");
+
+        const QString screenshot = QStringLiteral("Screenshot 2023-01-01 at 12.00.00.png");
+        QTest::newRow("a name with spaces")
+            << QStringList{"show", "Scr"} << QStringList{"(filenames)", screenshot};
+        QTest::newRow("a name with spaces, typed escaped")
+            << QStringList{"set", "-m", "Screenshot\\ 2023"} << QStringList{"(filenames)", screenshot};
+        QTest::newRow("a name with spaces, typed quoted")
+            << QStringList{"take", "--reference", "'Scr"} << QStringList{"(filenames)", screenshot};
+        QTest::newRow("the options of show") << QStringList{"show", "--q"} << QStringList{"--quiet"};
+        QTest::newRow("the options of undo")
+            << QStringList{"undo", "-"} << QStringList{"--no-journal", "--quiet", "-q"};
+        QTest::newRow("history takes no paths") << QStringList{"history", ""} << QStringList();
+    }
+
+    void completion()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, offered);
+        if (IsWindows())
+            QSKIP("the completion is for bash on Linux");
+        const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+        if (bash.isEmpty())
+            QSKIP("no bash here");
+        makeFile("Screenshot 2023-01-01 at 12.00.00.png");
+
+        // Outside an interactive completion compopt has nothing to set: a stand-in notes the call.
+        const QString script = QStringLiteral(R"sh(compopt() { [[ "$*" == "-o filenames" ]] && echo "(filenames)"; }
+source "$1"; shift
+COMP_WORDS=(kronel-cli "$@"); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
+_kronel_cli
+printf '%s\n' "${COMPREPLY[@]}")sh");
+        QProcess p;
+        p.setWorkingDirectory(m_dir->path());
+        p.start(bash, QStringList{"-c", script, "bash", QStringLiteral(KRONEL_COMPLETION_FILE)} + words);
+        QVERIFY(p.waitForFinished(60'000));
+        QCOMPARE(p.exitCode(), 0);
+        QStringList replies = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        replies.sort();
+        offered.sort();
+        QCOMPARE(replies, offered);
     }
 
     void helpAndVersion()
