@@ -114,8 +114,7 @@ int RunHistoryCommand(const CliOptions& options)
                 const qint64 ms = j.header.startMs;
                 b.append(",\"time\":\"");
                 AppendStampIso(b, StampTime{ms / 1000 - (ms % 1000 < 0 ? 1 : 0), 0}, &ProgramOffsets());
-                b.append('"');
-                b.append(',');
+                b.append("\",");
                 QByteArray folder;
                 AppendJsonPath(folder, j.header.folder);
                 b.append(folder.replace("\"path", "\"folder"));
