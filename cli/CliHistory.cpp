@@ -6,9 +6,6 @@
 #include "journal/RunLock.h"
 #include "journal/Undo.h"
 
-#include <QDateTime>
-#include <QTimeZone>
-
 namespace Kronel::Cli {
 
 namespace {
@@ -16,6 +13,30 @@ namespace {
 QByteArray CountText(bool known, qint64 n)
 {
     return known ? QByteArray::number(n) : QByteArray("–");
+}
+
+// The state for scripts: a keyword that stays as it is whatever language the texts are in.
+QByteArray StateKeyword(RunSummary::State state)
+{
+    switch (state) {
+    case RunSummary::Finished:
+        return "finished";
+    case RunSummary::Undone:
+        return "undone";
+    case RunSummary::Cancelled:
+        return "cancelled";
+    case RunSummary::Crashed:
+        return "crashed";
+    case RunSummary::Damaged:
+        return "damaged";
+    case RunSummary::Running:
+        return "running";
+    case RunSummary::NewerVersion:
+        return "newer_version";
+    case RunSummary::PartlyUndone:
+        return "partly_undone";
+    }
+    return "unknown";
 }
 
 QString RunningText(const RunSummary& run)
@@ -89,11 +110,11 @@ int RunHistoryCommand(const CliOptions& options)
             b.append("{\"number\":" + QByteArray::number(number) + ",\"id\":");
             AppendJsonString(b, run.id);
             if (j.hasHeader) {
-                b.append(",\"time\":");
-                AppendJsonString(b, QDateTime::fromMSecsSinceEpoch(j.header.startMs, QTimeZone::utc())
-                                        .toLocalTime()
-                                        .toString(Qt::ISODate));
-                b.append(',');
+                // Local time with its offset, as the stamps of show --json.
+                const qint64 ms = j.header.startMs;
+                b.append(",\"time\":\"");
+                AppendStampIso(b, StampTime{ms / 1000 - (ms % 1000 < 0 ? 1 : 0), 0}, &ProgramOffsets());
+                b.append("\",");
                 QByteArray folder;
                 AppendJsonPath(folder, j.header.folder);
                 b.append(folder.replace("\"path", "\"folder"));
@@ -106,7 +127,7 @@ int RunHistoryCommand(const CliOptions& options)
                          ",\"failed\":" + QByteArray::number(counts.failed) +
                          ",\"not_reached\":" + QByteArray::number(counts.notReached));
             }
-            b.append(",\"state\":");
+            b.append(",\"state\":\"" + StateKeyword(run.state) + "\",\"state_text\":");
             AppendJsonString(b, RunStateText(run.state));
             b.append("}\n");
         } else {

@@ -397,15 +397,12 @@ QString UsageText()
         "  kronel-cli show [-r [--cross-mounts]] [--json] PFAD...\n"
         "  kronel-cli undo [LAUF]\n"
         "  kronel-cli history [--json]\n"
-        "  kronel-cli --help | --version\n"
-        "Mehr dazu: kronel-cli --help");
+        "  kronel-cli --help | --version");
 }
 
 QString HelpText()
 {
-    QString usage = UsageText();
-    usage.truncate(usage.lastIndexOf(u'\n'));
-    return usage +
+    return UsageText() +
            QStringLiteral(
                "\n\n"
                "Ändert die Zeitstempel von Dateien und Ordnern: auf ein Datum (set), um eine Spanne "

@@ -46,7 +46,7 @@ struct CliOptions
 // Fills `out`; an empty result means the command line is accepted, otherwise it is the message.
 QString ParseArguments(const QList<QByteArray>& args, CliOptions& out);
 
-// The short text that follows a usage error, and the full one of --help.
+// The lines of each command's form, and the full text of --help that begins with them.
 QString UsageText();
 QString HelpText();
 

@@ -1,5 +1,6 @@
 #include "cli/CliText.h"
 
+#include "cli/Terminal.h"
 #include "filetime/StampText.h"
 
 namespace Kronel::Cli {
@@ -89,6 +90,12 @@ void AppendShownPath(QByteArray& out, const QByteArray& path)
     const qsizetype size = path.size();
     for (qsizetype i = 0; i < size;) {
         const unsigned char c = p[i];
+        // A backslash of a name is doubled, so that \n always stands for a newline.
+        if (c == '\\' && !IsPathSeparator('\\')) {
+            out.append("\\\\");
+            ++i;
+            continue;
+        }
         if (c >= 0x20 && c < 0x7f) {
             out.append(char(c));
             ++i;

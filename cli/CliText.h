@@ -14,8 +14,9 @@ namespace Kronel::Cli {
 bool IsValidUtf8(const QByteArray& bytes);
 
 // The path for a reader: valid UTF-8 as it is, control characters as \n, \t, \r or \xNN (those of
-// U+0080..U+009F as both their bytes) and bytes that are no UTF-8 as \xNN. Exact bytes are what -0
-// and the JSON field "path_base64" are for.
+// U+0080..U+009F as both their bytes), bytes that are no UTF-8 as \xNN, and a backslash that can be
+// part of a name (not on Windows, where it separates folders) as \\. Exact bytes are what -0 and
+// the JSON field "path_base64" are for.
 void AppendShownPath(QByteArray& out, const QByteArray& path);
 QByteArray ShownPath(const QByteArray& path);
 

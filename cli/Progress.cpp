@@ -17,8 +17,10 @@ constexpr qint64 RedrawMs = 100;
 Progress::Progress(bool quiet) : m_enabled(!quiet && StandardErrorIsTerminal())
 {
     m_started.start();
-    if (m_enabled)
+    if (m_enabled) {
         m_columns = TerminalColumns();
+        WatchTerminalSize();
+    }
 }
 
 bool Progress::Due()
@@ -26,15 +28,31 @@ bool Progress::Due()
     if (!m_enabled)
         return false;
     const qint64 now = m_started.elapsed();
+    // A bar of the old width would wrap: drawn anew at once.
+    if (TerminalResized()) {
+        m_columns = TerminalColumns();
+        if (m_shown) {
+            m_lastDraw = now;
+            return true;
+        }
+    }
     if (now < DelayMs || (m_shown && now - m_lastDraw < RedrawMs))
         return false;
     m_lastDraw = now;
     return true;
 }
 
-void Progress::Draw(const QByteArray& line)
+int Progress::Room() const
 {
-    QByteArray text = '\r' + line;
+    // The last column stays free: a character there moves many terminals on to the next line.
+    return qMax(0, m_columns - 1);
+}
+
+void Progress::Draw(const QString& line)
+{
+    // Blanks to the end cover what a longer line before left.
+    const QString fitted = line.left(Room()).leftJustified(Room());
+    const QByteArray text = '\r' + fitted.toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
     std::fflush(stderr);
     m_shown = true;
@@ -42,18 +60,28 @@ void Progress::Draw(const QByteArray& line)
 
 bool Progress::Found(int found)
 {
-    if (Due())
-        Draw(QString::number(found).toUtf8() + " Einträge gefunden");
+    if (Due()) {
+        const QString full = QStringLiteral("%1 Einträge gefunden").arg(found);
+        Draw(full.size() <= Room() ? full : QString::number(found));
+    }
     return !InterruptRequested();
 }
 
 bool Progress::Step(int done, int total)
 {
     if (Due()) {
-        const QByteArray count = ' ' + QByteArray::number(done) + " von " + QByteArray::number(total);
-        const int width = qMax(10, m_columns - int(count.size()) - 3);
-        const int filled = total > 0 ? int(qint64(width) * done / total) : width;
-        Draw('[' + QByteArray(filled, '#') + QByteArray(width - filled, '.') + ']' + count);
+        // The bar where there is room for one, else the count alone, else the share.
+        const QString count = QStringLiteral("%1 von %2").arg(done).arg(total);
+        const int width = Room() - int(count.size()) - 3;
+        const int percent = total > 0 ? int(qint64(done) * 100 / total) : 100;
+        if (width >= 4) {
+            const int filled = total > 0 ? int(qint64(width) * done / total) : width;
+            Draw(u'[' + QString(filled, u'#') + QString(width - filled, u'.') + QStringLiteral("] ") + count);
+        } else if (count.size() <= Room()) {
+            Draw(count);
+        } else {
+            Draw(QStringLiteral("%1 %").arg(percent));
+        }
     }
     return !InterruptRequested();
 }
@@ -62,7 +90,7 @@ void Progress::Clear()
 {
     if (!m_shown)
         return;
-    const QByteArray blank = '\r' + QByteArray(m_columns - 1, ' ') + '\r';
+    const QByteArray blank = '\r' + QByteArray(Room(), ' ') + '\r';
     std::fwrite(blank.constData(), 1, size_t(blank.size()), stderr);
     std::fflush(stderr);
     m_shown = false;

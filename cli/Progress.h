@@ -2,6 +2,7 @@
 // The progress bar of a long run on standard error, and the Ctrl+C that stops it.
 
 #include <QElapsedTimer>
+#include <QString>
 
 namespace Kronel::Cli {
 
@@ -21,7 +22,10 @@ class Progress
 
   private:
     bool Due();
-    void Draw(const QByteArray& line);
+    // Columns a line may take.
+    int Room() const;
+    // The line cut to the terminal's width, over the one before.
+    void Draw(const QString& line);
 
     bool m_enabled = false;
     bool m_shown = false;

@@ -29,6 +29,11 @@ QByteArray ReadStandardInput();
 bool StandardErrorIsTerminal();
 // Columns of the terminal on standard error; 80 when unknown.
 int TerminalColumns();
+// From now on a change of the terminal's size is noted (SIGWINCH on Unix; on Windows the console's
+// width is looked at now and then).
+void WatchTerminalSize();
+// Whether the terminal's size may have changed since the last call.
+bool TerminalResized();
 
 // From now on the first Ctrl+C only asks the run to stop after the current entry; a second one
 // ends the program as usual (the journal keeps what was written).

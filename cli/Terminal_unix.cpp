@@ -17,6 +17,13 @@ void OnInterrupt(int)
     std::signal(SIGINT, SIG_DFL);
 }
 
+volatile std::sig_atomic_t resized = 0;
+
+void OnResize(int)
+{
+    resized = 1;
+}
+
 } // namespace
 
 QList<QByteArray> ProgramArguments(int argc, char** argv)
@@ -78,6 +85,23 @@ int TerminalColumns()
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
         return ws.ws_col;
     return 80;
+}
+
+void WatchTerminalSize()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnResize;
+    action.sa_flags = SA_RESTART; // reads and writes go on as if nothing happened
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+bool TerminalResized()
+{
+    if (!resized)
+        return false;
+    resized = 0;
+    return true;
 }
 
 void CatchInterrupt()

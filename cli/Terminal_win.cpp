@@ -124,6 +124,34 @@ int TerminalColumns()
     return 80;
 }
 
+namespace {
+
+// A console program gets no signal when its window changes size: the width is compared now and
+// then instead, not on every entry of a run.
+int watchedColumns = 0;
+ULONGLONG lastLook = 0;
+
+} // namespace
+
+void WatchTerminalSize()
+{
+    watchedColumns = TerminalColumns();
+    lastLook = GetTickCount64();
+}
+
+bool TerminalResized()
+{
+    const ULONGLONG now = GetTickCount64();
+    if (watchedColumns == 0 || now - lastLook < 200)
+        return false;
+    lastLook = now;
+    const int columns = TerminalColumns();
+    if (columns == watchedColumns)
+        return false;
+    watchedColumns = columns;
+    return true;
+}
+
 void CatchInterrupt()
 {
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);

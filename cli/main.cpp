@@ -8,13 +8,28 @@
 
 using namespace Kronel::Cli;
 
+namespace {
+
+// The window's checks write a message as paragraphs, the last one at times without a stop: on a
+// terminal it is one sentence after the other on one line.
+QString OneLine(const QString& message)
+{
+    QString line = message.simplified();
+    if (!line.endsWith(u'.'))
+        line += u'.';
+    return line;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     UseBinaryOutput();
     CliOptions options;
     if (const QString message = ParseArguments(ProgramArguments(argc, argv), options); !message.isEmpty()) {
-        PrintError(message);
-        PrintLine(UsageText().toUtf8());
+        // The reason and where to read on; the whole usage would push the reason out of sight.
+        PrintError(OneLine(message));
+        PrintLine("Hilfe: kronel-cli --help");
         return ExitUsage;
     }
     switch (options.command) {

@@ -18,13 +18,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <optional>
 #ifndef Q_OS_WIN
 #include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -286,8 +292,13 @@ class TestCli : public QObject
         const Result r = run(args);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(message), r.err.constData());
+        // A refusal is the reason on one line, ended by a stop, and where to read on.
         if (exitCode == 2)
-            QVERIFY2(r.err.contains("Aufruf:"), r.err.constData());
+            QVERIFY2(
+                QRegularExpression(QStringLiteral("\\Akronel-cli: [^\n]+\\.\nHilfe: kronel-cli --help\n\\z"))
+                    .match(QString::fromUtf8(r.err))
+                    .hasMatch(),
+                r.err.constData());
         QCOMPARE(writeOf(path(file)), write);
         QCOMPARE(accessOf(path(file)), access);
         // A refused command leaves no run behind.
@@ -333,7 +344,10 @@ class TestCli : public QObject
             << QByteArray("kaputt\xff\xfe.txt") << QByteArray("kaputt\\xff\\xfe.txt");
         QTest::newRow("blanks at the ends") << QByteArray(" rand .txt ") << QByteArray(" rand .txt ");
         QTest::newRow("umlaut") << QByteArray("Grüße.txt") << QByteArray("Grüße.txt");
-        QTest::newRow("backslash") << QByteArray("halb\\halb.txt") << QByteArray("halb\\halb.txt");
+        // The backslash itself escaped, or this name would read like the one with a newline.
+        QTest::newRow("backslash") << QByteArray("halb\\halb.txt") << QByteArray("halb\\\\halb.txt");
+        QTest::newRow("backslash and n")
+            << QByteArray("zeile\\nzwei.txt") << QByteArray("zeile\\\\nzwei.txt");
         // U+009B, which a terminal takes as ESC [: a name could clear the screen.
         QTest::newRow("C1 control character") << QByteArray("csi\xc2\x9b"
                                                             "2J.txt")
@@ -729,23 +743,28 @@ class TestCli : public QObject
     {
         QTest::addColumn<QString>("end");
         QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("state");     // for scripts
+        QTest::addColumn<QString>("stateText"); // for people
         QTest::addColumn<QList<int>>("counts"); // entries, changed, failed, not reached
         QTest::addColumn<QByteArray>("line");
 
         const QStringList three{"a.txt", "fehlt.txt", "b.txt"};
         QTest::newRow("one entry")
-            << "tool" << QStringList{"a.txt"} << "abgeschlossen" << QList<int>{1, 1, 0, 0}
+            << "tool" << QStringList{"a.txt"} << "finished"
+            << "abgeschlossen" << QList<int>{1, 1, 0, 0}
             << QByteArray("  1 Eintrag: 1 geändert, 0 fehlgeschlagen, 0 nicht erreicht  abgeschlossen\n");
         QTest::newRow("a missing entry")
-            << "tool" << QStringList{"a.txt", "fehlt.txt"} << "abgeschlossen" << QList<int>{2, 1, 1, 0}
+            << "tool" << QStringList{"a.txt", "fehlt.txt"} << "finished"
+            << "abgeschlossen" << QList<int>{2, 1, 1, 0}
             << QByteArray("  2 Einträge: 1 geändert, 1 fehlgeschlagen, 0 nicht erreicht  abgeschlossen\n");
         QTest::newRow("cancelled")
-            << "cancelled" << three << "abgebrochen" << QList<int>{3, 1, 0, 2}
+            << "cancelled" << three << "cancelled"
+            << "abgebrochen" << QList<int>{3, 1, 0, 2}
             << QByteArray("  3 Einträge: 1 geändert, 0 fehlgeschlagen, 2 nicht erreicht  abgebrochen\n");
         // Both entries journaled may have been written; the one never journaled was not reached.
         QTest::newRow("crashed")
-            << "crashed" << three << "abgestürzt" << QList<int>{3, 2, 0, 1}
+            << "crashed" << three << "crashed"
+            << "abgestürzt" << QList<int>{3, 2, 0, 1}
             << QByteArray("  3 Einträge: 2 geändert, 0 fehlgeschlagen, 1 nicht erreicht  abgestürzt\n");
     }
 
@@ -880,6 +899,7 @@ class TestCli : public QObject
         QFETCH(QString, end);
         QFETCH(QStringList, names);
         QFETCH(QString, state);
+        QFETCH(QString, stateText);
         QFETCH(QList<int>, counts);
         QFETCH(QByteArray, line);
 
@@ -927,10 +947,165 @@ class TestCli : public QObject
         QCOMPARE(o.value(QStringLiteral("failed")).toInt(), counts[2]);
         QCOMPARE(o.value(QStringLiteral("not_reached")).toInt(), counts[3]);
         QCOMPARE(o.value(QStringLiteral("state")).toString(), state);
+        QCOMPARE(o.value(QStringLiteral("state_text")).toString(), stateText);
+        // The start as the stamps are written: local time with its offset, the same moment as the run's.
+        const QString time = o.value(QStringLiteral("time")).toString();
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("\\A\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d\\z"))
+                     .match(time)
+                     .hasMatch(),
+                 qPrintable(time));
+        const qint64 startMs = Kronel::ListRuns(historyFolder()).first().journal.header.startMs;
+        QCOMPARE(QDateTime::fromString(time, Qt::ISODate).toSecsSinceEpoch(), startMs / 1000);
 
         const Result text = run({QStringLiteral("history")});
         QCOMPARE(text.exitCode, 0);
         QVERIFY2(text.out.endsWith(line), text.out.constData());
+    }
+
+    // The completion bash offers: a name as one word whatever it holds, and the options of the
+    // command given. "(filenames)" marks a reply that bash quotes and completes as file names.
+    void completion_data()
+    {
+        QTest::addColumn<QStringList>("words"); // after kronel-cli; the last one is being completed
+        QTest::addColumn<QStringList>("offered");
+
+        const QString screenshot = QStringLiteral("Screenshot 2023-01-01 at 12.00.00.png");
+        QTest::newRow("a name with spaces")
+            << QStringList{"show", "Scr"} << QStringList{"(filenames)", screenshot};
+        QTest::newRow("a name with spaces, typed escaped")
+            << QStringList{"set", "-m", "Screenshot\\ 2023"} << QStringList{"(filenames)", screenshot};
+        QTest::newRow("a name with spaces, typed quoted")
+            << QStringList{"take", "--reference", "'Scr"} << QStringList{"(filenames)", screenshot};
+        QTest::newRow("the options of show") << QStringList{"show", "--q"} << QStringList{"--quiet"};
+        QTest::newRow("the options of undo")
+            << QStringList{"undo", "-"} << QStringList{"--no-journal", "--quiet", "-q"};
+        QTest::newRow("history takes no paths") << QStringList{"history", ""} << QStringList();
+    }
+
+    void completion()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, offered);
+        if (IsWindows())
+            QSKIP("the completion is for bash on Linux");
+        const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+        if (bash.isEmpty())
+            QSKIP("no bash here");
+        makeFile("Screenshot 2023-01-01 at 12.00.00.png");
+
+        // Outside an interactive completion compopt has nothing to set: a stand-in notes the call.
+        const QString script =
+            QStringLiteral(R"sh(compopt() { [[ "$*" == "-o filenames" ]] && echo "(filenames)"; }
+source "$1"; shift
+COMP_WORDS=(kronel-cli "$@"); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
+_kronel_cli
+printf '%s\n' "${COMPREPLY[@]}")sh");
+        QProcess p;
+        p.setWorkingDirectory(m_dir->path());
+        p.start(bash, QStringList{"-c", script, "bash", QStringLiteral(KRONEL_COMPLETION_FILE)} + words);
+        QVERIFY(p.waitForFinished(60'000));
+        QCOMPARE(p.exitCode(), 0);
+        QStringList replies = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        replies.sort();
+        offered.sort();
+        QCOMPARE(replies, offered);
+    }
+
+    // The progress bar on a terminal stays within its width, also when the terminal is made
+    // narrower during the run: a line that wraps would leave a line behind on every redraw.
+    void progressFitsTheTerminal_data()
+    {
+        QTest::addColumn<int>("columns");    // of the terminal as the run starts
+        QTest::addColumn<int>("narrowedTo"); // while the run is held; 0: left as it is
+        QTest::newRow("24 columns") << 24 << 0;
+        QTest::newRow("narrower than the count") << 12 << 0;
+        QTest::newRow("narrowed during the run") << 80 << 24;
+    }
+
+    void progressFitsTheTerminal()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, narrowedTo);
+#ifdef Q_OS_WIN
+        QSKIP("the terminal here is a Unix pseudo terminal");
+#else
+        // Standard error on a pseudo terminal of that size; standard output into a pipe read only
+        // once the run waits on it, so that the run is still going when the bar is due.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        const auto closeMaster = qScopeGuard([master] { ::close(master); });
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(terminal >= 0);
+        const auto closeTerminal = qScopeGuard([terminal] { ::close(terminal); });
+        termios mode;
+        QVERIFY(::tcgetattr(terminal, &mode) == 0);
+        ::cfmakeraw(&mode);
+        QVERIFY(::tcsetattr(terminal, TCSANOW, &mode) == 0);
+        const auto resize = [terminal](int width) {
+            winsize size = {};
+            size.ws_row = 24;
+            size.ws_col = ushort(width);
+            return ::ioctl(terminal, TIOCSWINSZ, &size) == 0;
+        };
+        QVERIFY(resize(columns));
+        int held[2];
+        QVERIFY(::pipe2(held, O_CLOEXEC) == 0);
+        const auto closeHeld = qScopeGuard([&held] { ::close(held[0]); });
+
+        QProcess p;
+        p.setChildProcessModifier([terminal, out = held[1]] {
+            ::dup2(terminal, STDERR_FILENO);
+            ::dup2(out, STDOUT_FILENO);
+        });
+        QByteArray input;
+        for (int i = 0; i < 2000; ++i)
+            input += QByteArray("a.txt") + '\0';
+        start(p, {"set", "-n", "--json", "24.12.2023", "18:30:00", "-0", "-"});
+        QVERIFY(p.waitForStarted());
+        ::close(held[1]);
+        p.write(input);
+        p.closeWriteChannel();
+
+        // Held once the pipe is full; the bar shows after half a second.
+        const int capacity = ::fcntl(held[0], F_GETPIPE_SZ);
+        QVERIFY(capacity > 0);
+        int queued = 0;
+        while (queued < capacity && p.state() == QProcess::Running) {
+            p.waitForFinished(20);
+            QVERIFY(::ioctl(held[0], FIONREAD, &queued) == 0);
+        }
+        QCOMPARE(p.state(), QProcess::Running);
+        QTest::qWait(600);
+        const auto drain = [](int fd) {
+            QByteArray bytes;
+            char buffer[65536];
+            ssize_t n;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+                bytes.append(buffer, n);
+            return bytes;
+        };
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        drain(master); // nothing yet, or a bar at the width before
+        if (narrowedTo > 0) {
+            QVERIFY(resize(narrowedTo));
+            ::kill(pid_t(p.processId()), SIGWINCH);
+            columns = narrowedTo;
+        }
+        drain(held[0]);
+        QVERIFY(p.waitForFinished(60'000));
+        QCOMPARE(p.exitCode(), 0);
+
+        const QByteArray shown = drain(master);
+        bool drawn = false;
+        for (const QByteArray& line : shown.split('\r')) {
+            QVERIFY2(!line.contains('\n'), shown.constData());
+            QVERIFY2(QString::fromUtf8(line).size() < columns, shown.constData());
+            drawn = drawn || !line.trimmed().isEmpty();
+        }
+        QVERIFY2(drawn, shown.constData());
+#endif
     }
 
     void helpAndVersion()
