@@ -6,6 +6,7 @@
 #include "settings/VersionInfo.h"
 #include "ui_KronelInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -13,12 +14,26 @@
 #include <QScreen>
 #include <QTextCursor>
 
+#ifndef KRONEL_LICENSEDIR
+#define KRONEL_LICENSEDIR ""
+#endif
+
 namespace {
 const QColor kBackground(224, 153, 24);
 }
 
 const QString TfrmInfo::Website = QStringLiteral("www.telvar.example");
 const QString TfrmInfo::Email = QStringLiteral("kronel@telvar.example");
+
+QString TfrmInfo::LicenseFolder()
+{
+    // The Windows package carries its licences beside the program; elsewhere they are where
+    // `cmake --install` puts the documentation.
+    const QString installed = QStringLiteral(KRONEL_LICENSEDIR);
+    if (installed.isEmpty())
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/LICENSES");
+    return installed;
+}
 
 TfrmInfo::TfrmInfo(TfrmKronelMain* mainWindow, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), ui(new Ui::TfrmInfo),
@@ -172,9 +187,14 @@ QString TfrmInfo::legalNotice(const QString& productName, const QString& version
             "gespeichert, in der Konfiguration des angemeldeten Benutzers.")
             .arg(productName, QDir::toNativeSeparators(Kronel::HistoryFolder()),
                  QString::number(Kronel::HistoryMaxRuns), QString::number(Kronel::HistoryMaxBytes >> 20)),
-        QStringLiteral(
-            "Dieses Programm verwendet die Qt-Bibliotheken, die unter der GNU Lesser General Public "
-            "License Version 3 stehen."),
+        QStringLiteral("%1 ist freie Software: Sie können es unter den Bedingungen der GNU General Public "
+                       "License, wie von der Free Software Foundation veröffentlicht, weitergeben und verändern, "
+                       "entweder nach Version 3 der Lizenz oder (nach Ihrer Wahl) jeder späteren Version.")
+            .arg(productName),
+        QStringLiteral("Dieses Programm verwendet die Qt-Bibliotheken, die unter der GNU Lesser General Public "
+                       "License Version 3 stehen. Den Lizenztext von %1 und die Lizenzen der Bibliotheken, "
+                       "die es verwendet, finden Sie im Ordner „%2“.")
+            .arg(productName, QDir::toNativeSeparators(LicenseFolder())),
         QStringLiteral("Kontakt: %1\nWeb: %2\nE-Mail: %3").arg(companyName, Website, Email).trimmed(),
     };
     return paragraphs.join(QStringLiteral("\n\n"));
