@@ -18,8 +18,6 @@ rm -rf "$BUILD/package" "$ZIP"
 mkdir -p "$STAGE"/{platforms,styles,iconengines,imageformats,translations,Hilfe,LICENSES}
 
 cp "$BUILD/app/kronel.exe" "$BUILD/cli/kronel-cli.exe" "$STAGE/"
-# The build keeps its debug information; the package does not need it.
-x86_64-w64-mingw32-strip --strip-debug "$STAGE"/*.exe
 
 for m in Core Gui Widgets Svg; do
   cp "$QT/bin/Qt6$m.dll" "$STAGE/"
@@ -40,8 +38,9 @@ for f in resources/licenses/*.txt; do
   # Notepad before Windows 10 1809 shows a bare LF as nothing.
   sed 's/\r*$/\r/' "$f" >"$STAGE/LICENSES/$(basename "$f")"
 done
-# Debug information makes up most of the mingw run-time (libstdc++ alone: 19 of 24 MB).
-x86_64-w64-mingw32-strip --strip-debug "$STAGE"/*.dll "$STAGE"/*/*.dll
+# The build and the cross Qt keep their debug information and symbol tables; the package needs neither
+# (libstdc++ alone: 24 MB, 2 MB stripped). Exports, which the loader and Qt's plugin loader use, stay.
+x86_64-w64-mingw32-strip --strip-all "$STAGE"/*.exe "$STAGE"/*.dll "$STAGE"/*/*.dll
 printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$STAGE/qt.conf"
 
 # Every DLL that a packed file imports must be packed or be part of Windows, and every DLL beside the
