@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QtEndian>
-
 #include <cstdio>
 
 namespace {

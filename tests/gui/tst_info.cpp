@@ -274,7 +274,8 @@ void TstInfo::legalNoticeTells_data()
     // The package's LICENSES folder, wherever the zip was unpacked.
     QTest::newRow("licences beside the program")
         << QStringLiteral("„") +
-               QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/LICENSES")) +
+               QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
+                                        QStringLiteral("/LICENSES")) +
                QStringLiteral("“")
         << true;
 #endif
