@@ -6,12 +6,19 @@
 #include "settings/VersionInfo.h"
 #include "ui_KronelInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTextCursor>
+
+#ifndef KRONEL_LICENSEDIR
+#define KRONEL_LICENSEDIR ""
+#define KRONEL_LICENSE_SUBDIR ""
+#endif
 
 namespace {
 const QColor kBackground(224, 153, 24);
@@ -19,6 +26,20 @@ const QColor kBackground(224, 153, 24);
 
 const QString TfrmInfo::Website = QStringLiteral("www.telvar.example");
 const QString TfrmInfo::Email = QStringLiteral("kronel@telvar.example");
+
+QString TfrmInfo::LicenseFolder()
+{
+    const QString program = QCoreApplication::applicationDirPath();
+    const QString below = QStringLiteral(KRONEL_LICENSE_SUBDIR);
+    // The Windows package carries its licences beside the program.
+    if (below.isEmpty())
+        return program + QStringLiteral("/LICENSES");
+    // An installed program finds them beside its own prefix, whichever `cmake --install` was given.
+    const QString installed = QDir::cleanPath(program + QStringLiteral("/../") + below);
+    if (QFileInfo::exists(installed))
+        return installed;
+    return QStringLiteral(KRONEL_LICENSEDIR);
+}
 
 TfrmInfo::TfrmInfo(TfrmKronelMain* mainWindow, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), ui(new Ui::TfrmInfo),
@@ -173,8 +194,15 @@ QString TfrmInfo::legalNotice(const QString& productName, const QString& version
             .arg(productName, QDir::toNativeSeparators(Kronel::HistoryFolder()),
                  QString::number(Kronel::HistoryMaxRuns), QString::number(Kronel::HistoryMaxBytes >> 20)),
         QStringLiteral(
+            "%1 ist freie Software: Sie können es unter den Bedingungen der GNU General Public "
+            "License, wie von der Free Software Foundation veröffentlicht, weitergeben und verändern, "
+            "entweder nach Version 3 der Lizenz oder (nach Ihrer Wahl) jeder späteren Version.")
+            .arg(productName),
+        QStringLiteral(
             "Dieses Programm verwendet die Qt-Bibliotheken, die unter der GNU Lesser General Public "
-            "License Version 3 stehen."),
+            "License Version 3 stehen. Den Lizenztext von %1 und die Lizenzen der Bibliotheken, "
+            "die es verwendet, finden Sie im Ordner „%2“.")
+            .arg(productName, QDir::toNativeSeparators(LicenseFolder())),
         QStringLiteral("Kontakt: %1\nWeb: %2\nE-Mail: %3").arg(companyName, Website, Email).trimmed(),
     };
     return paragraphs.join(QStringLiteral("\n\n"));

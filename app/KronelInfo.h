@@ -25,6 +25,8 @@ class TfrmInfo : public QDialog
     // Publisher contact shown in the label and the legal notice.
     static const QString Website;
     static const QString Email;
+    // Where Kronel's licence and those of the libraries it uses are.
+    static QString LicenseFolder();
 
   protected:
     void showEvent(QShowEvent* e) override;

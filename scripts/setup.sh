@@ -24,6 +24,7 @@ if ((${#kronel_missing[@]})); then
   echo "Installing missing packages: ${kronel_missing[*]}"
   SUDO=""
   if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${kronel_missing[@]}"
+  # Another apt-get (an unattended upgrade, a second set-up) may hold the dpkg lock: wait for it.
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${kronel_missing[@]}"
 fi

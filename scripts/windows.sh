@@ -52,7 +52,7 @@ fi
 
 # --- packages -------------------------------------------------------------------------------------------
 WIN_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 ninja-build cmake zip unzip
-              qt6-translations-l10n qt6-base-dev-tools xz-utils)
+              qt6-translations-l10n qt6-base-dev-tools xz-utils g++ pkg-config qt6-svg-dev)
 missing=()
 for p in "${WIN_PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -61,8 +61,9 @@ if ((${#missing[@]})); then
   say "installing ${missing[*]}"
   SUDO=""
   [[ $(id -u) -ne 0 ]] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another apt-get (an unattended upgrade, a second set-up) may hold the dpkg lock: wait for it.
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 mkdir -p "$BUILD"
@@ -114,6 +115,17 @@ mv "$WRAPPER.new" "$WRAPPER"
 if [[ -z ${CMAKE_CXX_COMPILER_LAUNCHER:-} ]] && command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 fi
+# The program icon: the SVG rendered by the host's Qt Svg into an .ico, which the resource script takes.
+ICON=$BUILD/kronel.ico
+if [[ ! -s $ICON || resources/icons/kronel.svg -nt $ICON || resources/windows/svg-to-ico.cpp -nt $ICON ]]; then
+  say "rendering the program icon"
+  # shellcheck disable=SC2046 # pkg-config's flags are words
+  g++ -std=c++20 -fPIC -O1 resources/windows/svg-to-ico.cpp -o "$BUILD/svg-to-ico" \
+    $(pkg-config --cflags --libs Qt6Svg Qt6Gui)
+  QT_QPA_PLATFORM=offscreen "$BUILD/svg-to-ico" resources/icons/kronel.svg "$ICON.new" 2>/dev/null
+  mv "$ICON.new" "$ICON"
+fi
+
 say "configuring $BUILD"
 # A build folder configured against another Qt (moved or rebuilt) starts afresh.
 if [[ -f $BUILD/CMakeCache.txt ]] && ! grep -Eq "^CMAKE_TOOLCHAIN_FILE:.*=$QT_PREFIX/(bin/\.\./)?lib/cmake/Qt6/qt.toolchain.cmake$" "$BUILD/CMakeCache.txt"; then
@@ -124,6 +136,7 @@ fi
 "$QT_PREFIX/bin/qt-cmake" -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$QT_PREFIX/mingw-w64-toolchain.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$WRAPPER" -DKRONEL_WITH_EXIV2=OFF -UKRONEL_COMPONENTS \
+  -DKRONEL_WINDOWS_ICON="$ICON" \
   ${KRONEL_WIN_CMAKE_ARGS:-} >"$BUILD/configure.log" || { cat "$BUILD/configure.log"; exit 1; }
 
 say "building (log: $BUILD/build.log)"

@@ -37,8 +37,8 @@ class TstInfo : public QObject
     void programInfoShownTwice();
     void lizenzinfoAndOk_data();
     void lizenzinfoAndOk();
-    void privacyNoticeTellsOfTheHistory_data();
-    void privacyNoticeTellsOfTheHistory();
+    void legalNoticeTells_data();
+    void legalNoticeTells();
     void bannerShownAtControlSize();
 
     void resampleSize_data();
@@ -248,7 +248,7 @@ void TstInfo::lizenzinfoAndOk()
     });
 }
 
-void TstInfo::privacyNoticeTellsOfTheHistory_data()
+void TstInfo::legalNoticeTells_data()
 {
     QTest::addColumn<QString>("words");
     QTest::addColumn<bool>("present");
@@ -260,9 +260,28 @@ void TstInfo::privacyNoticeTellsOfTheHistory_data()
     QTest::newRow("what it holds") << QStringLiteral("mit ihren Pfaden und ihren Zeitstempeln") << true;
     QTest::newRow("how to delete it") << QStringLiteral("löschen Sie diesen Ordner") << true;
     QTest::newRow("no claim of keeping nothing") << QStringLiteral("kein Protokoll") << false;
+    QTest::newRow("free software, GPL 3 or later")
+        << QStringLiteral("ist freie Software: Sie können es unter den Bedingungen der GNU General Public "
+                          "License, wie von der Free Software Foundation veröffentlicht, weitergeben und "
+                          "verändern, entweder nach Version 3 der Lizenz oder (nach Ihrer Wahl) jeder "
+                          "späteren Version.")
+        << true;
+    QTest::newRow("where the licences are")
+        << QStringLiteral("Lizenzen der Bibliotheken, die es verwendet, finden Sie im Ordner „") +
+               QDir::toNativeSeparators(TfrmInfo::LicenseFolder()) + QStringLiteral("“")
+        << true;
+#ifdef Q_OS_WIN
+    // The package's LICENSES folder, wherever the zip was unpacked.
+    QTest::newRow("licences beside the program")
+        << QStringLiteral("„") +
+               QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
+                                        QStringLiteral("/LICENSES")) +
+               QStringLiteral("“")
+        << true;
+#endif
 }
 
-void TstInfo::privacyNoticeTellsOfTheHistory()
+void TstInfo::legalNoticeTells()
 {
     QFETCH(QString, words);
     QFETCH(bool, present);

@@ -51,9 +51,13 @@ exe=$(find "$work/app" -name kronel.exe | head -n 1)
 [ -n "$exe" ] || fail "no kronel.exe in $zip"
 dir=$(dirname "$exe")
 for f in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Svg.dll libstdc++-6.dll libgcc_s_seh-1.dll \
-         libwinpthread-1.dll platforms/qwindows.dll Hilfe/KronelHilfe.html translations/qtbase_de.qm; do
+         libwinpthread-1.dll platforms/qwindows.dll Hilfe/KronelHilfe.html translations/qtbase_de.qm \
+         LICENSES/LIESMICH.txt LICENSES/GPL-3.0.txt LICENSES/LGPL-3.0.txt LICENSES/Qt-Base.txt \
+         LICENSES/GCC-Runtime.txt LICENSES/mingw-w64-winpthreads.txt; do
   [ -f "$dir/$f" ] || fail "$f is not in the package"
 done
+# Small enough to mail and to keep several versions of.
+[ "$(stat -c %s "$zip")" -le $((16 * 1024 * 1024)) ] || fail "$zip is larger than 16 MB"
 
 TZ=Europe/Berlin timeout 300 wineboot -i >/dev/null 2>&1 || fail "wineboot -i failed"
 TZ=Europe/Berlin timeout 120 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
