@@ -1028,6 +1028,8 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
         QFETCH(int, columns);
         QFETCH(int, narrowedTo);
 #ifdef Q_OS_WIN
+        Q_UNUSED(columns);
+        Q_UNUSED(narrowedTo);
         QSKIP("the terminal here is a Unix pseudo terminal");
 #else
         // Standard error on a pseudo terminal of that size; standard output into a pipe read only
