@@ -1,23 +1,14 @@
 #include "journal/DurableFile.h"
+#include "journal/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace Kronel {
-
-namespace {
-
-QString ErrnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-} // namespace
 
 DurableFile::~DurableFile()
 {
@@ -30,7 +21,7 @@ bool DurableFile::Create(const QString& path)
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        m_error = ErrnoText(errno);
+        m_error = LastSystemErrorText();
         return false;
     }
     // Held until closed, which the system does for a run that dies; taken before anyone can
@@ -57,7 +48,7 @@ bool DurableFile::Append(const QByteArray& bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            m_error = ErrnoText(errno);
+            m_error = LastSystemErrorText();
             return false;
         }
         data += n;
@@ -70,7 +61,7 @@ bool DurableFile::Flush()
 {
     while (::fdatasync(int(m_handle)) != 0) {
         if (errno != EINTR) {
-            m_error = ErrnoText(errno);
+            m_error = LastSystemErrorText();
             return false;
         }
     }
@@ -84,7 +75,7 @@ bool DurableFile::Truncate(qint64 size)
         result = ::ftruncate(int(m_handle), off_t(size));
     while (result != 0 && errno == EINTR);
     if (result != 0 || ::lseek(int(m_handle), off_t(size), SEEK_SET) < 0) {
-        m_error = ErrnoText(errno);
+        m_error = LastSystemErrorText();
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "journal/DurableFile.h"
+#include "journal/SystemError.h"
 
 #include <QDir>
 #include <windows.h>
@@ -6,18 +7,6 @@
 namespace Kronel {
 
 namespace {
-
-QString LastErrorText()
-{
-    const DWORD code = GetLastError();
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString result = n ? QString::fromWCharArray(text, int(n)).trimmed() : QString::number(code);
-    LocalFree(text);
-    return result;
-}
 
 HANDLE AsHandle(qintptr h)
 {
@@ -40,7 +29,7 @@ bool DurableFile::Create(const QString& path)
     const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        m_error = LastErrorText();
+        m_error = LastSystemErrorText();
         return false;
     }
     m_handle = reinterpret_cast<qintptr>(h);
@@ -55,7 +44,7 @@ bool DurableFile::Append(const QByteArray& bytes)
         const DWORD chunk = DWORD(qMin<qsizetype>(left, 1 << 30));
         DWORD written = 0;
         if (!WriteFile(AsHandle(m_handle), data, chunk, &written, nullptr)) {
-            m_error = LastErrorText();
+            m_error = LastSystemErrorText();
             return false;
         }
         data += written;
@@ -67,7 +56,7 @@ bool DurableFile::Append(const QByteArray& bytes)
 bool DurableFile::Flush()
 {
     if (!FlushFileBuffers(AsHandle(m_handle))) {
-        m_error = LastErrorText();
+        m_error = LastSystemErrorText();
         return false;
     }
     return true;
@@ -78,7 +67,7 @@ bool DurableFile::Truncate(qint64 size)
     LARGE_INTEGER at;
     at.QuadPart = size;
     if (!SetFilePointerEx(AsHandle(m_handle), at, nullptr, FILE_BEGIN) || !SetEndOfFile(AsHandle(m_handle))) {
-        m_error = LastErrorText();
+        m_error = LastSystemErrorText();
         return false;
     }
     return true;

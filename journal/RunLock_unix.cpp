@@ -1,4 +1,5 @@
 #include "journal/RunLock.h"
+#include "journal/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ RunLock::Result RunLock::TryLock()
     const QByteArray name = QFile::encodeName(m_folder + QLatin1String(LockName));
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = LastSystemErrorText();
         return Unavailable;
     }
     if (!TryFlock(fd, LOCK_EX)) {

@@ -1,4 +1,5 @@
 #include "journal/RunLock.h"
+#include "journal/SystemError.h"
 
 #include <QDir>
 #include <windows.h>
@@ -8,18 +9,6 @@ namespace Kronel {
 namespace {
 
 constexpr char LockName[] = "/kronel.lock";
-
-QString LastErrorText()
-{
-    const DWORD code = GetLastError();
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString result = n ? QString::fromWCharArray(text, int(n)).trimmed() : QString::number(code);
-    LocalFree(text);
-    return result;
-}
 
 std::wstring NativeName(const QString& path)
 {
@@ -55,14 +44,14 @@ RunLock::Result RunLock::TryLock()
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        m_error = LastErrorText();
+        m_error = LastSystemErrorText();
         return Unavailable;
     }
     OVERLAPPED at = {};
     if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
         const DWORD error = GetLastError();
         if (error != ERROR_LOCK_VIOLATION)
-            m_error = LastErrorText();
+            m_error = LastSystemErrorText();
         CloseHandle(h);
         return error == ERROR_LOCK_VIOLATION ? Busy : Unavailable;
     }

@@ -1,0 +1,19 @@
+#include "journal/SystemError.h"
+
+#include <windows.h>
+
+namespace Kronel {
+
+QString LastSystemErrorText()
+{
+    const DWORD code = GetLastError();
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    QString result = n ? QString::fromWCharArray(text, int(n)).trimmed() : QString::number(code);
+    LocalFree(text);
+    return result;
+}
+
+} // namespace Kronel
