@@ -26,22 +26,14 @@ constexpr StampSlot Slots[] = {
     {"Letzter Zugriff", "accessed", &RawStamps::lastAccess, &StampChoice::lastAccess},
 };
 
-// The stamps the user changes: a stamp the plan adds only to put back what reading the entry moved
-// is no change of theirs.
-bool Shown(const StampSlot& slot, const ChangePlan& plan, const StampChoice& asked)
-{
-    return plan.chosen.*slot.chosen && asked.*slot.chosen;
-}
-
 // "PFAD: Änderungsdatum 24.12.2023 18:30:00 → 24.12.2023 19:30:00, Letzter Zugriff …"
-void AppendPlanText(QByteArray& out, const QByteArray& shown, const ChangePlan& plan,
-                    const StampChoice& asked)
+void AppendPlanText(QByteArray& out, const QByteArray& shown, const ChangePlan& plan)
 {
     AppendShownPath(out, shown);
     out.append(':');
     bool first = true;
     for (const StampSlot& slot : Slots) {
-        if (!Shown(slot, plan, asked))
+        if (!(plan.chosen.*slot.chosen))
             continue;
         out.append(first ? " " : ", ");
         first = false;
@@ -56,8 +48,7 @@ void AppendPlanText(QByteArray& out, const QByteArray& shown, const ChangePlan& 
     out.append('\n');
 }
 
-void AppendPlanJson(QByteArray& out, const QByteArray& shown, const ChangePlan& plan,
-                    const StampChoice& asked)
+void AppendPlanJson(QByteArray& out, const QByteArray& shown, const ChangePlan& plan)
 {
     out.append('{');
     AppendJsonPath(out, shown);
@@ -68,7 +59,7 @@ void AppendPlanJson(QByteArray& out, const QByteArray& shown, const ChangePlan& 
         out.append(",\"chosen\":[");
         bool first = true;
         for (const StampSlot& slot : Slots) {
-            if (!Shown(slot, plan, asked))
+            if (!(plan.chosen.*slot.chosen))
                 continue;
             out.append(first ? "\"" : ",\"");
             first = false;
@@ -94,9 +85,9 @@ int DryRun(const CliOptions& options, const QList<QByteArray>& paths, const QLis
         ChangePlan plan;
         PlanChange(paths.at(i), options.request, plan);
         if (options.json) {
-            AppendPlanJson(out.Buffer(), shown.at(i), plan, options.request.chosen());
+            AppendPlanJson(out.Buffer(), shown.at(i), plan);
         } else if (plan.error == StampError::None) {
-            AppendPlanText(out.Buffer(), shown.at(i), plan, options.request.chosen());
+            AppendPlanText(out.Buffer(), shown.at(i), plan);
         } else {
             out.Flush();
             PrintLine(ShownPath(shown.at(i)) + ": " + StampErrorText(plan.error).toUtf8());

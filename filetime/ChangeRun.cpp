@@ -130,13 +130,6 @@ StampError Plan(const QByteArray& path, const ChangeRequest& request,
             plan.after = plan.before;
             return fail(error);
         }
-        if (request.source == TakeSource::RecordingDate && !chosen.lastAccess) {
-            // Reading the photo may have moved its access time (relatime). The user did not choose
-            // that stamp: it is written back as it was before, and undo and restore see the original.
-            RawStamps now;
-            if (ReadRawStamps(path, now) == StampError::None && now.lastAccess != plan.before.lastAccess)
-                plan.chosen.lastAccess = true; // plan.after keeps plan.before's access time
-        }
         return StampError::None;
     }
     // Every chosen stamp is computed before anything is written: one without a result fails the
