@@ -44,20 +44,6 @@ QString OtherRunText()
         "versuchen.");
 }
 
-QString RunningText(const Kronel::RunSummary& run)
-{
-    return QStringLiteral("Der Lauf vom %1 läuft noch; rückgängig machen lässt er sich erst, wenn er "
-                          "beendet ist.")
-        .arg(Kronel::RunTimeText(run.journal.header));
-}
-
-QString NewerVersionText(const Kronel::RunSummary& run)
-{
-    return QStringLiteral("Der Lauf „%1“ stammt von einer neueren Programmversion und kann hier nicht "
-                          "gelesen werden; es wurde nichts zurückgenommen.")
-        .arg(run.id);
-}
-
 // The settings keep numbers only; a run's id is remembered by its hash.
 int RunMark(const QString& runId)
 {
@@ -160,12 +146,9 @@ void TfrmKronelMain::actRueckgaengigExecute()
     for (const Kronel::RunSummary& summary : std::as_const(runs)) {
         if (summary.id != run)
             continue;
-        if (summary.state == Kronel::RunSummary::Running ||
-            summary.state == Kronel::RunSummary::NewerVersion) {
+        if (const QString refusal = Kronel::UndoRefusalText(summary); !refusal.isEmpty()) {
             TaskDialog->ShowMessage(QStringLiteral("Rückgängig"), QStringLiteral("Rückgängig"),
-                                    TTaskDialog::tdiWarning,
-                                    summary.state == Kronel::RunSummary::Running ? RunningText(summary)
-                                                                                 : NewerVersionText(summary));
+                                    TTaskDialog::tdiWarning, refusal);
             return;
         }
     }
@@ -224,7 +207,7 @@ void TfrmKronelMain::undoRun(const QString& runId)
     if (outcome.targetRunning) {
         for (const Kronel::RunSummary& run : Kronel::ListRuns()) {
             if (run.id == runId)
-                text = RunningText(run);
+                text = Kronel::RunStillGoingText(run.journal.header);
         }
     } else if (outcome.journalMissing || outcome.unknownVersion) {
         text = outcome.unknownVersion

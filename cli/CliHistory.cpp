@@ -39,13 +39,6 @@ QByteArray StateKeyword(RunSummary::State state)
     return "unknown";
 }
 
-QString RunningText(const RunSummary& run)
-{
-    return QStringLiteral("Der Lauf vom %1 läuft noch; rückgängig machen lässt er sich erst, wenn er "
-                          "beendet ist.")
-        .arg(RunTimeText(run.journal.header));
-}
-
 // The run named on the command line: the number history shows (1 = newest) or the run's id.
 // Empty when there is none; `message` then says why.
 QString FindRun(const QList<RunSummary>& runs, const QByteArray& wanted, QString& message)
@@ -73,16 +66,9 @@ QString FindRun(const QList<RunSummary>& runs, const QByteArray& wanted, QString
         return {};
     }
     // Named, not passed over: an older run undone in its place would not be what the user wants.
-    if (run->state == RunSummary::NewerVersion) {
-        message = QStringLiteral("Der Lauf „%1“ stammt von einer neueren Programmversion und kann hier nicht "
-                                 "gelesen werden; es wurde nichts zurückgenommen.")
-                      .arg(run->id);
+    message = UndoRefusalText(*run);
+    if (!message.isEmpty())
         return {};
-    }
-    if (run->state == RunSummary::Running) {
-        message = RunningText(*run);
-        return {};
-    }
     if (!run->journal.hasHeader) {
         message = QStringLiteral("Das Protokoll dieses Laufs ist nicht lesbar.");
         return {};
@@ -182,7 +168,7 @@ int RunUndoCommand(const CliOptions& options)
     if (outcome.targetRunning) {
         for (const RunSummary& run : runs) {
             if (run.id == runId)
-                PrintError(RunningText(run));
+                PrintError(RunStillGoingText(run.journal.header));
         }
         return ExitFailed;
     }

@@ -205,6 +205,27 @@ QString RunTimeText(const JournalHeader& header)
     return LocalText(QDateTime::fromMSecsSinceEpoch(header.startMs, QTimeZone::utc()));
 }
 
+QString RunStillGoingText(const JournalHeader& header)
+{
+    return QStringLiteral("Der Lauf vom %1 läuft noch; rückgängig machen lässt er sich erst, wenn er "
+                          "beendet ist.")
+        .arg(RunTimeText(header));
+}
+
+QString UndoRefusalText(const RunSummary& run)
+{
+    switch (run.state) {
+    case RunSummary::Running:
+        return RunStillGoingText(run.journal.header);
+    case RunSummary::NewerVersion:
+        return QStringLiteral("Der Lauf „%1“ stammt von einer neueren Programmversion und kann hier nicht "
+                              "gelesen werden; es wurde nichts zurückgenommen.")
+            .arg(run.id);
+    default:
+        return {};
+    }
+}
+
 QString StampText(const std::optional<StampTime>& stamp)
 {
     return stamp ? StampLocalText(*stamp) : QString();

@@ -48,6 +48,10 @@ QString EntriesText(qint64 entries);
 QString RunModeText(const JournalHeader& header);
 // Start time of the run, local: "16.12.2026 05:30:12".
 QString RunTimeText(const JournalHeader& header);
+// Why a run can't be undone now (still going, or from a newer program); empty when it can.
+QString UndoRefusalText(const RunSummary& run);
+// The refusal for a run that was still going when its undo was asked for.
+QString RunStillGoingText(const JournalHeader& header);
 // One stamp as the history shows it, local time with nanoseconds where there are any.
 QString StampText(const std::optional<StampTime>& stamp);
 
