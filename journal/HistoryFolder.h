@@ -8,5 +8,7 @@ namespace Kronel {
 
 // The folder "Telvar/Kronel/Verlauf" below the user's state folder; not created here.
 QString HistoryFolder();
+// Creates folder with its parents; false with the reason in error, in the user's words.
+bool MakeHistoryFolder(const QString& folder, QString& error);
 
 } // namespace Kronel

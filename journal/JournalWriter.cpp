@@ -27,11 +27,8 @@ JournalWriter::JournalWriter(QString folder) : m_folder(std::move(folder)), m_ru
 
 bool JournalWriter::Open(const JournalHeader& header)
 {
-    if (!QDir().mkpath(m_folder)) {
-        m_error = QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
-                      .arg(QDir::toNativeSeparators(m_folder));
+    if (!MakeHistoryFolder(m_folder, m_error))
         return false;
-    }
     PruneHistory(m_folder, HistoryMaxRuns - 1, HistoryMaxBytes);
 
     QString path;

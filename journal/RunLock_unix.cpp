@@ -1,7 +1,6 @@
 #include "journal/RunLock.h"
 #include "journal/SystemError.h"
 
-#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -43,10 +42,8 @@ RunLock::Result RunLock::TryLock()
 {
     if (IsLocked())
         return Taken;
-    if (!QDir().mkpath(m_folder)) {
-        m_error = QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.").arg(m_folder);
+    if (!MakeHistoryFolder(m_folder, m_error))
         return Unavailable;
-    }
     const QByteArray name = QFile::encodeName(m_folder + QLatin1String(LockName));
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {

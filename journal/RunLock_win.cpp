@@ -34,11 +34,8 @@ RunLock::Result RunLock::TryLock()
 {
     if (IsLocked())
         return Taken;
-    if (!QDir().mkpath(m_folder)) {
-        m_error = QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
-                      .arg(QDir::toNativeSeparators(m_folder));
+    if (!MakeHistoryFolder(m_folder, m_error))
         return Unavailable;
-    }
     const HANDLE h =
         CreateFileW(NativeName(m_folder + QLatin1String(LockName)).c_str(), GENERIC_READ | GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
