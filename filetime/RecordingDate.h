@@ -32,4 +32,8 @@ bool RecordingDateAvailable();
 // when present. False when the file holds neither as a valid date or is no image exiv2 reads.
 bool ReadRecordingDate(const QByteArray& path, RecordingDate& out);
 
+// The date of an XMP file standing beside a photo (NAME.xmp, NAME.EXT.xmp): the same XMP dates a
+// photo carries inside, with their offsets. False when the file is no XMP or holds no valid date.
+bool ReadXmpSidecarDate(const QByteArray& path, RecordingDate& out);
+
 } // namespace Kronel

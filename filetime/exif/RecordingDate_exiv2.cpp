@@ -131,4 +131,9 @@ bool ReadRecordingDate(const QByteArray& path, RecordingDate& out)
     return false;
 }
 
+bool ReadXmpSidecarDate(const QByteArray&, RecordingDate&)
+{
+    return false; // not read yet
+}
+
 } // namespace Kronel

@@ -13,4 +13,9 @@ bool ReadRecordingDate(const QByteArray&, RecordingDate&)
     return false;
 }
 
+bool ReadXmpSidecarDate(const QByteArray&, RecordingDate&)
+{
+    return false;
+}
+
 } // namespace Kronel
