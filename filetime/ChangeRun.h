@@ -30,7 +30,10 @@ enum class TakeSource
     LastAccess,
     RecordingDate, // EXIF of a photo
     NameDate,      // a date in the entry's name
-    ReferenceFile  // each chosen stamp from the same stamp of one other file
+    ReferenceFile, // each chosen stamp from the same stamp of one other file
+    Sidecar,       // a companion file beside the entry: a photo export's JSON, an XMP file
+    SameNameInFolder, // each chosen stamp from the same stamp of the entry's counterpart in a folder
+    SavedList         // each chosen stamp from a list the command line saved before
 };
 
 struct ChangeRequest
@@ -46,6 +49,9 @@ struct ChangeRequest
     ShiftAmounts shift;                        // Shift
     TakeSource source = TakeSource::LastWrite; // Take
     QByteArray reference;                      // Take from ReferenceFile: its path
+    QList<TakeSource> fallbacks;               // Take: tried in order when `source` gives no value
+    QByteArray sourceFolder;                   // Take from SameNameInFolder: the folder
+    QByteArray savedList;                      // Take from SavedList: the list file
     bool creation = true;
     bool lastAccess = true;
     bool lastWrite = true;

@@ -91,6 +91,9 @@ StampError CommonValue(const QByteArray& path, const RawStamps& stamps, const Ch
         return WallClockToStamp(w, nullptr, out);
     }
     case TakeSource::ReferenceFile:
+    case TakeSource::Sidecar:
+    case TakeSource::SameNameInFolder:
+    case TakeSource::SavedList:
         break;
     }
     return StampError::Other;
@@ -113,6 +116,12 @@ QString TakeSourceName(TakeSource source)
         return QStringLiteral("Datum im Dateinamen");
     case TakeSource::ReferenceFile:
         return QStringLiteral("Referenzdatei");
+    case TakeSource::Sidecar:
+        return QStringLiteral("Begleitdatei");
+    case TakeSource::SameNameInFolder:
+        return QStringLiteral("Gleichnamiger Eintrag in Ordner");
+    case TakeSource::SavedList:
+        return QStringLiteral("Gespeicherte Liste");
     }
     return {};
 }
@@ -180,8 +189,11 @@ StampError TakeValue(const QByteArray& path, const RawStamps& stamps, const Chan
     return Checked(Slot(reference, target), out);
 }
 
-StampError PreviewTakeValue(const QByteArray& path, const ChangeRequest& request, StampTime& out)
+StampError PreviewTakeValue(const QByteArray& path, const ChangeRequest& request, StampTime& out,
+                            TakeSource* gave)
 {
+    if (gave)
+        *gave = request.source;
     RawStamps stamps;
     if (const StampError error = ReadRawStamps(path, stamps); error != StampError::None)
         return error;

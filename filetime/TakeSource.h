@@ -34,6 +34,8 @@ StampError TakeValues(const ChangeRequest& request, ChangePlan& plan);
 
 // For the window's preview: the value for the first chosen stamp (last write, creation, last access;
 // last write when none is chosen), read from disk.
-StampError PreviewTakeValue(const QByteArray& path, const ChangeRequest& request, StampTime& out);
+// `gave`, when given, is set to the source of the chain that gave the value.
+StampError PreviewTakeValue(const QByteArray& path, const ChangeRequest& request, StampTime& out,
+                            TakeSource* gave = nullptr);
 
 } // namespace Kronel
