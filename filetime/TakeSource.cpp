@@ -4,9 +4,6 @@
 #include "filetime/LocalTime.h"
 #include "filetime/RecordingDate.h"
 
-#include <QRegularExpression>
-#include <array>
-
 namespace Kronel {
 
 namespace {
@@ -34,33 +31,6 @@ QString NameOf(const QByteArray& path)
     while (cut > 0 && path.at(cut - 1) != '/' && path.at(cut - 1) != '\\')
         --cut;
     return QString::fromUtf8(path.mid(cut));
-}
-
-struct NamePattern
-{
-    QRegularExpression expression;
-    bool hasTime;
-    bool hasMilliseconds;
-};
-
-// Captures: year, month, day, then hour, minute, second and milliseconds where the pattern has them.
-const std::array<NamePattern, 7>& NamePatterns()
-{
-    const auto p = [](const char* pattern, bool time, bool ms) {
-        return NamePattern{
-            QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption), time,
-            ms};
-    };
-    static const std::array<NamePattern, 7> patterns{
-        p(R"((?:IMG|VID)_(\d{4})(\d{2})(\d{2})_(\d{2})(\d{2})(\d{2})(?!\d))", true, false),
-        p(R"(PXL_(\d{4})(\d{2})(\d{2})_(\d{2})(\d{2})(\d{2})(\d{3})(?!\d))", true, true),
-        p(R"((?:IMG|VID)-(\d{4})(\d{2})(\d{2})-WA\d+)", false, false),
-        p(R"(Screenshot_(\d{4})-(\d{2})-(\d{2})-(\d{2})-(\d{2})-(\d{2})(?!\d))", true, false),
-        p(R"(Screenshot (\d{4})-(\d{2})-(\d{2}) at (\d{2})\.(\d{2})\.(\d{2})(?!\d))", true, false),
-        p(R"((?<!\d)(\d{4})-(\d{2})-(\d{2}) (\d{2})\.(\d{2})\.(\d{2})(?!\d))", true, false),
-        p(R"((?<!\d)(\d{4})(\d{2})(\d{2})_(\d{2})(\d{2})(\d{2})(?!\d))", true, false),
-    };
-    return patterns;
 }
 
 // The value of the sources that give one value for all stamps.
@@ -148,34 +118,6 @@ StampError WallClockToStamp(const WallClock& w, const int* offsetSeconds, StampT
         return StampError::NoFileTime;
     out = StampTime{utc, qint32(nanoseconds)};
     return StampError::None;
-}
-
-bool FindDateInName(QStringView name, WallClock& out)
-{
-    qsizetype best = -1;
-    for (const NamePattern& pattern : NamePatterns()) {
-        auto it = pattern.expression.globalMatch(name);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            if (best >= 0 && m.capturedStart() >= best)
-                break; // an earlier pattern already matched at or before this place
-            const auto n = [&m](int i) { return m.capturedView(i).toInt(); };
-            WallClock w{n(1), n(2), n(3), 0, 0, 0, 0};
-            if (pattern.hasTime) {
-                w.hour = n(4);
-                w.minute = n(5);
-                w.second = n(6);
-            }
-            if (pattern.hasMilliseconds)
-                w.millisecond = n(7);
-            if (!IsValidWallClock(w))
-                continue;
-            best = m.capturedStart();
-            out = w;
-            break;
-        }
-    }
-    return best >= 0;
 }
 
 StampError TakeValue(const QByteArray& path, const RawStamps& stamps, const ChangeRequest& request,

@@ -3,6 +3,7 @@
 // a reference file. PlanChange uses them; the window shows them for the current row.
 
 #include "filetime/ChangeRun.h"
+#include "filetime/NameDate.h"
 #include "filetime/RecordingDate.h"
 
 #include <QStringView>
@@ -18,10 +19,6 @@ bool IsValidWallClock(const WallClock& w);
 // The instant of a wall-clock value: with an offset (seconds east of UTC) exactly, without one by
 // the zone rules in use (LocalToUtc). NoFileTime when it has no file time.
 StampError WallClockToStamp(const WallClock& w, const int* offsetSeconds, StampTime& out);
-
-// The first date in a name of the known camera, phone and messenger patterns: the leftmost match
-// wins, an impossible date is no match. A pattern with a date only gives 00:00:00.
-bool FindDateInName(QStringView name, WallClock& out);
 
 // The value the request takes for one stamp of the entry whose stamps are `stamps`. `target` is the
 // stamp it goes to, in StampChoice order: 0 creation, 1 last access, 2 last write; only the reference

@@ -182,6 +182,86 @@ void TestTake::nameDates_data()
     QTest::newRow("hour 24") << "20230701_240000.jpg" << none;
     QTest::newRow("more digits than the pattern") << "IMG_20230701_1530123.jpg" << none;
     QTest::newRow("no date") << "Urlaub.jpg" << none;
+
+    // The names cameras, phones, messengers and desktops write, one or more forms per family.
+    const Stamp t = at("2023-07-04T15:30:12+02:00");
+    const Stamp day = at("2023-07-04T00:00:00+02:00");
+    const Stamp ms = at("2023-07-04T15:30:12+02:00", 123'000'000);
+    QTest::newRow("Android burst") << "00000IMG_00000_BURST20230704153012_COVER.jpg" << t;
+    QTest::newRow("Pixel motion photo") << "PXL_20230704_153012123.MP.jpg" << ms;
+    QTest::newRow("Pixel night sight") << "PXL_20230704_153012123.NIGHT.jpg" << ms;
+    QTest::newRow("Samsung camera video") << "20230704_153012.mp4" << t;
+    QTest::newRow("Samsung screenshot") << "Screenshot_20230704-153012_Chrome.jpg" << t;
+    QTest::newRow("Android screenshot") << "Screenshot_20230704-153012.png" << t;
+    QTest::newRow("Android screenshot, milliseconds")
+        << "Screenshot_2023-07-04-15-30-12-123_com.miui.home.jpg" << ms;
+    QTest::newRow("WhatsApp phone video") << "VID-20230704-WA0001.mp4" << day;
+    QTest::newRow("WhatsApp phone voice message") << "PTT-20230704-WA0001.opus" << day;
+    QTest::newRow("WhatsApp phone document") << "DOC-20230704-WA0001.pdf" << day;
+    QTest::newRow("WhatsApp desktop") << "WhatsApp Image 2023-07-04 at 15.30.12.jpeg" << t;
+    QTest::newRow("WhatsApp desktop, second copy") << "WhatsApp Image 2023-07-04 at 15.30.12 (1).jpeg" << t;
+    QTest::newRow("WhatsApp desktop, 12-hour clock") << "WhatsApp Image 2023-07-04 at 3.30.12 PM.jpeg" << t;
+    QTest::newRow("WhatsApp desktop, 12-hour clock, second copy")
+        << "WhatsApp Video 2023-07-04 at 3.30.12 PM (1).mp4" << t;
+    QTest::newRow("WhatsApp desktop, morning")
+        << "WhatsApp Image 2023-07-04 at 9.05.01 AM.jpeg" << at("2023-07-04T09:05:01+02:00");
+    QTest::newRow("Signal") << "signal-2023-07-04-153012.jpg" << t;
+    QTest::newRow("Signal, several in one message") << "signal-2023-07-04-153012_002.jpg" << t;
+    QTest::newRow("Signal, milliseconds") << "signal-2023-07-04-15-30-12-123.jpg" << ms;
+    QTest::newRow("Telegram photo") << "photo_2023-07-04_15-30-12.jpg" << t;
+    QTest::newRow("Telegram video") << "video_2023-07-04_15-30-12.mp4" << t;
+    QTest::newRow("macOS screenshot, 24-hour clock") << "Screenshot 2023-07-04 at 15.30.12.png" << t;
+    QTest::newRow("macOS screenshot, 12-hour clock") << "Screenshot 2023-07-04 at 3.30.12 PM.png" << t;
+    QTest::newRow("macOS screenshot, 12-hour clock, late evening")
+        << "Screenshot 2023-07-04 at 11.30.12 PM.png" << at("2023-07-04T23:30:12+02:00");
+    QTest::newRow("macOS screenshot, narrow space before PM")
+        << QStringLiteral("Screenshot 2023-07-04 at 3.30.12\u202FPM.png") << t;
+    QTest::newRow("macOS screenshot, older name") << "Screen Shot 2023-07-04 at 3.30.12 PM.png" << t;
+    QTest::newRow("macOS screen recording") << "Screen Recording 2023-07-04 at 15.30.12.mov" << t;
+    QTest::newRow("macOS screenshot, German") << "Bildschirmfoto 2023-07-04 um 15.30.12.png" << t;
+    QTest::newRow("macOS screen recording, German") << "Bildschirmaufnahme 2023-07-04 um 15.30.12.mov" << t;
+    QTest::newRow("GNOME screenshot") << "Screenshot from 2023-07-04 15-30-12.png" << t;
+    QTest::newRow("GNOME screenshot, newer") << "Screenshot From 2023-07-04 15-30-12.png" << t;
+    QTest::newRow("GNOME screencast") << "Screencast From 2023-07-04 15-30-12.webm" << t;
+    QTest::newRow("KDE Spectacle") << "Screenshot_20230704_153012.png" << t;
+    QTest::newRow("Windows Snipping Tool") << "Screenshot 2023-07-04 153012.png" << t;
+    QTest::newRow("Windows Camera app") << "WIN_20230704_15_30_12_Pro.jpg" << t;
+    QTest::newRow("Dropbox camera upload") << "2023-07-04 15.30.12.jpg" << t;
+    QTest::newRow("Dropbox camera upload, second copy") << "2023-07-04 15.30.12-1.jpg" << t;
+    QTest::newRow("OBS recording") << "2023-07-04 15-30-12.mkv" << t;
+    QTest::newRow("drone photo") << "DJI_20230704153012_0001_D.JPG" << t;
+    QTest::newRow("drone video") << "DJI_20230704153012_0002_V.MP4" << t;
+    QTest::newRow("scanner, last century") << "Scan_19991231_235959.jpg" << at("1999-12-31T23:59:59+01:00");
+    QTest::newRow("colons in the time") << "2023-07-04 15:30:12.jpg" << t;
+
+    // A date alone, and words that only look like a clock's half.
+    QTest::newRow("date only, at the end") << "Rechnung 2023-07-04.pdf" << day;
+    QTest::newRow("date only, at the start") << "2023-07-04 Urlaub.jpg" << day;
+    QTest::newRow("date only, dotted") << "Protokoll 2023.07.04.txt" << day;
+    QTest::newRow("leap day") << "2024-02-29 Schalttag.jpg" << at("2024-02-29T00:00:00+01:00");
+    QTest::newRow("German am after the time") << "2023-07-04 15.30.12 am Strand.jpg" << t;
+    QTest::newRow("word starting with Am after the time")
+        << "2023-07-04 11.30.12 Amsterdam.jpg" << at("2023-07-04T11:30:12+02:00");
+
+    // The 12-hour clock at noon and midnight.
+    QTest::newRow("noon, 12-hour clock")
+        << "Screenshot 2023-07-04 at 12.05.01 PM.png" << at("2023-07-04T12:05:01+02:00");
+    QTest::newRow("midnight, 12-hour clock")
+        << "Screenshot 2023-07-04 at 12.05.01 AM.png" << at("2023-07-04T00:05:01+02:00");
+
+    // Impossible values, and digits that belong to a longer number, give no date at all.
+    QTest::newRow("31 April") << "2023-04-31 12.00.00.jpg" << none;
+    QTest::newRow("29 February of a common year, dashed") << "Screenshot_2023-02-29-12-00-00.png" << none;
+    QTest::newRow("hour 25") << "Screenshot 2023-07-04 at 25.30.12.png" << none;
+    QTest::newRow("minute 60") << "2023-07-04 15-60-12.mkv" << none;
+    QTest::newRow("hour 0 on the 12-hour clock") << "Screenshot 2023-07-04 at 0.30.12 PM.png" << none;
+    QTest::newRow("hour 13 on the 12-hour clock") << "Screenshot 2023-07-04 at 13.30.12 PM.png" << none;
+    QTest::newRow("year 1899") << "18991231_120000.jpg" << none;
+    QTest::newRow("year 2100") << "21000101_120000.jpg" << none;
+    QTest::newRow("ten-digit number") << "1688477412.jpg" << none;
+    QTest::newRow("date glued to two more digits") << "IMG_2023070415.jpg" << none;
+    QTest::newRow("date and time inside a longer number") << "Bestellung 120230704153012.pdf" << none;
+    QTest::newRow("date and time glued to more digits") << "20230704153012345678.jpg" << none;
 }
 
 void TestTake::nameDates()
@@ -191,6 +271,8 @@ void TestTake::nameDates()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    if (name.contains(u':') && IsWindows())
+        QSKIP("Windows allows no colon in a name");
     const QByteArray path = makeFile(dir.path(), name);
     QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
     const StampError error = take(path, takeRequest(TakeSource::NameDate, false, true));
