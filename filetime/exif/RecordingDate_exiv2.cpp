@@ -1,5 +1,7 @@
-#include "filetime/RecordingDate.h"
 #include "filetime/QuietRead.h"
+#include "filetime/RecordingDate.h"
+#include "filetime/TakeSource.h"
+#include "filetime/exif/DirectDate.h"
 
 #include <climits>
 #include <exiv2/exiv2.hpp>
@@ -16,6 +18,7 @@ void InitOnce()
     std::call_once(once, [] {
         // A file that is no image, or a damaged one, is an answer ("kein Aufnahmedatum"), not noise.
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize(); // once, before threads may parse
 #ifdef EXV_ENABLE_BMFF
         Exiv2::enableBMFF(true); // HEIC and AVIF
 #endif
@@ -83,6 +86,72 @@ std::string Value(const Exiv2::ExifData& exif, const char* key)
     return s;
 }
 
+template <typename Data, typename Key> std::string TextOf(const Data& data, const char* key)
+{
+    const auto it = data.findKey(Key(key));
+    if (it == data.end())
+        return {};
+    return it->toString();
+}
+
+bool Accept(const RecordingDate& date, RecordingDate& out)
+{
+    if (!IsValidWallClock(date.clock))
+        return false;
+    out = date;
+    return true;
+}
+
+// The XMP dates, in the order a photo's own XMP and a companion file are read.
+bool XmpDate(const Exiv2::XmpData& xmp, RecordingDate& out)
+{
+    for (const char* key : {"Xmp.exif.DateTimeOriginal", "Xmp.xmp.CreateDate", "Xmp.photoshop.DateCreated"}) {
+        RecordingDate date;
+        if (ParseIsoDateTime(TextOf<Exiv2::XmpData, Exiv2::XmpKey>(xmp, key), date) && Accept(date, out))
+            return true;
+    }
+    return false;
+}
+
+// IPTC's DateCreated with TimeCreated, whose offset IPTC always writes; a date alone is its midnight.
+bool IptcDate(const Exiv2::IptcData& iptc, RecordingDate& out)
+{
+    const std::string day = TextOf<Exiv2::IptcData, Exiv2::IptcKey>(iptc, "Iptc.Application2.DateCreated");
+    const std::string time = TextOf<Exiv2::IptcData, Exiv2::IptcKey>(iptc, "Iptc.Application2.TimeCreated");
+    RecordingDate date;
+    return (ParseIsoDateTime(day + 'T' + time, date) || ParseIsoDateTime(day, date)) && Accept(date, out);
+}
+
+bool ExifDate(const Exiv2::ExifData& exif, RecordingDate& out)
+{
+    struct Tags
+    {
+        const char* date;
+        const char* offset;
+        const char* subSeconds;
+    };
+    for (const Tags& tags : {Tags{"Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal",
+                                  "Exif.Photo.SubSecTimeOriginal"},
+                             Tags{"Exif.Photo.DateTimeDigitized", "Exif.Photo.OffsetTimeDigitized",
+                                  "Exif.Photo.SubSecTimeDigitized"}}) {
+        RecordingDate date;
+        if (!ParseDateTime(Value(exif, tags.date), date.clock))
+            continue;
+        date.clock.millisecond = SubSecondMs(Value(exif, tags.subSeconds));
+        date.hasOffset = ParseOffset(Value(exif, tags.offset), date.offsetSeconds);
+        if (Accept(date, out))
+            return true;
+    }
+    return false;
+}
+
+// DateTimeOriginal where some writers put it: in IFD0, without offset or sub-seconds beside it.
+bool ImageIfdDate(const Exiv2::ExifData& exif, RecordingDate& out)
+{
+    RecordingDate date;
+    return ParseDateTime(Value(exif, "Exif.Image.DateTimeOriginal"), date.clock) && Accept(date, out);
+}
+
 } // namespace
 
 bool RecordingDateAvailable()
@@ -96,44 +165,53 @@ bool ReadRecordingDate(const QByteArray& path, RecordingDate& out)
     // exiv2 would open the file by name and move its access time: it gets the bytes instead.
     QuietFile file(path);
     const qint64 size = file.size();
-    if (!file.isOpen() || size <= 0 || size > LONG_MAX)
+    if (!file.isOpen() || size <= 0)
         return false;
     const uchar* data = file.data();
     if (!data)
+        return false;
+    RecordingDate date;
+    if (LooksLikeMovie(data, size))
+        return ReadMovieDate(data, size, date) && Accept(date, out);
+    if (LooksLikeCrw(data, size))
+        return ReadCrwDate(data, size, date) && Accept(date, out);
+    if (size > LONG_MAX)
         return false;
     try {
         auto image = Exiv2::ImageFactory::open(data, long(size));
         if (!image.get())
             return false;
         image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        struct Tags
-        {
-            const char* date;
-            const char* offset;
-            const char* subSeconds;
-        };
-        for (const Tags& tags : {Tags{"Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal",
-                                      "Exif.Photo.SubSecTimeOriginal"},
-                                 Tags{"Exif.Photo.DateTimeDigitized", "Exif.Photo.OffsetTimeDigitized",
-                                      "Exif.Photo.SubSecTimeDigitized"}}) {
-            RecordingDate date;
-            if (!ParseDateTime(Value(exif, tags.date), date.clock))
-                continue;
-            date.clock.millisecond = SubSecondMs(Value(exif, tags.subSeconds));
-            date.hasOffset = ParseOffset(Value(exif, tags.offset), date.offsetSeconds);
-            out = date;
-            return true;
-        }
+        return ExifDate(image->exifData(), out) || XmpDate(image->xmpData(), out) ||
+               ImageIfdDate(image->exifData(), out) || IptcDate(image->iptcData(), out);
     } catch (...) {
         // Not an image exiv2 knows, unreadable, or damaged metadata.
     }
     return false;
 }
 
-bool ReadXmpSidecarDate(const QByteArray&, RecordingDate&)
+bool ReadXmpSidecarDate(const QByteArray& path, RecordingDate& out)
 {
-    return false; // not read yet
+    InitOnce();
+    QuietFile file(path);
+    const qint64 size = file.size();
+    // A companion file is a few kilobytes; anything far larger is no XMP to parse whole.
+    constexpr qint64 largest = 16 * 1024 * 1024;
+    if (!file.isOpen() || size <= 0 || size > largest)
+        return false;
+    const uchar* data = file.data();
+    if (!data)
+        return false;
+    try {
+        Exiv2::XmpData xmp;
+        if (Exiv2::XmpParser::decode(xmp, std::string(reinterpret_cast<const char*>(data), size_t(size))) !=
+            0)
+            return false;
+        return XmpDate(xmp, out);
+    } catch (...) {
+        // Damaged XML or values.
+    }
+    return false;
 }
 
 } // namespace Kronel
