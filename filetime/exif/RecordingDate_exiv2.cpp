@@ -4,6 +4,7 @@
 #include "filetime/exif/DirectDate.h"
 
 #include <climits>
+#include <cstring>
 #include <exiv2/exiv2.hpp>
 #include <mutex>
 #include <string>
@@ -152,6 +153,37 @@ bool ImageIfdDate(const Exiv2::ExifData& exif, RecordingDate& out)
     return ParseDateTime(Value(exif, "Exif.Image.DateTimeOriginal"), date.clock) && Accept(date, out);
 }
 
+// The TIFF block of a JPEG's EXIF segment, found by walking the segments up to the image data. Most
+// photos carry their date there, and decoding just that block spares exiv2's search for the format
+// and its reading of every other segment.
+bool JpegExifBlock(const uchar* data, qint64 size, const uchar*& block, long& blockSize)
+{
+    if (size < 4 || data[0] != 0xff || data[1] != 0xd8)
+        return false;
+    qint64 pos = 2;
+    for (int segments = 0; segments < 64 && pos + 4 <= size; ++segments) {
+        if (data[pos] != 0xff)
+            return false;
+        const uchar marker = data[pos + 1];
+        if (marker == 0xd9 || marker == 0xda) // end, or the image data: no EXIF before it
+            return false;
+        if (marker == 0xff || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) {
+            pos += marker == 0xff ? 1 : 2; // fill byte, or a marker without length
+            continue;
+        }
+        const qint64 length = qint64(data[pos + 2]) << 8 | data[pos + 3];
+        if (length < 2 || pos + 2 + length > size)
+            return false;
+        if (marker == 0xe1 && length >= 8 && std::memcmp(data + pos + 4, "Exif\0\0", 6) == 0) {
+            block = data + pos + 10;
+            blockSize = long(length - 8);
+            return true;
+        }
+        pos += 2 + length;
+    }
+    return false;
+}
+
 } // namespace
 
 bool RecordingDateAvailable()
@@ -178,6 +210,15 @@ bool ReadRecordingDate(const QByteArray& path, RecordingDate& out)
     if (size > LONG_MAX)
         return false;
     try {
+        const uchar* block = nullptr;
+        long blockSize = 0;
+        if (JpegExifBlock(data, size, block, blockSize)) {
+            Exiv2::ExifData exif;
+            Exiv2::ExifParser::decode(exif, block, uint32_t(blockSize));
+            if (ExifDate(exif, out))
+                return true;
+            // Without an EXIF date the other places are looked at below, in their order.
+        }
         auto image = Exiv2::ImageFactory::open(data, long(size));
         if (!image.get())
             return false;

@@ -402,7 +402,8 @@ void TestTake::movieDates_data()
     QTest::newRow("key count beyond the box") << "v.mov" << manyKeys << recorded;
     QByteArray longKey = good;
     longKey.replace(keys + 12, 4, QByteArray::fromHex("fffffff0"));
-    QTest::newRow("key longer than the box, header taken") << "v.mov" << longKey << at("2023-07-04T13:30:40Z");
+    QTest::newRow("key longer than the box, header taken")
+        << "v.mov" << longKey << at("2023-07-04T13:30:40Z");
     QByteArray tinyHeader = MovieBytes(mp4);
     tinyHeader.replace(tinyHeader.indexOf("mvhd") - 4, 4, QByteArray::fromHex("00000004"));
     QTest::newRow("box shorter than its header") << "v.mp4" << tinyHeader << Stamp{};
