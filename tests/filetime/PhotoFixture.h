@@ -1,13 +1,31 @@
 #pragma once
-// Tiny images with EXIF tags, made by the test itself.
+// Tiny images with EXIF, XMP and IPTC tags, movies and CRW files, made by the test itself.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <utility>
 
-using ExifTags = QList<std::pair<QByteArray, QByteArray>>; // key ("Exif.Photo.DateTimeOriginal"), value
+// key ("Exif.Photo.DateTimeOriginal", "Xmp.xmp.CreateDate", "Iptc.Application2.DateCreated"), value
+using ExifTags = QList<std::pair<QByteArray, QByteArray>>;
 
 // A small picture in the format of the path's suffix (jpg or png) carrying the tags; false where
 // this build can't make one (no exiv2).
 bool WritePhoto(const QString& path, const ExifTags& tags);
+
+// A movie as cameras and phones write it: ftyp, moov with the movie header and, where given, Apple's
+// creation-date key, and a little media data.
+struct MovieFixture
+{
+    QByteArray brand = "isom"; // ftyp's major brand; empty: no ftyp, as older QuickTime files
+    quint64 headerTime = 0;    // mvhd creation time, seconds since 1904; 0 is unset
+    bool wideTimes = false;    // mvhd version 1, with 64-bit times
+    QByteArray appleDate;      // com.apple.quicktime.creationdate; empty for none
+    bool fullMetaBox = false;  // meta with version and flags, as ISO writes it; else as QuickTime
+    bool mediaFirst = false;   // mdat before moov, as a camera writing while it records
+};
+QByteArray MovieBytes(const MovieFixture& movie);
+
+// A Canon CRW (CIFF, little-endian): the capture time record (seconds, the camera's clock as if UTC)
+// in the image properties heap.
+QByteArray CrwBytes(quint32 seconds);

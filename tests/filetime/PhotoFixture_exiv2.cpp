@@ -13,9 +13,14 @@ bool WritePhoto(const QString& path, const ExifTags& tags)
     try {
         auto image = Exiv2::ImageFactory::open(path.toStdString());
         image->readMetadata();
-        Exiv2::ExifData& exif = image->exifData();
-        for (const auto& [key, value] : tags)
-            exif[key.toStdString()] = value.toStdString();
+        for (const auto& [key, value] : tags) {
+            if (key.startsWith("Xmp."))
+                image->xmpData()[key.toStdString()] = value.toStdString();
+            else if (key.startsWith("Iptc."))
+                image->iptcData()[key.toStdString()] = value.toStdString();
+            else
+                image->exifData()[key.toStdString()] = value.toStdString();
+        }
         image->writeMetadata();
     } catch (const std::exception&) {
         return false;

@@ -23,6 +23,7 @@ using namespace Kronel;
 Q_DECLARE_METATYPE(Kronel::StampError)
 Q_DECLARE_METATYPE(Kronel::TakeSource)
 Q_DECLARE_METATYPE(ExifTags)
+Q_DECLARE_METATYPE(MovieFixture)
 
 namespace {
 
@@ -84,6 +85,38 @@ QString tool(const char* name)
     return {};
 }
 
+// Seconds since 1904, as a movie header keeps an instant.
+quint64 movieTime(const char* iso)
+{
+    return quint64(at(iso).sec + 2'082'844'800);
+}
+
+// Makes the process's zone another for one test, and Berlin again after it.
+class ZoneScope
+{
+  public:
+    explicit ZoneScope(const QByteArray& zone) : m_problem(SwitchZone(zone)) {}
+    ~ZoneScope() { SwitchZone("Europe/Berlin"); }
+    QString problem() const { return m_problem; }
+
+  private:
+    QString m_problem;
+};
+
+// The recording date the run writes as last write time: sec 0 when the entry failed for want of one.
+// The access time, which is not chosen, must stay whatever the reader did.
+Stamp takenRecordingDate(const QByteArray& path)
+{
+    if (!setStamps(path, OriginalAccess, OriginalWrite))
+        return {-1, 0};
+    const StampError error = take(path, takeRequest(TakeSource::RecordingDate, false, true));
+    if (accessOf(path) != OriginalAccess)
+        return {-2, 0};
+    if (error == StampError::NoRecordingDate && writeOf(path) == OriginalWrite)
+        return {};
+    return error == StampError::None ? writeOf(path) : Stamp{-3, 0};
+}
+
 } // namespace
 
 class TestTake : public QObject
@@ -96,6 +129,12 @@ class TestTake : public QObject
     void nameDates();
     void photoDates_data();
     void photoDates();
+    void movieDates_data();
+    void movieDates();
+    void photoOtherDates_data();
+    void photoOtherDates();
+    void xmpCompanion_data();
+    void xmpCompanion();
     void referenceFile_data();
     void referenceFile();
     void subfoldersWithoutFollowingLinks();
@@ -372,6 +411,258 @@ void TestTake::photoDates()
         QCOMPARE(writeOf(path), write);
     }
     QCOMPARE(accessOf(path), OriginalAccess);
+}
+
+void TestTake::movieDates_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Stamp>("write"); // sec 0: no recording date
+
+    const quint64 header = movieTime("2023-07-04T13:30:12Z");
+    const Stamp headerStamp = at("2023-07-04T13:30:12Z");
+    MovieFixture mp4;
+    mp4.headerTime = header;
+    MovieFixture iphone;
+    iphone.brand = "qt";
+    iphone.headerTime = movieTime("2023-07-04T13:30:40Z"); // the header closes when the recording ends
+    iphone.appleDate = "2023-07-04T15:30:12+0200";
+
+    // The header's time is UTC whatever the zone.
+    QTest::newRow("MP4 with only the movie header") << "v.mp4" << MovieBytes(mp4) << headerStamp;
+    MovieFixture wide = mp4;
+    wide.wideTimes = true;
+    QTest::newRow("64-bit header times") << "v.mp4" << MovieBytes(wide) << headerStamp;
+    MovieFixture late = mp4;
+    late.mediaFirst = true;
+    QTest::newRow("movie box after the media") << "v.mp4" << MovieBytes(late) << headerStamp;
+    MovieFixture threeGp = mp4;
+    threeGp.brand = "3gp5";
+    QTest::newRow("3GP") << "v.3gp" << MovieBytes(threeGp) << headerStamp;
+    MovieFixture m4v = mp4;
+    m4v.brand = "M4V ";
+    QTest::newRow("M4V") << "v.m4v" << MovieBytes(m4v) << headerStamp;
+    MovieFixture old = mp4;
+    old.brand.clear();
+    QTest::newRow("QuickTime without ftyp") << "v.mov" << MovieBytes(old) << headerStamp;
+
+    // Apple's key wins over the header, with its own offset.
+    const Stamp recorded = at("2023-07-04T15:30:12+02:00");
+    QTest::newRow("MOV with the Apple key") << "v.mov" << MovieBytes(iphone) << recorded;
+    MovieFixture isoMeta = iphone;
+    isoMeta.brand = "mp42";
+    isoMeta.fullMetaBox = true;
+    QTest::newRow("Apple key in an ISO meta box") << "v.mp4" << MovieBytes(isoMeta) << recorded;
+    MovieFixture west = iphone;
+    west.appleDate = "2023-01-15T08:00:00-05:00";
+    QTest::newRow("Apple key, offset west, with colon")
+        << "v.mov" << MovieBytes(west) << at("2023-01-15T08:00:00-05:00");
+    MovieFixture unsetHeader = iphone;
+    unsetHeader.headerTime = 0;
+    QTest::newRow("Apple key, header time unset") << "v.mov" << MovieBytes(unsetHeader) << recorded;
+    MovieFixture badKey = iphone;
+    badKey.appleDate = "gestern";
+    QTest::newRow("unreadable Apple key, header taken")
+        << "v.mov" << MovieBytes(badKey) << at("2023-07-04T13:30:40Z");
+
+    MovieFixture unset = mp4;
+    unset.headerTime = 0;
+    QTest::newRow("header time 0") << "v.mp4" << MovieBytes(unset) << Stamp{};
+
+    // Damaged movies: no crash, no read outside the file, and what can be read is.
+    const QByteArray good = MovieBytes(iphone);
+    const qsizetype moov = good.indexOf("moov") - 4;
+    QByteArray longMoov = good;
+    longMoov.replace(moov, 4, QByteArray::fromHex("7fffffff"));
+    QTest::newRow("movie box longer than the file") << "v.mov" << longMoov << recorded;
+    QByteArray cutMedia = MovieBytes(mp4);
+    cutMedia.chop(100);
+    QTest::newRow("cut inside the media") << "v.mp4" << cutMedia << headerStamp;
+    QByteArray manyKeys = good;
+    const qsizetype keys = manyKeys.indexOf("keys");
+    manyKeys.replace(keys + 8, 4, QByteArray::fromHex("ffffffff"));
+    QTest::newRow("key count beyond the box") << "v.mov" << manyKeys << recorded;
+    QByteArray longKey = good;
+    longKey.replace(keys + 12, 4, QByteArray::fromHex("fffffff0"));
+    QTest::newRow("key longer than the box, header taken")
+        << "v.mov" << longKey << at("2023-07-04T13:30:40Z");
+    QByteArray tinyHeader = MovieBytes(mp4);
+    tinyHeader.replace(tinyHeader.indexOf("mvhd") - 4, 4, QByteArray::fromHex("00000004"));
+    QTest::newRow("box shorter than its header") << "v.mp4" << tinyHeader << Stamp{};
+    QByteArray huge = MovieBytes(mp4);
+    huge.replace(huge.indexOf("moov") - 4, 4, QByteArray::fromHex("00000001"));
+    huge.insert(huge.indexOf("moov") + 4, QByteArray::fromHex("7fffffffffffffff"));
+    QTest::newRow("64-bit box size beyond the file") << "v.mp4" << huge << headerStamp;
+    QTest::newRow("every cut of a movie") << "cuts" << good << Stamp{};
+}
+
+void TestTake::movieDates()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Stamp, write);
+
+    if (!RecordingDateAvailable())
+        QSKIP("built without exiv2 (KRONEL_WITH_EXIV2=OFF)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (name == u"cuts") {
+        // Whatever is left of a movie cut anywhere reads without harm, to a date or to none.
+        for (qsizetype n = 1; n < bytes.size(); ++n) {
+            const QByteArray path = makeFile(dir.path(), QStringLiteral("v.mov"), bytes.left(n));
+            const Stamp taken = takenRecordingDate(path);
+            QVERIFY2(taken.sec >= 0, qPrintable(QStringLiteral("cut at %1").arg(n)));
+        }
+        return;
+    }
+    const QByteArray path = makeFile(dir.path(), name, bytes);
+    QCOMPARE(takenRecordingDate(path), write);
+}
+
+void TestTake::photoOtherDates_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ExifTags>("tags");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<Stamp>("write"); // sec 0: no recording date
+
+    const QByteArray berlin = "Europe/Berlin", utc = "UTC";
+    const QByteArray xmpOriginal = "Xmp.exif.DateTimeOriginal";
+    const Stamp july = at("2023-07-01T15:30:12+02:00");
+    QTest::newRow("XMP DateTimeOriginal with offset")
+        << "a.jpg" << ExifTags{{xmpOriginal, "2023-07-01T15:30:12+09:00"}} << berlin
+        << at("2023-07-01T15:30:12+09:00");
+    QTest::newRow("XMP with offset, other zone")
+        << "a.jpg" << ExifTags{{xmpOriginal, "2023-07-01T15:30:12+09:00"}} << utc
+        << at("2023-07-01T15:30:12+09:00");
+    QTest::newRow("XMP in UTC, other zone") << "a.jpg" << ExifTags{{xmpOriginal, "2023-07-01T06:30:12.5Z"}}
+                                            << utc << at("2023-07-01T06:30:12Z", 500'000'000);
+    QTest::newRow("XMP without offset is local")
+        << "a.jpg" << ExifTags{{xmpOriginal, "2023-07-01T15:30:12"}} << berlin << july;
+    QTest::newRow("XMP without offset, other zone")
+        << "a.jpg" << ExifTags{{xmpOriginal, "2023-07-01T15:30:12"}} << utc << at("2023-07-01T15:30:12Z");
+    QTest::newRow("XMP CreateDate") << "a.jpg"
+                                    << ExifTags{{"Xmp.xmp.CreateDate", "2023-07-01T15:30:12+02:00"}} << berlin
+                                    << july;
+    QTest::newRow("XMP photoshop DateCreated, day only")
+        << "a.jpg" << ExifTags{{"Xmp.photoshop.DateCreated", "2023-07-01"}} << berlin
+        << at("2023-07-01T00:00:00+02:00");
+    QTest::newRow("XMP order: DateTimeOriginal first")
+        << "a.jpg"
+        << ExifTags{{"Xmp.photoshop.DateCreated", "2020-01-01"},
+                    {"Xmp.xmp.CreateDate", "2021-01-01T10:00:00"},
+                    {xmpOriginal, "2023-07-01T15:30:12+02:00"}}
+        << berlin << july;
+    QTest::newRow("EXIF before XMP") << "a.jpg"
+                                     << ExifTags{{xmpOriginal, "2020-01-01T10:00:00+02:00"},
+                                                 {"Exif.Photo.DateTimeDigitized", "2023:07:01 15:30:12"}}
+                                     << berlin << july;
+    QTest::newRow("PNG with only XMP")
+        << "a.png" << ExifTags{{"Xmp.xmp.CreateDate", "2023-07-01T15:30:12+02:00"}} << berlin << july;
+    QTest::newRow("DateTimeOriginal in IFD0")
+        << "a.jpg" << ExifTags{{"Exif.Image.DateTimeOriginal", "2023:07:01 15:30:12"}} << berlin << july;
+    QTest::newRow("XMP before IFD0") << "a.jpg"
+                                     << ExifTags{{"Exif.Image.DateTimeOriginal", "2020:01:01 10:00:00"},
+                                                 {"Xmp.xmp.CreateDate", "2023-07-01T15:30:12"}}
+                                     << berlin << july;
+    QTest::newRow("IPTC date and time with offset")
+        << "a.jpg"
+        << ExifTags{{"Iptc.Application2.DateCreated", "2023-07-01"},
+                    {"Iptc.Application2.TimeCreated", "15:30:12+09:00"}}
+        << berlin << at("2023-07-01T15:30:12+09:00");
+    QTest::newRow("IPTC with offset, other zone")
+        << "a.jpg"
+        << ExifTags{{"Iptc.Application2.DateCreated", "2023-07-01"},
+                    {"Iptc.Application2.TimeCreated", "15:30:12+09:00"}}
+        << utc << at("2023-07-01T15:30:12+09:00");
+    QTest::newRow("IPTC date alone") << "a.jpg" << ExifTags{{"Iptc.Application2.DateCreated", "2023-07-01"}}
+                                     << berlin << at("2023-07-01T00:00:00+02:00");
+    QTest::newRow("IFD0 before IPTC") << "a.jpg"
+                                      << ExifTags{{"Iptc.Application2.DateCreated", "2020-01-01"},
+                                                  {"Exif.Image.DateTimeOriginal", "2023:07:01 15:30:12"}}
+                                      << berlin << july;
+    QTest::newRow("impossible XMP date, IFD0 taken")
+        << "a.jpg"
+        << ExifTags{{xmpOriginal, "2023-02-30T12:00:00"},
+                    {"Exif.Image.DateTimeOriginal", "2023:07:01 15:30:12"}}
+        << berlin << july;
+    // The camera's clock, the same whatever the computer's zone.
+    QTest::newRow("Canon CRW") << "a.crw" << ExifTags{} << berlin << at("2004-08-20T17:39:26+02:00");
+    QTest::newRow("Canon CRW, other zone") << "a.crw" << ExifTags{} << utc << at("2004-08-20T17:39:26Z");
+}
+
+void TestTake::photoOtherDates()
+{
+    QFETCH(QString, name);
+    QFETCH(ExifTags, tags);
+    QFETCH(QByteArray, zone);
+    QFETCH(Stamp, write);
+
+    if (!RecordingDateAvailable())
+        QSKIP("built without exiv2 (KRONEL_WITH_EXIV2=OFF)");
+    const ZoneScope scope(zone);
+    if (!scope.problem().isEmpty())
+        QSKIP(qPrintable(scope.problem()));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray path;
+    if (name.endsWith(u".crw")) {
+        path = makeFile(dir.path(), name, CrwBytes(quint32(at("2004-08-20T17:39:26Z").sec)));
+    } else {
+        QVERIFY2(WritePhoto(dir.path() + u'/' + name, tags), "photo fixture not written");
+        path = NativePath(dir.path() + u'/' + name);
+    }
+    QCOMPARE(takenRecordingDate(path), write);
+}
+
+void TestTake::xmpCompanion_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Stamp>("date"); // sec 0: none
+
+    auto packet = [](const QByteArray& properties) {
+        return "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+               "<rdf:Description rdf:about=\"\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+               "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+               "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" " +
+               properties + "/></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    };
+    QTest::newRow("DateTimeOriginal with offset")
+        << packet("exif:DateTimeOriginal=\"2023-07-01T15:30:12+09:00\"") << at("2023-07-01T15:30:12+09:00");
+    QTest::newRow("CreateDate, local time")
+        << packet("xmp:CreateDate=\"2023-07-01T15:30:12\"") << at("2023-07-01T15:30:12+02:00");
+    QTest::newRow("order of the dates")
+        << packet("photoshop:DateCreated=\"2020-01-01\" xmp:CreateDate=\"2021-01-01T10:00:00\" "
+                  "exif:DateTimeOriginal=\"2023-07-01T15:30:12+02:00\"")
+        << at("2023-07-01T15:30:12+02:00");
+    QTest::newRow("without dates") << packet("xmp:Rating=\"3\"") << Stamp{};
+    QTest::newRow("damaged XML") << packet("xmp:CreateDate=\"2023-07-01T15:30:12").left(300) << Stamp{};
+    QTest::newRow("no XMP") << QByteArray("{\"photoTakenTime\": {\"timestamp\": \"1688218212\"}}") << Stamp{};
+}
+
+void TestTake::xmpCompanion()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(Stamp, date);
+
+    if (!RecordingDateAvailable())
+        QSKIP("built without exiv2 (KRONEL_WITH_EXIV2=OFF)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = makeFile(dir.path(), "a.jpg.xmp", content);
+    QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
+    RecordingDate read;
+    const bool found = ReadXmpSidecarDate(path, read);
+    QCOMPARE(accessOf(path), OriginalAccess);
+    QCOMPARE(found, date.sec != 0);
+    if (!found)
+        return;
+    StampTime taken;
+    QCOMPARE(WallClockToStamp(read.clock, read.hasOffset ? &read.offsetSeconds : nullptr, taken),
+             StampError::None);
+    QCOMPARE((Stamp{taken.seconds, taken.nanoseconds}), date);
 }
 
 void TestTake::referenceFile_data()

@@ -1,0 +1,378 @@
+#include "filetime/exif/DirectDate.h"
+
+#include <cstring>
+
+namespace Kronel {
+
+namespace {
+
+constexpr quint32 Tag(const char (&s)[5])
+{
+    return quint32(uchar(s[0])) << 24 | quint32(uchar(s[1])) << 16 | quint32(uchar(s[2])) << 8 |
+           quint32(uchar(s[3]));
+}
+
+quint32 Be32(const uchar* p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+quint64 Be64(const uchar* p)
+{
+    return quint64(Be32(p)) << 32 | Be32(p + 4);
+}
+
+// 1904-01-01 (the movie epoch) to 1970-01-01, in seconds.
+constexpr qint64 MovieEpochToUnix = 2'082'844'800;
+
+struct Box
+{
+    quint32 type = 0;
+    const uchar* body = nullptr;
+    qint64 size = 0; // of the body
+};
+
+// The boxes one after the other in a span. Every step moves on by at least a header, so damaged sizes
+// can neither loop nor reach outside the span; a box longer than what is left (a cut-off file) is
+// taken up to the end.
+class Boxes
+{
+  public:
+    Boxes(const uchar* data, qint64 size) : m_p(data), m_end(data + size) {}
+
+    bool next(Box& box)
+    {
+        const qint64 left = m_end - m_p;
+        if (left < 8)
+            return false;
+        quint64 size = Be32(m_p);
+        qint64 header = 8;
+        if (size == 1) {
+            if (left < 16)
+                return false;
+            size = Be64(m_p + 8);
+            header = 16;
+        } else if (size == 0) {
+            size = quint64(left); // up to the end of the file
+        }
+        if (size < quint64(header))
+            return false;
+        if (size > quint64(left))
+            size = quint64(left);
+        box.type = Be32(m_p + 4);
+        box.body = m_p + header;
+        box.size = qint64(size) - header;
+        m_p += size;
+        return true;
+    }
+
+    bool find(quint32 type, Box& box)
+    {
+        while (next(box))
+            if (box.type == type)
+                return true;
+        return false;
+    }
+
+  private:
+    const uchar* m_p;
+    const uchar* m_end;
+};
+
+bool Digits(const std::string& s, size_t pos, size_t count, int& value)
+{
+    if (pos + count > s.size())
+        return false;
+    value = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        value = value * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+const char* const AppleCreationDate = "com.apple.quicktime.creationdate";
+
+// The value of Apple's creation-date key in a meta box (moov/meta: keys names it, ilst holds it).
+bool AppleKeyDate(const Box& meta, RecordingDate& out)
+{
+    const uchar* body = meta.body;
+    qint64 size = meta.size;
+    // ISO's meta is a full box (version and flags first), QuickTime's is not: its hdlr comes at once.
+    if (size >= 8 && Be32(body + 4) != Tag("hdlr")) {
+        body += 4;
+        size -= 4;
+    }
+    quint32 index = 0;
+    Box box;
+    Boxes keys(body, size);
+    if (!keys.find(Tag("keys"), box) || box.size < 8)
+        return false;
+    const quint32 count = Be32(box.body + 4);
+    const uchar* p = box.body + 8;
+    const uchar* end = box.body + box.size;
+    const size_t nameLength = std::strlen(AppleCreationDate);
+    for (quint32 i = 1; i <= count && end - p >= 8; ++i) {
+        const quint32 entrySize = Be32(p);
+        if (entrySize < 8 || entrySize > quint64(end - p))
+            return false;
+        if (entrySize - 8 == nameLength && std::memcmp(p + 8, AppleCreationDate, nameLength) == 0) {
+            index = i;
+            break;
+        }
+        p += entrySize;
+    }
+    if (index == 0)
+        return false;
+    Boxes list(body, size);
+    if (!list.find(Tag("ilst"), box))
+        return false;
+    Boxes items(box.body, box.size);
+    Box item;
+    if (!items.find(index, item))
+        return false;
+    Boxes values(item.body, item.size);
+    Box data;
+    // data: type (1 is UTF-8) and locale, then the text.
+    if (!values.find(Tag("data"), data) || data.size < 8 || Be32(data.body) != 1)
+        return false;
+    const std::string text(reinterpret_cast<const char*>(data.body + 8), size_t(data.size - 8));
+    return ParseIsoDateTime(text, out);
+}
+
+// The movie header's creation time: seconds since 1904 in UTC, 0 when the writer left it unset.
+bool HeaderDate(const Box& mvhd, RecordingDate& out)
+{
+    if (mvhd.size < 4)
+        return false;
+    const int version = mvhd.body[0];
+    quint64 seconds = 0;
+    if (version == 1 && mvhd.size >= 12)
+        seconds = Be64(mvhd.body + 4);
+    else if (version == 0 && mvhd.size >= 8)
+        seconds = Be32(mvhd.body + 4);
+    // Zero is unset; beyond 9999 is no date either, and would overflow below.
+    if (seconds == 0 || seconds > quint64(400'000'000'000))
+        return false;
+    out = RecordingDate{};
+    out.clock = UtcClock(qint64(seconds) - MovieEpochToUnix);
+    out.hasOffset = true;
+    out.offsetSeconds = 0;
+    return true;
+}
+
+// CIFF: a heap is a run of records whose directory sits at its end; the last four bytes of the heap say
+// where the directory starts. A record's tag says where its value is (in the heap or in the entry) and
+// whether it is a heap of its own.
+class Ciff
+{
+  public:
+    explicit Ciff(bool bigEndian) : m_big(bigEndian) {}
+
+    quint32 u32(const uchar* p) const
+    {
+        return m_big ? Be32(p)
+                     : quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    }
+    quint16 u16(const uchar* p) const
+    {
+        return m_big ? quint16(p[0] << 8 | p[1]) : quint16(p[0] | p[1] << 8);
+    }
+
+    // The value of the record with this tag, in this heap or the heaps below it. Damaged heaps may
+    // point at each other: the depth and the records looked at are bounded.
+    bool find(const uchar* heap, qint64 size, quint16 tag, const uchar*& value, qint64& valueSize,
+              int depth = 0)
+    {
+        if (size < 6 || depth > 4)
+            return false;
+        const quint32 dir = u32(heap + size - 4);
+        if (dir > quint64(size - 4) || size - 4 - dir < 2)
+            return false;
+        const uchar* p = heap + dir;
+        const quint16 count = u16(p);
+        if (qint64(count) * 10 > size - 4 - dir - 2)
+            return false;
+        p += 2;
+        for (int i = 0; i < count; ++i, p += 10) {
+            if (--m_budget < 0)
+                return false;
+            const quint16 entryTag = u16(p);
+            const quint32 length = u32(p + 2);
+            const quint32 offset = u32(p + 6);
+            const quint16 location = entryTag & 0xc000;
+            const quint16 type = entryTag & 0x3800;
+            if ((entryTag & 0x3fff) == tag) {
+                if (location == 0x4000) {
+                    value = p + 2;
+                    valueSize = 8;
+                    return true;
+                }
+                if (location == 0 && offset <= quint64(size) && length <= quint64(size) - offset) {
+                    value = heap + offset;
+                    valueSize = length;
+                    return true;
+                }
+                return false;
+            }
+            if (location == 0 && (type == 0x2800 || type == 0x3000) && offset <= quint64(size) &&
+                length <= quint64(size) - offset &&
+                find(heap + offset, length, tag, value, valueSize, depth + 1))
+                return true;
+        }
+        return false;
+    }
+
+  private:
+    bool m_big;
+    int m_budget = 4096;
+};
+
+} // namespace
+
+bool LooksLikeCrw(const uchar* data, qint64 size)
+{
+    return data && size >= 26 && ((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')) &&
+           std::memcmp(data + 6, "HEAPCCDR", 8) == 0;
+}
+
+bool ReadCrwDate(const uchar* data, qint64 size, RecordingDate& out)
+{
+    if (!LooksLikeCrw(data, size))
+        return false;
+    Ciff ciff(data[0] == 'M');
+    const quint32 headerLength = ciff.u32(data + 2);
+    if (headerLength < 14 || headerLength >= quint64(size))
+        return false;
+    const uchar* value = nullptr;
+    qint64 valueSize = 0;
+    constexpr quint16 timeStamp = 0x180e;
+    if (!ciff.find(data + headerLength, size - headerLength, timeStamp, value, valueSize) || valueSize < 4)
+        return false;
+    const quint32 seconds = ciff.u32(value);
+    if (seconds == 0)
+        return false;
+    out = RecordingDate{};
+    out.clock = UtcClock(seconds); // the camera's wall clock, no zone
+    return true;
+}
+
+bool LooksLikeMovie(const uchar* data, qint64 size)
+{
+    if (!data || size < 12)
+        return false;
+    const quint32 type = Be32(data + 4);
+    if (type == Tag("ftyp")) {
+        const quint32 brand = Be32(data + 8);
+        for (const quint32 movie :
+             {Tag("qt  "), Tag("isom"), Tag("iso2"), Tag("iso4"), Tag("iso5"), Tag("iso6"), Tag("mp41"),
+              Tag("mp42"), Tag("mp71"), Tag("M4V "), Tag("M4VH"), Tag("M4VP"), Tag("avc1"), Tag("MSNV"),
+              Tag("XAVC"), Tag("mmp4"), Tag("f4v "), Tag("dash")})
+            if (brand == movie)
+                return true;
+        const quint32 prefix = brand & 0xffffff00u;
+        return prefix == (Tag("3gp ") & 0xffffff00u) || prefix == (Tag("3g2 ") & 0xffffff00u);
+    }
+    // Older QuickTime files start without ftyp.
+    for (const quint32 first : {Tag("moov"), Tag("mdat"), Tag("wide"), Tag("free"), Tag("skip")})
+        if (type == first)
+            return true;
+    return false;
+}
+
+bool ReadMovieDate(const uchar* data, qint64 size, RecordingDate& out)
+{
+    if (!data || size <= 0)
+        return false;
+    Boxes top(data, size);
+    Box moov;
+    if (!top.find(Tag("moov"), moov))
+        return false;
+    Box box;
+    Boxes metas(moov.body, moov.size);
+    while (metas.find(Tag("meta"), box))
+        if (AppleKeyDate(box, out))
+            return true;
+    Boxes headers(moov.body, moov.size);
+    return headers.find(Tag("mvhd"), box) && HeaderDate(box, out);
+}
+
+bool ParseIsoDateTime(const std::string& text, RecordingDate& out)
+{
+    std::string s = text;
+    while (!s.empty() && (s.back() == '\0' || s.back() == ' '))
+        s.pop_back();
+    RecordingDate date;
+    WallClock& c = date.clock;
+    if (!Digits(s, 0, 4, c.year) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2, c.month) ||
+        s[7] != '-' || !Digits(s, 8, 2, c.day))
+        return false;
+    size_t pos = 10;
+    if (pos < s.size()) {
+        if (s[pos] != 'T' || !Digits(s, pos + 1, 2, c.hour) || s.size() < pos + 6 || s[pos + 3] != ':' ||
+            !Digits(s, pos + 4, 2, c.minute))
+            return false;
+        pos += 6;
+        if (pos < s.size() && s[pos] == ':') {
+            if (!Digits(s, pos + 1, 2, c.second))
+                return false;
+            pos += 3;
+            if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
+                int digits = 0;
+                for (++pos; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos, ++digits)
+                    if (digits < 3)
+                        c.millisecond = c.millisecond * 10 + (s[pos] - '0');
+                if (digits == 0)
+                    return false;
+                for (; digits < 3; ++digits)
+                    c.millisecond *= 10;
+            }
+        }
+        if (pos < s.size()) {
+            int h = 0, m = 0;
+            if (s[pos] == 'Z' && pos + 1 == s.size()) {
+                date.hasOffset = true;
+            } else if ((s[pos] == '+' || s[pos] == '-') && Digits(s, pos + 1, 2, h) &&
+                       ((s.size() == pos + 6 && s[pos + 3] == ':' && Digits(s, pos + 4, 2, m)) ||
+                        (s.size() == pos + 5 && Digits(s, pos + 3, 2, m)) || s.size() == pos + 3) &&
+                       h <= 23 && m <= 59) {
+                date.hasOffset = true;
+                date.offsetSeconds = (h * 3600 + m * 60) * (s[pos] == '-' ? -1 : 1);
+            } else {
+                return false;
+            }
+        }
+    }
+    if (c.year <= 0 || c.month <= 0 || c.day <= 0)
+        return false;
+    out = date;
+    return true;
+}
+
+WallClock UtcClock(qint64 unixSeconds)
+{
+    // Civil from days (proleptic Gregorian), as in the well-known algorithm by Howard Hinnant.
+    qint64 days = unixSeconds / 86'400;
+    qint64 rest = unixSeconds % 86'400;
+    if (rest < 0) {
+        rest += 86'400;
+        --days;
+    }
+    days += 719'468;
+    const qint64 era = (days >= 0 ? days : days - 146'096) / 146'097;
+    const qint64 doe = days - era * 146'097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    WallClock c;
+    c.day = int(doy - (153 * mp + 2) / 5 + 1);
+    c.month = int(mp < 10 ? mp + 3 : mp - 9);
+    c.year = int(yoe + era * 400 + (c.month <= 2 ? 1 : 0));
+    c.hour = int(rest / 3600);
+    c.minute = int(rest / 60 % 60);
+    c.second = int(rest % 60);
+    return c;
+}
+
+} // namespace Kronel

@@ -1,0 +1,35 @@
+#pragma once
+// Recording dates read without a metadata library: a movie's header and Apple's creation-date key, a
+// Canon CRW's own time stamp, and the ISO 8601 text that key and XMP both use. Every read stays inside
+// the bytes handed in.
+
+#include "filetime/RecordingDate.h"
+
+#include <QtGlobal>
+#include <string>
+
+namespace Kronel {
+
+// Whether the bytes start like a QuickTime or ISO movie (MP4, MOV, M4V, 3GP), not like a still
+// picture in the same box format (HEIC, AVIF, CR3).
+bool LooksLikeMovie(const uchar* data, qint64 size);
+
+// com.apple.quicktime.creationdate with its offset where the movie has it, else the movie header's
+// creation time (UTC). False for an unset (zero) header time or a movie without either.
+bool ReadMovieDate(const uchar* data, qint64 size, RecordingDate& out);
+
+// Whether the bytes are a Canon CRW (CIFF) file.
+bool LooksLikeCrw(const uchar* data, qint64 size);
+
+// The CRW's capture time: the camera's clock, kept as seconds since 1970 as if it were UTC. Read here
+// because exiv2 turns it into an EXIF date through the computer's zone.
+bool ReadCrwDate(const uchar* data, qint64 size, RecordingDate& out);
+
+// "2023-07-04T15:30:12+0200", "2023-07-01T15:30:12.25+02:00", "…Z", "2023-07-01T15:30", "2023-07-01"
+// (midnight). Without a zone the clock is local time. False for anything else.
+bool ParseIsoDateTime(const std::string& text, RecordingDate& out);
+
+// Seconds since 1970 as the UTC calendar.
+WallClock UtcClock(qint64 unixSeconds);
+
+} // namespace Kronel
