@@ -1,10 +1,10 @@
 #include "filetime/Sidecar.h"
 
+#include "filetime/NativePath.h"
 #include "filetime/QuietRead.h"
 #include "filetime/RecordingDate.h"
 #include "filetime/TakeSource.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,9 +15,15 @@ namespace Kronel {
 
 namespace {
 
+#ifdef _WIN32
+constexpr bool BackslashSeparates = true;
+#else
+constexpr bool BackslashSeparates = false; // a character of a name
+#endif
+
 bool IsSeparator(char c)
 {
-    return c == '/' || c == '\\';
+    return c == '/' || (BackslashSeparates && c == '\\');
 }
 
 // Exports cut the name of a companion file after this many characters, ".json" not counted.
@@ -155,7 +161,7 @@ StampError ReadSidecarDate(const QByteArray& path, StampTime& out)
     for (const Candidate& c : Candidates(name)) {
         const QByteArray candidate = folder + c.name;
         // A stat only: it moves no stamp of the companion.
-        const QFileInfo info(QFile::decodeName(candidate));
+        const QFileInfo info(PathText(candidate));
         if (!info.exists())
             continue;
         if (!info.isFile()) {
