@@ -207,10 +207,10 @@ QString PrepareSources(ChangeRequest& request, const QList<QByteArray>& given, b
     const QList<TakeSource> chain = QList<TakeSource>{request.source} + request.fallbacks;
     const QByteArray cwd = CurrentFolderBytes();
     if (chain.contains(TakeSource::SameNameInFolder)) {
+        const QString typed = QString::fromUtf8(ShownPath(request.sourceFolder));
         request.sourceFolder = AbsolutePath(request.sourceFolder, cwd);
         if (!QFileInfo(PathText(request.sourceFolder)).isDir())
-            return QStringLiteral("Der Ordner „%1“ ist nicht vorhanden.")
-                .arg(QString::fromUtf8(ShownPath(request.sourceFolder)));
+            return QStringLiteral("Der Ordner „%1“ ist nicht vorhanden.").arg(typed);
         // Without -r each entry is a named one: its counterpart is found by its own name.
         if (recursive)
             request.namedPaths = AbsolutePaths(given);
