@@ -1170,6 +1170,10 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
         QTest::newRow("counterpart below the named folder's name")
             << l("take --from-folder original -r kopie") << 0 << QByteArray("kopie/unten/c.txt") << ReferenceWrite
             << ReferenceAccess << QByteArray();
+        // {link}: original/verknuepft.txt, a link to original/a.txt; followed as the reference file is.
+        QTest::newRow("a counterpart that is a link gives its target's stamps")
+            << l("take --from-folder original {link}") << 0 << QByteArray("verknuepft.txt") << ReferenceWrite
+            << ReferenceAccess << QByteArray();
         QTest::newRow("counterpart, else the companion")
             << l("take --from-folder original --from-sidecar -m a.txt foto.jpg") << 0 << QByteArray("foto.jpg")
             << taken << OriginalAccess << QByteArray();
@@ -1195,6 +1199,13 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
         makeFile("original/a.txt", ReferenceAccess, ReferenceWrite);
         makeFile("original/c.txt"); // by its name only: -r finds the one below original/kopie
         makeFile("original/kopie/unten/c.txt", ReferenceAccess, ReferenceWrite);
+        if (const qsizetype at = args.indexOf(QStringLiteral("{link}")); at >= 0) {
+            if (const QString problem = SymlinkProblem(path("original")); !problem.isEmpty())
+                QSKIP(qPrintable(problem));
+            QVERIFY(MakeSymlink("a.txt", path("original/verknuepft.txt")));
+            makeFile("verknuepft.txt");
+            args[at] = QStringLiteral("verknuepft.txt");
+        }
 
         const Result r = run(args);
         QCOMPARE(r.exitCode, exitCode);
@@ -1278,6 +1289,26 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
             QCOMPARE(accessOf(path("baum/neu.txt")), OriginalWrite);
         if (exitCode == 2)
             QVERIFY(Kronel::ListRuns(historyFolder()).isEmpty());
+    }
+
+    // --help names every source of take and how a chain of them is tried.
+    void helpNamesSources_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("usage") << QByteArray("kronel-cli take QUELLE [QUELLE...]");
+        QTest::newRow("chain") << QByteArray("in der angegebenen Reihenfolge versucht");
+        for (const char* option : {"--from-stamp m|c|a", "--from-exif", "--from-name", "--from-sidecar",
+                                   "--from-folder ORDNER", "--from-list DATEI", "--reference DATEI"})
+            QTest::newRow(option) << QByteArray(option);
+        QTest::newRow("photo and video") << QByteArray("Aufnahmedatum (Foto/Video)");
+    }
+
+    void helpNamesSources()
+    {
+        QFETCH(QByteArray, text);
+        const Result help = run({QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY2(help.out.contains(text), help.out.constData());
     }
 
     void helpAndVersion()
