@@ -32,7 +32,8 @@ double timeShell(const char* script, const QString& base, const QString& cli, co
     p.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromLatin1(script), QStringLiteral("sh"), cli});
+    p.start(QStringLiteral("sh"),
+            {QStringLiteral("-c"), QString::fromLatin1(script), QStringLiteral("sh"), cli});
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         ok = false;
     return msSince(t);
@@ -43,7 +44,8 @@ bool makeTrees(const QString& base, int n)
 {
     for (const char* side : {"original", "kopie"}) {
         for (int i = 0; i < n; ++i) {
-            const QString folder = QStringLiteral("%1/%2/baum/d%3").arg(base, QLatin1String(side)).arg(i / 250);
+            const QString folder =
+                QStringLiteral("%1/%2/baum/d%3").arg(base, QLatin1String(side)).arg(i / 250);
             if (i % 250 == 0 && !QDir().mkpath(folder))
                 return false;
             QFile f(QStringLiteral("%1/IMG_%2.jpg").arg(folder).arg(i, 6, 10, QLatin1Char('0')));
@@ -75,11 +77,11 @@ int benchTakeFolder(QStringList args)
     }
     bool ok = true;
     // The originals get other dates than the copies, to the nanosecond.
-    timeShell(R"(find original -type f -exec touch -d "2003-02-01 04:05:06.123456789" {} +)", base.path(), cli,
-              state.path(), ok);
+    timeShell(R"(find original -type f -exec touch -d "2003-02-01 04:05:06.123456789" {} +)", base.path(),
+              cli, state.path(), ok);
     const auto resetCopies = [&] {
-        timeShell(R"(find kopie -type f -exec touch -d "2024-01-01 12:00:00" {} +)", base.path(), cli, state.path(),
-                  ok);
+        timeShell(R"(find kopie -type f -exec touch -d "2024-01-01 12:00:00" {} +)", base.path(), cli,
+                  state.path(), ok);
     };
 
     std::vector<double> kronel;
@@ -90,9 +92,9 @@ int benchTakeFolder(QStringList args)
     }
     // One process per file: one round is long enough.
     resetCopies();
-    const double touchMs =
-        timeShell(R"(cd kopie && find baum -type f | while IFS= read -r f; do touch -r "../original/$f" "$f"; done)",
-                  base.path(), cli, state.path(), ok);
+    const double touchMs = timeShell(
+        R"(cd kopie && find baum -type f | while IFS= read -r f; do touch -r "../original/$f" "$f"; done)",
+        base.path(), cli, state.path(), ok);
     const double kronelMs = medianOf(kronel);
     std::printf("entries %d\n", n);
     std::printf("touch_r_per_file_ms %.1f\n", touchMs);

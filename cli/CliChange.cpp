@@ -256,7 +256,8 @@ int RunChangeCommand(const CliOptions& given)
     QList<QByteArray> shown = GivenPaths(options, &emptyNames);
     if (options.request.mode == ChangeRequest::Take) {
         // Refused as the command line is: nothing was touched.
-        if (const QString problem = PrepareSources(options.request, shown, options.recursive); !problem.isEmpty()) {
+        if (const QString problem = PrepareSources(options.request, shown, options.recursive);
+            !problem.isEmpty()) {
             PrintError(problem);
             PrintLine("Hilfe: kronel-cli --help");
             return ExitUsage;

@@ -102,8 +102,9 @@ StampError FromJson(const QByteArray& bytes, const QByteArray& title, StampTime&
         return StampError::NoSidecar;
     }
     qint64 seconds = 0;
-    if (!JsonSeconds(object.value(QLatin1String("photoTakenTime")).toObject().value(QLatin1String("timestamp")),
-                     seconds))
+    if (!JsonSeconds(
+            object.value(QLatin1String("photoTakenTime")).toObject().value(QLatin1String("timestamp")),
+            seconds))
         return StampError::SidecarNoDate;
     const StampTime value{seconds, 0};
     FILETIME ft;
@@ -123,7 +124,8 @@ StampError FromXmp(const QByteArray& path, const QByteArray& bytes, StampTime& o
     RecordingDate date;
     if (!ReadXmpSidecarDate(path, date) || !IsValidWallClock(date.clock))
         return StampError::SidecarNoDate;
-    return WallClockToStamp(date.clock, date.hasOffset ? &date.offsetSeconds : nullptr, out) == StampError::None
+    return WallClockToStamp(date.clock, date.hasOffset ? &date.offsetSeconds : nullptr, out) ==
+                   StampError::None
                ? StampError::None
                : StampError::SidecarNoDate;
 }

@@ -220,7 +220,8 @@ class TestCli : public QObject
                                                 << w << a << QByteArray("a.txt: kein Datum im Dateinamen\n");
         // Sources tried in the order given: the first with a value gives it.
         QTest::newRow("a chain: no date in the name, the last write")
-            << l("take --from-name --from-stamp m a.txt") << 0 << QByteArray("a.txt") << w << w << QByteArray();
+            << l("take --from-name --from-stamp m a.txt") << 0 << QByteArray("a.txt") << w << w
+            << QByteArray();
         QTest::newRow("a chain: no companion, the name")
             << l("take --from-sidecar --from-name -m IMG_20230701_153012.jpg") << 0
             << QByteArray("IMG_20230701_153012.jpg") << NameDate << a << QByteArray();
@@ -1007,12 +1008,11 @@ class TestCli : public QObject
         QTest::newRow("the options of undo")
             << QStringList{"undo", "-"} << QStringList{"--no-journal", "--quiet", "-q"};
         QTest::newRow("history takes no paths") << QStringList{"history", ""} << QStringList();
-        QTest::newRow("the sources of take")
-            << QStringList{"take", "--from-"}
-            << QStringList{"--from-stamp", "--from-exif", "--from-name", "--from-sidecar", "--from-folder",
-                           "--from-list"};
-        QTest::newRow("a folder of counterparts") << QStringList{"take", "-m", "--from-folder", ""}
-                                                  << QStringList{"(filenames)", "Originale"};
+        QTest::newRow("the sources of take") << QStringList{"take", "--from-"}
+                                             << QStringList{"--from-stamp",   "--from-exif",   "--from-name",
+                                                            "--from-sidecar", "--from-folder", "--from-list"};
+        QTest::newRow("a folder of counterparts")
+            << QStringList{"take", "-m", "--from-folder", ""} << QStringList{"(filenames)", "Originale"};
     }
 
     void completion()
@@ -1155,12 +1155,11 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
 
         const Stamp taken{1600000000, 0}; // in foto.jpg.supplemental-metadata.json
         const auto l = [](const char* args) { return QString::fromUtf8(args).split(u' '); };
-        QTest::newRow("companion file")
-            << l("take --from-sidecar -m foto.jpg") << 0 << QByteArray("foto.jpg") << taken << OriginalAccess
-            << QByteArray("1 Eintrag geändert.");
-        QTest::newRow("no companion file") << l("take --from-sidecar -m a.txt") << 1 << QByteArray("a.txt")
-                                           << OriginalWrite << OriginalAccess
-                                           << QByteArray("a.txt: keine Begleitdatei\n");
+        QTest::newRow("companion file") << l("take --from-sidecar -m foto.jpg") << 0 << QByteArray("foto.jpg")
+                                        << taken << OriginalAccess << QByteArray("1 Eintrag geändert.");
+        QTest::newRow("no companion file")
+            << l("take --from-sidecar -m a.txt") << 1 << QByteArray("a.txt") << OriginalWrite
+            << OriginalAccess << QByteArray("a.txt: keine Begleitdatei\n");
         QTest::newRow("counterpart by name, each stamp its own")
             << l("take --from-folder original a.txt") << 0 << QByteArray("a.txt") << ReferenceWrite
             << ReferenceAccess << QByteArray();
@@ -1168,15 +1167,15 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
             << l("take --from-folder original a.txt foto.jpg") << 1 << QByteArray("foto.jpg") << OriginalWrite
             << OriginalAccess << QByteArray("foto.jpg: kein gleichnamiger Eintrag im Ordner\n");
         QTest::newRow("counterpart below the named folder's name")
-            << l("take --from-folder original -r kopie") << 0 << QByteArray("kopie/unten/c.txt") << ReferenceWrite
-            << ReferenceAccess << QByteArray();
+            << l("take --from-folder original -r kopie") << 0 << QByteArray("kopie/unten/c.txt")
+            << ReferenceWrite << ReferenceAccess << QByteArray();
         // {link}: original/verknuepft.txt, a link to original/a.txt; followed as the reference file is.
         QTest::newRow("a counterpart that is a link gives its target's stamps")
             << l("take --from-folder original {link}") << 0 << QByteArray("verknuepft.txt") << ReferenceWrite
             << ReferenceAccess << QByteArray();
         QTest::newRow("counterpart, else the companion")
-            << l("take --from-folder original --from-sidecar -m a.txt foto.jpg") << 0 << QByteArray("foto.jpg")
-            << taken << OriginalAccess << QByteArray();
+            << l("take --from-folder original --from-sidecar -m a.txt foto.jpg") << 0
+            << QByteArray("foto.jpg") << taken << OriginalAccess << QByteArray();
     }
 
     void takeSources()
@@ -1193,7 +1192,8 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
             QVERIFY(json.open(QIODevice::WriteOnly));
             json.write(R"({"title": "foto.jpg", "photoTakenTime": {"timestamp": "1600000000"}})");
         }
-        for (const char* folder : {"kopie", "kopie/unten", "original", "original/kopie", "original/kopie/unten"})
+        for (const char* folder :
+             {"kopie", "kopie/unten", "original", "original/kopie", "original/kopie/unten"})
             QVERIFY(MakeFolder(path(folder)));
         makeFile("kopie/unten/c.txt");
         makeFile("original/a.txt", ReferenceAccess, ReferenceWrite);
@@ -1234,8 +1234,8 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
             << QDir::toNativeSeparators("baum/neu.txt").toUtf8() + ": nicht in der Liste\n";
         QTest::newRow("not in the list, else the last write")
             << list + QStringList{"--from-stamp", "m"} << QByteArray("new entry") << 0 << QByteArray();
-        QTest::newRow("a damaged list") << list << QByteArray("damaged") << 2
-                                        << QByteArray("Die Liste „stempel.json“ ist beschädigt");
+        QTest::newRow("a damaged list")
+            << list << QByteArray("damaged") << 2 << QByteArray("Die Liste „stempel.json“ ist beschädigt");
     }
 
     void savedList()

@@ -478,13 +478,18 @@ void TestTake::companionFiles_data()
     const QString longName = QStringLiteral("Screenshot_20200913-142640_Sehr langer Name.jpg");
     QVERIFY(longName.size() > 46);
 
-    QTest::newRow("NAME.json") << "IMG_0001.jpg" << "IMG_0001.jpg.json" << taken << none << Taken;
+    QTest::newRow("NAME.json") << "IMG_0001.jpg"
+                               << "IMG_0001.jpg.json" << taken << none << Taken;
     QTest::newRow("NAME.supplemental-metadata.json")
-        << "IMG_0001.jpg" << "IMG_0001.jpg.supplemental-metadata.json" << taken << none << Taken;
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.supplemental-metadata.json" << taken << none << Taken;
     QTest::newRow("cut: supplemental-metad")
-        << "IMG_0001.jpg" << "IMG_0001.jpg.supplemental-metad.json" << taken << none << Taken;
-    QTest::newRow("cut: suppl") << "IMG_0001.jpg" << "IMG_0001.jpg.suppl.json" << taken << none << Taken;
-    QTest::newRow("cut: s") << "IMG_0001.jpg" << "IMG_0001.jpg.s.json" << taken << none << Taken;
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.supplemental-metad.json" << taken << none << Taken;
+    QTest::newRow("cut: suppl") << "IMG_0001.jpg"
+                                << "IMG_0001.jpg.suppl.json" << taken << none << Taken;
+    QTest::newRow("cut: s") << "IMG_0001.jpg"
+                            << "IMG_0001.jpg.s.json" << taken << none << Taken;
     QTest::newRow("cut into the name, title names the entry")
         << longName << longName.left(46) + QStringLiteral(".json")
         << takenJson("\"1600000000\"", "Screenshot_20200913-142640_Sehr langer Name.jpg") << none << Taken;
@@ -493,41 +498,56 @@ void TestTake::companionFiles_data()
         << takenJson("\"1600000000\"", "Screenshot_20200913-142640_Sehr langer Name.jpeg")
         << StampError::NoSidecar << kept;
     QTest::newRow("numbered copy: IMG(1).jpg, IMG.jpg(1).json")
-        << "IMG(1).jpg" << "IMG.jpg(1).json" << taken << none << Taken;
+        << "IMG(1).jpg"
+        << "IMG.jpg(1).json" << taken << none << Taken;
     QTest::newRow("numbered copy: supplemental-metadata(2)")
-        << "IMG(2).jpg" << "IMG.jpg.supplemental-metadata(2).json" << taken << none << Taken;
-    QTest::newRow("timestamp as a number") << "IMG_0001.jpg" << "IMG_0001.jpg.json"
-                                           << takenJson("1600000000") << none << Taken;
+        << "IMG(2).jpg"
+        << "IMG.jpg.supplemental-metadata(2).json" << taken << none << Taken;
+    QTest::newRow("timestamp as a number") << "IMG_0001.jpg"
+                                           << "IMG_0001.jpg.json" << takenJson("1600000000") << none << Taken;
     QTest::newRow("another word than supplemental-metadata")
-        << "IMG_0001.jpg" << "IMG_0001.jpg.supplementary.json" << taken << StampError::NoSidecar << kept;
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.supplementary.json" << taken << StampError::NoSidecar << kept;
     QTest::newRow("another file's companion")
-        << "IMG_0001.jpg" << "IMG_0002.jpg.json" << taken << StampError::NoSidecar << kept;
-    QTest::newRow("damaged JSON") << "IMG_0001.jpg" << "IMG_0001.jpg.json"
-                                  << QByteArray("{\"photoTakenTime\": {\"timestamp\": \"16000") << StampError::SidecarDamaged
-                                  << kept;
-    QTest::newRow("empty JSON file") << "IMG_0001.jpg" << "IMG_0001.jpg.json" << QByteArray()
-                                     << StampError::SidecarDamaged << kept;
+        << "IMG_0001.jpg"
+        << "IMG_0002.jpg.json" << taken << StampError::NoSidecar << kept;
+    QTest::newRow("damaged JSON") << "IMG_0001.jpg"
+                                  << "IMG_0001.jpg.json"
+                                  << QByteArray("{\"photoTakenTime\": {\"timestamp\": \"16000")
+                                  << StampError::SidecarDamaged << kept;
+    QTest::newRow("empty JSON file") << "IMG_0001.jpg"
+                                     << "IMG_0001.jpg.json" << QByteArray() << StampError::SidecarDamaged
+                                     << kept;
     QTest::newRow("JSON without photoTakenTime")
-        << "IMG_0001.jpg" << "IMG_0001.jpg.json"
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.json"
         << QByteArray("{\"title\": \"IMG_0001.jpg\", \"creationTime\": {\"timestamp\": \"1600000000\"}}")
         << StampError::SidecarNoDate << kept;
-    QTest::newRow("timestamp no number") << "IMG_0001.jpg" << "IMG_0001.jpg.json"
-                                         << takenJson("\"gestern\"") << StampError::SidecarNoDate << kept;
+    QTest::newRow("timestamp no number")
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.json" << takenJson("\"gestern\"") << StampError::SidecarNoDate << kept;
     QTest::newRow("a folder named like the companion")
-        << "IMG_0001.jpg" << "IMG_0001.jpg.json/" << QByteArray() << StampError::SidecarNotFile << kept;
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.json/" << QByteArray() << StampError::SidecarNotFile << kept;
     // 04.03.2022 05:06:07 at +01:00.
     const Stamp xmpDate{1646366767, 0};
-    QTest::newRow("XMP: NAME.EXT.xmp") << "IMG_0001.jpg" << "IMG_0001.jpg.xmp"
-                                       << xmpPacket("exif:DateTimeOriginal=\"2022-03-04T05:06:07+01:00\"") << none
-                                       << xmpDate;
-    QTest::newRow("XMP: NAME.xmp") << "IMG_0001.jpg" << "IMG_0001.xmp"
-                                   << xmpPacket("xmp:CreateDate=\"2022-03-04T05:06:07+01:00\"") << none << xmpDate;
-    QTest::newRow("XMP without a date") << "IMG_0001.jpg" << "IMG_0001.xmp"
-                                        << xmpPacket("xmp:Rating=\"3\"") << StampError::SidecarNoDate << kept;
-    QTest::newRow("damaged XMP") << "IMG_0001.jpg" << "IMG_0001.jpg.xmp"
+    QTest::newRow("XMP: NAME.EXT.xmp")
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.xmp" << xmpPacket("exif:DateTimeOriginal=\"2022-03-04T05:06:07+01:00\"") << none
+        << xmpDate;
+    QTest::newRow("XMP: NAME.xmp") << "IMG_0001.jpg"
+                                   << "IMG_0001.xmp"
+                                   << xmpPacket("xmp:CreateDate=\"2022-03-04T05:06:07+01:00\"") << none
+                                   << xmpDate;
+    QTest::newRow("XMP without a date")
+        << "IMG_0001.jpg"
+        << "IMG_0001.xmp" << xmpPacket("xmp:Rating=\"3\"") << StampError::SidecarNoDate << kept;
+    QTest::newRow("damaged XMP") << "IMG_0001.jpg"
+                                 << "IMG_0001.jpg.xmp"
                                  << QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF")
                                  << StampError::SidecarDamaged << kept;
-    QTest::newRow("no companion") << "IMG_0001.jpg" << QString() << QByteArray() << StampError::NoSidecar << kept;
+    QTest::newRow("no companion") << "IMG_0001.jpg" << QString() << QByteArray() << StampError::NoSidecar
+                                  << kept;
 }
 
 void TestTake::companionFiles()
@@ -594,11 +614,11 @@ void TestTake::chain_data()
     QTest::newRow("a damaged companion stops the chain")
         << named << QByteArray("{kaputt") << QList<T>{T::Sidecar, T::NameDate} << StampError::SidecarDamaged
         << T::Sidecar << OriginalWrite;
-    QTest::newRow("no source has a value")
-        << "ohne.txt" << QByteArray() << QList<T>{T::NameDate, T::Sidecar} << StampError::NoSourceValue
-        << T::NameDate << OriginalWrite;
+    QTest::newRow("no source has a value") << "ohne.txt" << QByteArray() << QList<T>{T::NameDate, T::Sidecar}
+                                           << StampError::NoSourceValue << T::NameDate << OriginalWrite;
     QTest::newRow("a folder without the entry passes on")
-        << named << QByteArray() << QList<T>{T::SameNameInFolder, T::NameDate} << none << T::NameDate << nameDate;
+        << named << QByteArray() << QList<T>{T::SameNameInFolder, T::NameDate} << none << T::NameDate
+        << nameDate;
 }
 
 void TestTake::chain()
@@ -644,22 +664,25 @@ void TestTake::counterparts_data()
 {
     QTest::addColumn<QStringList>("named"); // below copy/
     QTest::addColumn<bool>("recursive");
-    QTest::addColumn<QString>("entry"); // below copy/
+    QTest::addColumn<QString>("entry");       // below copy/
     QTest::addColumn<QString>("counterpart"); // below orig/; empty: none, the entry fails
 
     QTest::newRow("a file by its name") << QStringList{"tree/sub/b.txt"} << false << "tree/sub/b.txt"
                                         << "b.txt";
     QTest::newRow("below a named folder") << QStringList{"tree"} << true << "tree/sub/b.txt"
                                           << "tree/sub/b.txt";
-    QTest::newRow("the named folder itself") << QStringList{"tree"} << true << "tree" << "tree";
-    QTest::newRow("a named folder's subfolder") << QStringList{"tree"} << true << "tree/sub" << "tree/sub";
-    QTest::newRow("named with a trailing separator")
-        << QStringList{"tree/"} << true << "tree/sub/b.txt" << "tree/sub/b.txt";
+    QTest::newRow("the named folder itself") << QStringList{"tree"} << true << "tree"
+                                             << "tree";
+    QTest::newRow("a named folder's subfolder") << QStringList{"tree"} << true << "tree/sub"
+                                                << "tree/sub";
+    QTest::newRow("named with a trailing separator") << QStringList{"tree/"} << true << "tree/sub/b.txt"
+                                                     << "tree/sub/b.txt";
     QTest::newRow("the closest named entry counts")
-        << QStringList{"tree", "tree/sub"} << true << "tree/sub/b.txt" << "sub/b.txt";
+        << QStringList{"tree", "tree/sub"} << true << "tree/sub/b.txt"
+        << "sub/b.txt";
     QTest::newRow("no counterpart") << QStringList{"tree"} << true << "tree/sub/nur-hier.txt" << QString();
-    QTest::newRow("no counterpart by name") << QStringList{"tree/sub/nur-hier.txt"} << false
-                                            << "tree/sub/nur-hier.txt" << QString();
+    QTest::newRow("no counterpart by name")
+        << QStringList{"tree/sub/nur-hier.txt"} << false << "tree/sub/nur-hier.txt" << QString();
 }
 
 void TestTake::counterparts()
@@ -680,18 +703,20 @@ void TestTake::counterparts()
     makeFile(copy + QStringLiteral("/tree/sub"), "nur-hier.txt");
     // Every candidate a stamp of its own, to the nanosecond: the one taken shows which was found.
     int n = 0;
-    for (const QString& p : {QStringLiteral("tree/sub/b.txt"), QStringLiteral("b.txt"), QStringLiteral("sub/b.txt"),
-                             QStringLiteral("tree"), QStringLiteral("tree/sub"), QStringLiteral("sub")}) {
+    for (const QString& p :
+         {QStringLiteral("tree/sub/b.txt"), QStringLiteral("b.txt"), QStringLiteral("sub/b.txt"),
+          QStringLiteral("tree"), QStringLiteral("tree/sub"), QStringLiteral("sub")}) {
         const QByteArray native = NativePath(orig + u'/' + p);
         if (!p.contains(u'/') && p != QStringLiteral("tree") && p != QStringLiteral("sub"))
             makeFile(orig, p);
         else if (p.endsWith(QStringLiteral(".txt")))
             makeFile(orig + u'/' + p.section(u'/', 0, -2), p.section(u'/', -1));
         ++n;
-        QVERIFY(setStamps(native, AsKept({1500000000 + n * 86400, 100 + n}), AsKept({1400000000 + n * 86400, 200 + n})));
+        QVERIFY(setStamps(native, AsKept({1500000000 + n * 86400, 100 + n}),
+                          AsKept({1400000000 + n * 86400, 200 + n})));
     }
-    for (const QString& p : {QStringLiteral("tree"), QStringLiteral("tree/sub"), QStringLiteral("tree/sub/b.txt"),
-                             QStringLiteral("tree/sub/nur-hier.txt")})
+    for (const QString& p : {QStringLiteral("tree"), QStringLiteral("tree/sub"),
+                             QStringLiteral("tree/sub/b.txt"), QStringLiteral("tree/sub/nur-hier.txt")})
         QVERIFY(setStamps(NativePath(copy + u'/' + p), OriginalAccess, OriginalWrite));
 
     ChangeRequest request = takeRequest(TakeSource::SameNameInFolder, true, true);

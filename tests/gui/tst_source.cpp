@@ -232,8 +232,9 @@ void TestSource::sourcesOffered()
     QStringList texts;
     for (int i = 0; i < win.quelle()->count(); ++i)
         texts << win.quelle()->itemText(i);
-    QStringList expected{"Änderungsdatum",       "Erstelldatum",        "Letzter Zugriff",
-                         "Aufnahmedatum (Foto/Video)", "Datum im Dateinamen", "Referenzdatei"};
+    QStringList expected{"Änderungsdatum",      "Erstelldatum",
+                         "Letzter Zugriff",     "Aufnahmedatum (Foto/Video)",
+                         "Datum im Dateinamen", "Referenzdatei"};
     if (!Kronel::RecordingDateAvailable())
         expected.removeAll(QStringLiteral("Aufnahmedatum (Foto/Video)"));
     QCOMPARE(texts, expected);
