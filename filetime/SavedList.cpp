@@ -62,7 +62,46 @@ bool ParseStamp(const QJsonObject& object, const char* key, std::optional<StampT
     return true;
 }
 
+#ifdef _WIN32
+constexpr bool BackslashSeparates = true;
+#else
+constexpr bool BackslashSeparates = false; // a character of a name
+#endif
+
+bool IsSeparator(char c)
+{
+    return c == '/' || (BackslashSeparates && c == '\\');
+}
+
 } // namespace
+
+QByteArray SavedListKey(const QByteArray& path)
+{
+    QByteArray out;
+    out.reserve(path.size());
+    qsizetype i = 0;
+    while (i < path.size()) {
+        if (IsSeparator(path.at(i))) {
+            if (out.isEmpty() || !IsSeparator(out.back()))
+                out.append(path.at(i));
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < path.size() && !IsSeparator(path.at(end)))
+            ++end;
+        // A "." step is left out with its separator, unless it is the whole path.
+        if (end - i == 1 && path.at(i) == '.' && !(i == 0 && end == path.size())) {
+            i = end + (end < path.size() ? 1 : 0);
+            continue;
+        }
+        out.append(path.constData() + i, end - i);
+        i = end;
+    }
+    if (out.size() > 1 && IsSeparator(out.back()) && !IsSeparator(path.back()))
+        out.chop(1);
+    return out;
+}
 
 QString LoadSavedList(const QByteArray& content, const std::function<QByteArray(const QByteArray&)>& place,
                       SavedStamps& out)
@@ -96,7 +135,7 @@ QString LoadSavedList(const QByteArray& content, const std::function<QByteArray(
             !ParseStamp(object, "created", stamps.creation) ||
             !ParseStamp(object, "accessed", stamps.lastAccess))
             return damaged;
-        out.byPath.insert(place(path), stamps);
+        out.byPath.insert(SavedListKey(place(path)), stamps);
     }
     return {};
 }

@@ -13,8 +13,13 @@ namespace Kronel {
 
 struct SavedStamps
 {
-    QHash<QByteArray, RawStamps> byPath; // by the path as the run names the entry
+    QHash<QByteArray, RawStamps> byPath; // by SavedListKey of the path as the run names the entry
 };
+
+// The path without "." steps and doubled separators: "./Fotos//a.jpg" and "Fotos/a.jpg" name the
+// same entry, whichever way the list and the run were given it. ".." stays: through a link it leads
+// elsewhere.
+QByteArray SavedListKey(const QByteArray& path);
 
 // Reads one JSON object per line: "path" (or "path_base64" for the exact bytes), and "modified",
 // "created", "accessed" each as an ISO date with its offset or null. `place` turns a path of the

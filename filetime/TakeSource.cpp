@@ -266,7 +266,7 @@ StampError SourceValues(TakeSource source, const QByteArray& path, const RawStam
     case TakeSource::SavedList: {
         if (!request.savedStamps)
             return StampError::SourceNotOffered;
-        const auto it = request.savedStamps->byPath.constFind(path);
+        const auto it = request.savedStamps->byPath.constFind(SavedListKey(path));
         if (it == request.savedStamps->byPath.cend())
             return StampError::NotInList;
         from = *it;

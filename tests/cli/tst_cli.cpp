@@ -1234,6 +1234,9 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
             << QDir::toNativeSeparators("baum/neu.txt").toUtf8() + ": nicht in der Liste\n";
         QTest::newRow("not in the list, else the last write")
             << list + QStringList{"--from-stamp", "m"} << QByteArray("new entry") << 0 << QByteArray();
+        // The list made of ./baum, the run given baum: the same entries.
+        QTest::newRow("paths written another way")
+            << list << QByteArray("shown as ./baum") << 0 << QByteArray("Einträge geändert.");
         QTest::newRow("a damaged list")
             << list << QByteArray("damaged") << 2 << QByteArray("Die Liste „stempel.json“ ist beschädigt");
     }
@@ -1261,7 +1264,8 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
             makeFile(names[i], access, write);
             saved.insert(names[i], {access, write});
         }
-        const Result shown = run({"show", "-r", "--json", "baum"});
+        const Result shown =
+            run({"show", "-r", "--json", change == "shown as ./baum" ? QStringLiteral("./baum") : "baum"});
         QCOMPARE(shown.exitCode, 0);
         if (change == "odd name")
             QVERIFY(shown.out.contains("\"path_base64\""));
