@@ -232,10 +232,11 @@ void TestSource::sourcesOffered()
     QStringList texts;
     for (int i = 0; i < win.quelle()->count(); ++i)
         texts << win.quelle()->itemText(i);
-    QStringList expected{"Änderungsdatum",       "Erstelldatum",        "Letzter Zugriff",
-                         "Aufnahmedatum (Foto)", "Datum im Dateinamen", "Referenzdatei"};
+    QStringList expected{"Änderungsdatum",      "Erstelldatum",
+                         "Letzter Zugriff",     "Aufnahmedatum (Foto/Video)",
+                         "Datum im Dateinamen", "Referenzdatei"};
     if (!Kronel::RecordingDateAvailable())
-        expected.removeAll(QStringLiteral("Aufnahmedatum (Foto)"));
+        expected.removeAll(QStringLiteral("Aufnahmedatum (Foto/Video)"));
     QCOMPARE(texts, expected);
 }
 
@@ -312,10 +313,10 @@ void TestSource::preview_data()
                                    << "a.txt"
                                    << "a.txt: 10.06.2021 14:00:00";
     if (Kronel::RecordingDateAvailable()) {
-        QTest::newRow("no photo") << "Aufnahmedatum (Foto)"
+        QTest::newRow("no photo") << "Aufnahmedatum (Foto/Video)"
                                   << "a.txt"
                                   << "a.txt: kein Aufnahmedatum";
-        QTest::newRow("photo's name, no picture in it") << "Aufnahmedatum (Foto)"
+        QTest::newRow("photo's name, no picture in it") << "Aufnahmedatum (Foto/Video)"
                                                         << "IMG_20230701_153012.jpg"
                                                         << "IMG_20230701_153012.jpg: kein Aufnahmedatum";
     }
