@@ -4,8 +4,14 @@
 #include "cli/Progress.h"
 #include "cli/Terminal.h"
 #include "filetime/FolderWalk.h"
+#include "filetime/NativePath.h"
+#include "filetime/SavedList.h"
 #include "filetime/StampText.h"
+#include "filetime/TakeSource.h"
 #include "journal/JournalWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace Kronel::Cli {
 
@@ -26,8 +32,9 @@ constexpr StampSlot Slots[] = {
     {"Letzter Zugriff", "accessed", &RawStamps::lastAccess, &StampChoice::lastAccess},
 };
 
-// "PFAD: Änderungsdatum 24.12.2023 18:30:00 → 24.12.2023 19:30:00, Letzter Zugriff …"
-void AppendPlanText(QByteArray& out, const QByteArray& shown, const ChangePlan& plan)
+// "PFAD: Änderungsdatum 24.12.2023 18:30:00 → 24.12.2023 19:30:00, Letzter Zugriff …", and where
+// a chain of sources was given, which one gave the value: " (Quelle: Datum im Dateinamen)".
+void AppendPlanText(QByteArray& out, const QByteArray& shown, const ChangePlan& plan, bool nameSource)
 {
     AppendShownPath(out, shown);
     out.append(':');
@@ -45,10 +52,12 @@ void AppendPlanText(QByteArray& out, const QByteArray& shown, const ChangePlan& 
     }
     if (first)
         out.append(" keine Änderung");
+    else if (nameSource)
+        out.append(" (Quelle: " + TakeSourceName(plan.source).toUtf8() + ')');
     out.append('\n');
 }
 
-void AppendPlanJson(QByteArray& out, const QByteArray& shown, const ChangePlan& plan)
+void AppendPlanJson(QByteArray& out, const QByteArray& shown, const ChangePlan& plan, bool take)
 {
     out.append('{');
     AppendJsonPath(out, shown);
@@ -66,7 +75,12 @@ void AppendPlanJson(QByteArray& out, const QByteArray& shown, const ChangePlan& 
             out.append(slot.key);
             out.append('"');
         }
-        out.append("],\"before\":{");
+        out.append(']');
+        if (take) {
+            out.append(",\"source\":");
+            AppendJsonString(out, TakeSourceName(plan.source));
+        }
+        out.append(",\"before\":{");
         AppendJsonStamps(out, plan.before);
         out.append("},\"after\":{");
         AppendJsonStamps(out, plan.after);
@@ -80,14 +94,15 @@ int DryRun(const CliOptions& options, const QList<QByteArray>& paths, const QLis
 {
     Output out(stdout);
     bool failed = false;
+    const bool take = options.request.mode == ChangeRequest::Take;
     Progress progress(options.quiet);
     for (qsizetype i = 0; i < paths.size(); ++i) {
         ChangePlan plan;
         PlanChange(paths.at(i), options.request, plan);
         if (options.json) {
-            AppendPlanJson(out.Buffer(), shown.at(i), plan);
+            AppendPlanJson(out.Buffer(), shown.at(i), plan, take);
         } else if (plan.error == StampError::None) {
-            AppendPlanText(out.Buffer(), shown.at(i), plan);
+            AppendPlanText(out.Buffer(), shown.at(i), plan, take && !options.request.fallbacks.isEmpty());
         } else {
             out.Flush();
             PrintLine(ShownPath(shown.at(i)) + ": " + StampErrorText(plan.error).toUtf8());
@@ -113,8 +128,10 @@ class PlanRecorder : public ChangeJournal
     {
         if (m_journal && !m_journal->BeginBatch(batch))
             return false;
-        for (const ChangePlan& plan : batch)
+        for (const ChangePlan& plan : batch) {
             after.append(plan.after);
+            sources.append(plan.source);
+        }
         return true;
     }
     void BatchWritten(const QList<ChangePlan>& batch, const WrittenBatch& written) override
@@ -128,14 +145,16 @@ class PlanRecorder : public ChangeJournal
             m_journal->EndRun(outcome);
     }
     QList<RawStamps> after;
+    QList<TakeSource> sources;
 
   private:
     ChangeJournal* m_journal;
 };
 
 void PrintResultsJson(const ChangeOutcome& outcome, const QList<QByteArray>& paths,
-                      const QList<QByteArray>& shown, const QList<RawStamps>& after)
+                      const QList<QByteArray>& shown, const PlanRecorder& recorder, bool take)
 {
+    const QList<RawStamps>& after = recorder.after;
     Output out(stdout);
     qsizetype nextFailure = 0;
     for (qsizetype i = 0; i < paths.size(); ++i) {
@@ -150,6 +169,10 @@ void PrintResultsJson(const ChangeOutcome& outcome, const QList<QByteArray>& pat
             AppendJsonString(b, StampErrorText(outcome.failures.at(nextFailure++).reason));
         } else {
             b.append(",\"result\":\"changed\"");
+            if (take && i < recorder.sources.size()) {
+                b.append(",\"source\":");
+                AppendJsonString(b, TakeSourceName(recorder.sources.at(i)));
+            }
             if (i < after.size()) {
                 b.append(',');
                 AppendJsonStamps(b, after.at(i));
@@ -177,6 +200,37 @@ QString SkippedNames(int n, bool nullSeparated)
                   : QStringLiteral(", %1 leere Zeilen übersprungen").arg(n);
 }
 
+// Reads what the sources need before anything is written: the saved list, and for the folder its
+// place and the named paths. The message of a refusal, empty when the run may go on.
+QString PrepareSources(ChangeRequest& request, const QList<QByteArray>& given, bool recursive)
+{
+    const QList<TakeSource> chain = QList<TakeSource>{request.source} + request.fallbacks;
+    const QByteArray cwd = CurrentFolderBytes();
+    if (chain.contains(TakeSource::SameNameInFolder)) {
+        request.sourceFolder = AbsolutePath(request.sourceFolder, cwd);
+        if (!QFileInfo(PathText(request.sourceFolder)).isDir())
+            return QStringLiteral("Der Ordner „%1“ ist nicht vorhanden.")
+                .arg(QString::fromUtf8(ShownPath(request.sourceFolder)));
+        // Without -r each entry is a named one: its counterpart is found by its own name.
+        if (recursive)
+            request.namedPaths = AbsolutePaths(given);
+    }
+    if (chain.contains(TakeSource::SavedList)) {
+        const QString shownList = QString::fromUtf8(ShownPath(request.savedList));
+        QFile file(PathText(request.savedList));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("Die Liste „%1“ lässt sich nicht lesen.").arg(shownList);
+        auto saved = std::make_shared<SavedStamps>();
+        const QString problem = LoadSavedList(
+            file.readAll(), [&cwd](const QByteArray& p) { return AbsolutePath(p, cwd); }, *saved);
+        if (!problem.isEmpty())
+            return QStringLiteral("Die Liste „%1“ ist beschädigt: %2.").arg(shownList, problem);
+        request.savedList = AbsolutePath(request.savedList, cwd);
+        request.savedStamps = std::move(saved);
+    }
+    return {};
+}
+
 } // namespace
 
 bool WaitForOtherRuns(RunLock& lock, const CliOptions& options)
@@ -195,10 +249,19 @@ bool WaitForOtherRuns(RunLock& lock, const CliOptions& options)
     return false;
 }
 
-int RunChangeCommand(const CliOptions& options)
+int RunChangeCommand(const CliOptions& given)
 {
+    CliOptions options = given;
     int emptyNames = 0;
     QList<QByteArray> shown = GivenPaths(options, &emptyNames);
+    if (options.request.mode == ChangeRequest::Take) {
+        // Refused as the command line is: nothing was touched.
+        if (const QString problem = PrepareSources(options.request, shown, options.recursive); !problem.isEmpty()) {
+            PrintError(problem);
+            PrintLine("Hilfe: kronel-cli --help");
+            return ExitUsage;
+        }
+    }
     const QString skipped = SkippedNames(emptyNames, options.nullSeparated);
     CatchInterrupt();
     QList<ChangeFailure> walkFailures;
@@ -250,7 +313,7 @@ int RunChangeCommand(const CliOptions& options)
     progress.Clear();
 
     if (options.json)
-        PrintResultsJson(outcome, paths, shown, recorder.after);
+        PrintResultsJson(outcome, paths, shown, recorder, options.request.mode == ChangeRequest::Take);
     PrintFailures(outcome.failures, paths, shown);
     if (outcome.stoppedByJournal) {
         PrintError(

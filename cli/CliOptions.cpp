@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace Kronel::Cli {
@@ -150,7 +151,8 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
     StampChoice stamps;
     QList<const char*> amountsGiven;
     WideShiftAmounts wide;
-    int sources = 0;
+    QList<QByteArray> sourceOptions; // the --from-* given, for repeats
+    QList<TakeSource> chain;
     QList<QByteArray> positional;
     bool optionsEnd = false;
 
@@ -285,35 +287,64 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
                 continue;
         }
         if (out.command == C::Take) {
+            // Each source once; the order given is the order tried.
+            const auto addSource = [&](TakeSource source) {
+                if (sourceOptions.contains(name))
+                    return false;
+                sourceOptions.append(name);
+                chain.append(source);
+                return true;
+            };
             if (name == "--from-stamp") {
+                if (sourceOptions.contains(name))
+                    return Repeated(name);
                 QByteArray which;
                 if (!takeValue(which))
                     return QStringLiteral("Zu --from-stamp fehlt der Stempel: m, c oder a.");
+                TakeSource source;
                 if (which == "m")
-                    out.request.source = TakeSource::LastWrite;
+                    source = TakeSource::LastWrite;
                 else if (which == "c")
-                    out.request.source = TakeSource::Creation;
+                    source = TakeSource::Creation;
                 else if (which == "a")
-                    out.request.source = TakeSource::LastAccess;
+                    source = TakeSource::LastAccess;
                 else
                     return QStringLiteral("--from-stamp %1: erwartet wird m, c oder a.").arg(Quoted(which));
-                ++sources;
+                addSource(source);
                 continue;
             }
-            if (name == "--from-exif" || name == "--from-name") {
+            static const std::pair<const char*, TakeSource> plainSources[] = {
+                {"--from-exif", TakeSource::RecordingDate},
+                {"--from-name", TakeSource::NameDate},
+                {"--from-sidecar", TakeSource::Sidecar}};
+            for (const auto& [sourceName, source] : plainSources) {
+                if (name != sourceName)
+                    continue;
                 if (value)
                     return refuse(arg);
-                out.request.source = name == "--from-exif" ? TakeSource::RecordingDate : TakeSource::NameDate;
-                ++sources;
-                continue;
+                if (!addSource(source))
+                    return Repeated(name);
+                handled = true;
             }
-            if (name == "--reference") {
-                if (!takeValue(out.request.reference))
-                    return QStringLiteral("Zu --reference fehlt die Datei.");
-                out.request.source = TakeSource::ReferenceFile;
-                ++sources;
+            if (handled)
                 continue;
+            static const std::tuple<const char*, TakeSource, QByteArray ChangeRequest::*, const char*>
+                pathSources[] = {
+                    {"--reference", TakeSource::ReferenceFile, &ChangeRequest::reference, "die Datei"},
+                    {"--from-folder", TakeSource::SameNameInFolder, &ChangeRequest::sourceFolder, "der Ordner"},
+                    {"--from-list", TakeSource::SavedList, &ChangeRequest::savedList, "die Liste"}};
+            for (const auto& [sourceName, source, field, what] : pathSources) {
+                if (name != sourceName)
+                    continue;
+                if (sourceOptions.contains(name))
+                    return Repeated(name);
+                if (!takeValue(out.request.*field) || (out.request.*field).isEmpty())
+                    return QStringLiteral("Zu %1 fehlt %2.").arg(QLatin1String(sourceName), QLatin1String(what));
+                addSource(source);
+                handled = true;
             }
+            if (handled)
+                continue;
         }
         return refuse(arg);
     }
@@ -358,10 +389,13 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
                                   "--years, --months, --weeks, --days, --hours, --minutes oder --seconds.");
     } else if (out.command == C::Take) {
         out.request.mode = ChangeRequest::Take;
-        if (sources != 1)
-            return QStringLiteral("Geben Sie genau eine Quelle an: --from-stamp, --from-exif, --from-name "
-                                  "oder --reference.");
-        if (out.request.source == TakeSource::RecordingDate && !RecordingDateAvailable())
+        if (chain.isEmpty())
+            return QStringLiteral("Es fehlt die Quelle: geben Sie mindestens eine an, --from-stamp, --from-exif, "
+                                  "--from-name, --from-sidecar, --from-folder, --from-list oder --reference.");
+        out.request.source = chain.takeFirst();
+        out.request.fallbacks = chain;
+        if ((out.request.source == TakeSource::RecordingDate || chain.contains(TakeSource::RecordingDate)) &&
+            !RecordingDateAvailable())
             return QStringLiteral("Dieses Programm liest kein Aufnahmedatum (ohne exiv2 gebaut).");
     }
     if (changes) {
@@ -392,8 +426,7 @@ QString UsageText()
         "  kronel-cli set DATUM ZEIT [STEMPEL] [OPTIONEN] PFAD...\n"
         "  kronel-cli shift [--years N] [--months N] [--weeks N] [--days N] [--hours N] [--minutes N] "
         "[--seconds N] [STEMPEL] [OPTIONEN] PFAD...\n"
-        "  kronel-cli take (--from-stamp m|c|a | --from-exif | --from-name | --reference DATEI) [STEMPEL] "
-        "[OPTIONEN] PFAD...\n"
+        "  kronel-cli take QUELLE [QUELLE...] [STEMPEL] [OPTIONEN] PFAD...\n"
         "  kronel-cli show [-r [--cross-mounts]] [--json] PFAD...\n"
         "  kronel-cli undo [LAUF]\n"
         "  kronel-cli history [--json]\n"
@@ -417,11 +450,22 @@ QString HelpText()
                "  -a, --accessed   Letzter Zugriff\n"
                "  -c, --created    Erstelldatum\n"
                "\n"
-               "Quellen von take:\n"
-               "  --from-stamp m|c|a  ein anderer Stempel desselben Eintrags\n"
-               "  --from-exif         Aufnahmedatum (Foto)\n"
-               "  --from-name         Datum im Dateinamen\n"
-               "  --reference DATEI   die Stempel einer anderen Datei, wie touch -r\n"
+               "QUELLE von take; mehrere werden in der angegebenen Reihenfolge versucht, die erste mit\n"
+               "einem Wert gilt (jede höchstens einmal):\n"
+               "  --from-stamp m|c|a    ein anderer Stempel desselben Eintrags\n"
+               "  --from-exif           Aufnahmedatum (Foto/Video)\n"
+               "  --from-name           Datum im Dateinamen\n"
+               "  --from-sidecar        Begleitdatei: NAME.json oder NAME.supplemental-metadata.json eines\n"
+               "                        Foto-Exports (auch gekürzt, IMG(1).jpg: IMG.jpg(1).json),\n"
+               "                        sonst NAME.EXT.xmp oder NAME.xmp\n"
+               "  --from-folder ORDNER  Gleichnamiger Eintrag in Ordner: je Stempel derselbe Stempel des\n"
+               "                        Eintrags gleichen Namens in ORDNER; mit -r liegt er unter\n"
+               "                        ORDNER/<Name des angegebenen Ordners>/<gleicher Weg>\n"
+               "  --from-list DATEI     Gespeicherte Liste: je Stempel der Wert, den „show -r --json“ in\n"
+               "                        DATEI schrieb; Pfade wie dort, vom selben Arbeitsordner aus\n"
+               "  --reference DATEI     Referenzdatei: die Stempel einer anderen Datei, wie touch -r\n"
+               "  Beispiel: take --from-exif --from-sidecar --from-name -m FOTOS...\n"
+               "  Ein Eintrag, für den keine Quelle einen Wert hat, schlägt fehl und bleibt, wie er ist.\n"
                "\n"
                "OPTIONEN:\n"
                "  -r, --recursive  Unterordner einbeziehen; gefundene Links werden nicht verfolgt,\n"

@@ -43,6 +43,22 @@ QString StampErrorText(StampError error)
         return QStringLiteral("nicht vorhanden");
     case StampError::DanglingLink:
         return QStringLiteral("Verknüpfung ohne Ziel");
+    case StampError::NoSidecar:
+        return QStringLiteral("keine Begleitdatei");
+    case StampError::SidecarNotFile:
+        return QStringLiteral("Begleitdatei ist keine Datei");
+    case StampError::SidecarUnreadable:
+        return QStringLiteral("Begleitdatei nicht lesbar");
+    case StampError::SidecarDamaged:
+        return QStringLiteral("Begleitdatei beschädigt");
+    case StampError::SidecarNoDate:
+        return QStringLiteral("Begleitdatei ohne Datum");
+    case StampError::NoCounterpart:
+        return QStringLiteral("kein gleichnamiger Eintrag im Ordner");
+    case StampError::NotInList:
+        return QStringLiteral("nicht in der Liste");
+    case StampError::NoSourceValue:
+        return QStringLiteral("keine der Quellen hat einen Wert");
     case StampError::Other:
         break;
     }

@@ -26,10 +26,18 @@ enum class StampError
     LinkNotFollowed,   // a link the folder walk found; it may lead out of the tree
     OutsideRun,        // undo: the journal names an entry outside the run's folder
     Missing,           // not there when the run looked first (NotFound: gone while the run went on)
-    DanglingLink       // a symbolic link whose target is not there
+    DanglingLink,      // a symbolic link whose target is not there
+    NoSidecar,         // no companion file beside the entry
+    SidecarNotFile,    // something named like a companion file is a folder (or no regular file)
+    SidecarUnreadable, // the companion file can't be read
+    SidecarDamaged,    // the companion file is no valid JSON or XMP
+    SidecarNoDate,     // the companion file holds no date
+    NoCounterpart,     // the folder holds no entry of that name
+    NotInList,         // the saved list does not name the entry
+    NoSourceValue      // none of the sources of a chain has a value for the entry
 };
 // The newest reason; a journal's number beyond it comes from a newer program.
-constexpr StampError LastStampError = StampError::DanglingLink;
+constexpr StampError LastStampError = StampError::NoSourceValue;
 
 // Short German reason, without a trailing full stop.
 QString StampErrorText(StampError error);

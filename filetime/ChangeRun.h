@@ -8,8 +8,11 @@
 #include <QByteArray>
 #include <QList>
 #include <functional>
+#include <memory>
 
 namespace Kronel {
+
+struct SavedStamps;
 
 struct ShiftAmounts
 {
@@ -28,7 +31,7 @@ enum class TakeSource
     LastWrite, // another stamp of the same entry
     Creation,
     LastAccess,
-    RecordingDate, // EXIF of a photo
+    RecordingDate, // EXIF of a photo, the movie header of a video
     NameDate,      // a date in the entry's name
     ReferenceFile, // each chosen stamp from the same stamp of one other file
     Sidecar,       // a companion file beside the entry: a photo export's JSON, an XMP file
@@ -51,7 +54,12 @@ struct ChangeRequest
     QByteArray reference;                      // Take from ReferenceFile: its path
     QList<TakeSource> fallbacks;               // Take: tried in order when `source` gives no value
     QByteArray sourceFolder;                   // Take from SameNameInFolder: the folder
+    // Take from SameNameInFolder: the entries the user named, as the run's paths. An entry below one
+    // of them has its counterpart at the same place below sourceFolder/<that one's name>; any other
+    // at sourceFolder/<its own name>.
+    QList<QByteArray> namedPaths;
     QByteArray savedList;                      // Take from SavedList: the list file
+    std::shared_ptr<const SavedStamps> savedStamps; // ... as read (LoadSavedList) before the run
     bool creation = true;
     bool lastAccess = true;
     bool lastWrite = true;
@@ -70,6 +78,7 @@ struct ChangePlan
     RawStamps after;  // before, with the chosen stamps replaced by what will be written
     StampChoice chosen;
     StampError error = StampError::None; // the plan could not be made; the entry is then not written
+    TakeSource source = TakeSource::LastWrite; // Take: the source of the chain that gave the values
 };
 
 // Reads the entry and computes its new stamps. A chosen stamp without a result fails the whole

@@ -3,8 +3,11 @@
 #include "filetime/DayMillis.h"
 #include "filetime/LocalTime.h"
 #include "filetime/RecordingDate.h"
+#include "filetime/SavedList.h"
+#include "filetime/Sidecar.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <array>
 
 namespace Kronel {
@@ -26,6 +29,11 @@ StampError Checked(const std::optional<StampTime>& value, StampTime& out)
         return StampError::NoFileTime;
     out = *value;
     return StampError::None;
+}
+
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
 }
 
 QString NameOf(const QByteArray& path)
@@ -64,10 +72,9 @@ const std::array<NamePattern, 7>& NamePatterns()
 }
 
 // The value of the sources that give one value for all stamps.
-StampError CommonValue(const QByteArray& path, const RawStamps& stamps, const ChangeRequest& request,
-                       StampTime& out)
+StampError CommonValue(TakeSource source, const QByteArray& path, const RawStamps& stamps, StampTime& out)
 {
-    switch (request.source) {
+    switch (source) {
     case TakeSource::LastWrite:
         return Checked(stamps.lastWrite, out);
     case TakeSource::Creation:
@@ -90,8 +97,9 @@ StampError CommonValue(const QByteArray& path, const RawStamps& stamps, const Ch
             return StampError::NoNameDate;
         return WallClockToStamp(w, nullptr, out);
     }
-    case TakeSource::ReferenceFile:
     case TakeSource::Sidecar:
+        return ReadSidecarDate(path, out);
+    case TakeSource::ReferenceFile:
     case TakeSource::SameNameInFolder:
     case TakeSource::SavedList:
         break;
@@ -111,7 +119,7 @@ QString TakeSourceName(TakeSource source)
     case TakeSource::LastAccess:
         return QStringLiteral("Letzter Zugriff");
     case TakeSource::RecordingDate:
-        return QStringLiteral("Aufnahmedatum (Foto)");
+        return QStringLiteral("Aufnahmedatum (Foto/Video)");
     case TakeSource::NameDate:
         return QStringLiteral("Datum im Dateinamen");
     case TakeSource::ReferenceFile:
@@ -178,15 +186,156 @@ bool FindDateInName(QStringView name, WallClock& out)
     return best >= 0;
 }
 
+QByteArray CounterpartPath(const QByteArray& path, const ChangeRequest& request)
+{
+    if (request.sourceFolder.isEmpty())
+        return {};
+    // The named paths as a set, made again only when the request holds another list: the run asks
+    // for every entry.
+    struct Named
+    {
+        QList<QByteArray> list;
+        QSet<QByteArray> set;
+    };
+    thread_local Named named;
+    if (named.list.constData() != request.namedPaths.constData() ||
+        named.list.size() != request.namedPaths.size()) {
+        named.list = request.namedPaths;
+        named.set.clear();
+        for (QByteArray p : request.namedPaths) {
+            while (p.size() > 1 && IsSeparator(p.back()))
+                p.chop(1);
+            named.set.insert(p);
+        }
+    }
+    QByteArray from = path;
+    while (from.size() > 1 && IsSeparator(from.back()))
+        from.chop(1);
+    qsizetype top = from.size(); // the named entry's end in `from`
+    if (!named.set.isEmpty()) {
+        for (qsizetype end = from.size(); end > 0;) {
+            if (named.set.contains(QByteArrayView(from).first(end).toByteArray())) {
+                top = end;
+                break;
+            }
+            do
+                --end;
+            while (end > 0 && !IsSeparator(from.at(end - 1)));
+            while (end > 1 && IsSeparator(from.at(end - 1)))
+                --end;
+        }
+    }
+    qsizetype nameStart = top;
+    while (nameStart > 0 && !IsSeparator(from.at(nameStart - 1)))
+        --nameStart;
+    if (nameStart == top)
+        return {};
+    QByteArray folder = request.sourceFolder;
+    if (!IsSeparator(folder.back()))
+        folder += '/';
+    return folder + from.mid(nameStart);
+}
+
+namespace {
+
+// The values of one source for the chosen targets, in StampChoice order; those that give one value
+// per stamp read their entry once.
+StampError SourceValues(TakeSource source, const QByteArray& path, const RawStamps& stamps,
+                        const ChangeRequest& request, const bool targets[3], StampTime values[3])
+{
+    RawStamps from;
+    switch (source) {
+    case TakeSource::ReferenceFile:
+        if (request.reference.isEmpty() || ReadRawStamps(request.reference, from) != StampError::None)
+            return StampError::ReferenceNotFound;
+        break;
+    case TakeSource::SameNameInFolder: {
+        const QByteArray counterpart = CounterpartPath(path, request);
+        if (counterpart.isEmpty())
+            return StampError::NoCounterpart;
+        if (const StampError error = ReadRawStamps(counterpart, from); error != StampError::None)
+            return error == StampError::NotFound ? StampError::NoCounterpart : error;
+        break;
+    }
+    case TakeSource::SavedList: {
+        if (!request.savedStamps)
+            return StampError::SourceNotOffered;
+        const auto it = request.savedStamps->byPath.constFind(path);
+        if (it == request.savedStamps->byPath.cend())
+            return StampError::NotInList;
+        from = *it;
+        break;
+    }
+    default: {
+        StampTime value;
+        if (const StampError error = CommonValue(source, path, stamps, value); error != StampError::None)
+            return error;
+        for (int t = 0; t < 3; ++t)
+            values[t] = value;
+        return StampError::None;
+    }
+    }
+    for (int t = 0; t < 3; ++t) {
+        if (!targets[t])
+            continue;
+        if (const StampError error = Checked(Slot(from, t), values[t]); error != StampError::None)
+            return error;
+    }
+    return StampError::None;
+}
+
+// Whether a source's failure only means it has nothing for this entry, so that a chain goes on to
+// the next. A source that can't be read at all (an unreadable or damaged companion, a counterpart
+// or reference that can't be read) stops it: its value is there and would be passed over.
+bool NoValueHere(StampError error)
+{
+    switch (error) {
+    case StampError::SourceUnknown:
+    case StampError::NoFileTime:
+    case StampError::NoRecordingDate:
+    case StampError::NoNameDate:
+    case StampError::SourceNotOffered:
+    case StampError::NoSidecar:
+    case StampError::SidecarNoDate:
+    case StampError::NoCounterpart:
+    case StampError::NotInList:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The first source of the chain that has values for every chosen target.
+StampError ChainValues(const QByteArray& path, const RawStamps& stamps, const ChangeRequest& request,
+                       const bool targets[3], StampTime values[3], TakeSource* gave)
+{
+    const qsizetype count = 1 + request.fallbacks.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const TakeSource source = i == 0 ? request.source : request.fallbacks.at(i - 1);
+        const StampError error = SourceValues(source, path, stamps, request, targets, values);
+        if (error == StampError::None) {
+            if (gave)
+                *gave = source;
+            return error;
+        }
+        if (count == 1 || !NoValueHere(error))
+            return error;
+    }
+    return StampError::NoSourceValue;
+}
+
+} // namespace
+
 StampError TakeValue(const QByteArray& path, const RawStamps& stamps, const ChangeRequest& request,
                      int target, StampTime& out)
 {
-    if (request.source != TakeSource::ReferenceFile)
-        return CommonValue(path, stamps, request, out);
-    RawStamps reference;
-    if (request.reference.isEmpty() || ReadRawStamps(request.reference, reference) != StampError::None)
-        return StampError::ReferenceNotFound;
-    return Checked(Slot(reference, target), out);
+    bool targets[3] = {false, false, false};
+    targets[target] = true;
+    StampTime values[3];
+    const StampError error = ChainValues(path, stamps, request, targets, values, nullptr);
+    if (error == StampError::None)
+        out = values[target];
+    return error;
 }
 
 StampError PreviewTakeValue(const QByteArray& path, const ChangeRequest& request, StampTime& out,
@@ -198,34 +347,28 @@ StampError PreviewTakeValue(const QByteArray& path, const ChangeRequest& request
     if (const StampError error = ReadRawStamps(path, stamps); error != StampError::None)
         return error;
     const int target = request.lastWrite ? 2 : request.creation ? 0 : request.lastAccess ? 1 : 2;
-    return TakeValue(path, stamps, request, target, out);
+    bool targets[3] = {false, false, false};
+    targets[target] = true;
+    StampTime values[3];
+    const StampError error = ChainValues(path, stamps, request, targets, values, gave);
+    if (error == StampError::None)
+        out = values[target];
+    return error;
 }
 
-// Used by PlanChange: the chosen stamps of plan.after from the source.
+// Used by PlanChange: the chosen stamps of plan.after from the first source of the chain that has
+// them all.
 StampError TakeValues(const ChangeRequest& request, ChangePlan& plan)
 {
     const bool targets[3] = {plan.chosen.creation, plan.chosen.lastAccess, plan.chosen.lastWrite};
-    if (request.source == TakeSource::ReferenceFile) {
-        RawStamps reference;
-        if (request.reference.isEmpty() || ReadRawStamps(request.reference, reference) != StampError::None)
-            return StampError::ReferenceNotFound;
-        for (int t = 0; t < 3; ++t) {
-            if (!targets[t])
-                continue;
-            StampTime value;
-            if (const StampError error = Checked(Slot(reference, t), value); error != StampError::None)
-                return error;
-            Slot(plan.after, t) = value;
-        }
-        return StampError::None;
-    }
-    StampTime value;
-    if (const StampError error = CommonValue(plan.path, plan.before, request, value);
+    StampTime values[3];
+    plan.source = request.source;
+    if (const StampError error = ChainValues(plan.path, plan.before, request, targets, values, &plan.source);
         error != StampError::None)
         return error;
     for (int t = 0; t < 3; ++t) {
         if (targets[t])
-            Slot(plan.after, t) = value;
+            Slot(plan.after, t) = values[t];
     }
     return StampError::None;
 }

@@ -10,6 +10,10 @@
 namespace Kronel {
 
 // The source as the window's list and the history name it: "Änderungsdatum", ..., "Referenzdatei".
+// Each of the request's sources is tried in turn (source, then fallbacks): the first with a value
+// wins. One without a value for the entry (no date, no companion, no counterpart, not in the list)
+// passes on to the next; one that can't be read stops the chain with its reason. A chain where no
+// source has a value fails with NoSourceValue; a single source keeps its own reason.
 QString TakeSourceName(TakeSource source);
 
 // A real date and time of 1601..9999 (no 31.04., no 25:00).
@@ -22,6 +26,10 @@ StampError WallClockToStamp(const WallClock& w, const int* offsetSeconds, StampT
 // The first date in a name of the known camera, phone and messenger patterns: the leftmost match
 // wins, an impossible date is no match. A pattern with a date only gives 00:00:00.
 bool FindDateInName(QStringView name, WallClock& out);
+
+// Where the entry at `path` has its counterpart for SameNameInFolder: below request.sourceFolder,
+// at the entry's place below the named path it lies in (request.namedPaths), else by its own name.
+QByteArray CounterpartPath(const QByteArray& path, const ChangeRequest& request);
 
 // The value the request takes for one stamp of the entry whose stamps are `stamps`. `target` is the
 // stamp it goes to, in StampChoice order: 0 creation, 1 last access, 2 last write; only the reference

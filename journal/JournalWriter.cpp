@@ -149,10 +149,20 @@ JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& fo
         break;
     case ChangeRequest::Take:
         h.mode = JournalHeader::Source;
-        h.sourceName = TakeSourceName(request.source);
-        // The reference file is named as the user's file manager shows it.
-        if (request.source == TakeSource::ReferenceFile)
-            h.sourceName += u' ' + QDir::toNativeSeparators(QFile::decodeName(request.reference));
+        // "Aufnahmedatum (Foto/Video), sonst Datum im Dateinamen": the chain in the order tried.
+        for (qsizetype i = 0; i <= request.fallbacks.size(); ++i) {
+            const TakeSource source = i == 0 ? request.source : request.fallbacks.at(i - 1);
+            if (i > 0)
+                h.sourceName += QStringLiteral(", sonst ");
+            h.sourceName += TakeSourceName(source);
+            // A file or folder is named as the user's file manager shows it.
+            const QByteArray* where = source == TakeSource::ReferenceFile      ? &request.reference
+                                      : source == TakeSource::SameNameInFolder ? &request.sourceFolder
+                                      : source == TakeSource::SavedList        ? &request.savedList
+                                                                                : nullptr;
+            if (where && !where->isEmpty())
+                h.sourceName += u' ' + QDir::toNativeSeparators(QFile::decodeName(*where));
+        }
         break;
     }
     h.startMs = QDateTime::currentMSecsSinceEpoch();

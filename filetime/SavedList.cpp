@@ -1,0 +1,103 @@
+#include "filetime/SavedList.h"
+
+#include "filetime/DayMillis.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace Kronel {
+
+namespace {
+
+// "2023-12-24T18:30:00.123456789+01:00" (or "Z") to the instant, to the nanosecond.
+bool ParseIso(const QString& text, StampTime& out)
+{
+    static const QRegularExpression iso(QStringLiteral(
+        R"(\A(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:[.,](\d{1,9}))?(?:(Z)|([+-])(\d\d):(\d\d))\z)"));
+    const QRegularExpressionMatch m = iso.match(text);
+    if (!m.hasMatch())
+        return false;
+    const auto n = [&m](int i) { return m.capturedView(i).toInt(); };
+    const int year = n(1), month = n(2), day = n(3);
+    if (month < 1 || month > 12 || day < 1 || day > MonthLength(year, month) || n(4) > 23 || n(5) > 59 ||
+        n(6) > 59)
+        return false;
+    qint64 seconds = DaysFromCivil(year, month, day) * 86'400 + n(4) * 3600 + n(5) * 60 + n(6);
+    if (!m.capturedView(9).isEmpty()) {
+        const qint64 offset = n(10) * 3600 + n(11) * 60;
+        seconds -= m.capturedView(9) == u'+' ? offset : -offset;
+    }
+    const QString fraction = m.captured(7).leftJustified(9, u'0');
+    out = StampTime{seconds, fraction.toInt()};
+    return true;
+}
+
+// One stamp of a line: the ISO text, or where the listing had none for it, the nanoseconds.
+bool ParseStamp(const QJsonObject& object, const char* key, std::optional<StampTime>& out)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isNull()) {
+        out.reset();
+        return true;
+    }
+    if (!value.isString())
+        return false;
+    StampTime stamp;
+    if (ParseIso(value.toString(), stamp)) {
+        out = stamp;
+        return true;
+    }
+    const QJsonValue ns = object.value(QLatin1String(key) + QLatin1String("_ns"));
+    if (!value.toString().isEmpty() || !ns.isDouble())
+        return false;
+    const qint64 total = ns.toInteger();
+    qint64 seconds = total / 1'000'000'000;
+    qint64 rest = total % 1'000'000'000;
+    if (rest < 0) {
+        --seconds;
+        rest += 1'000'000'000;
+    }
+    out = StampTime{seconds, qint32(rest)};
+    return true;
+}
+
+} // namespace
+
+QString LoadSavedList(const QByteArray& content, const std::function<QByteArray(const QByteArray&)>& place,
+                      SavedStamps& out)
+{
+    out.byPath.clear();
+    int lineNumber = 0;
+    for (const QByteArray& line : content.split('\n')) {
+        ++lineNumber;
+        if (line.trimmed().isEmpty())
+            continue;
+        const QString damaged = QStringLiteral("Zeile %1 ist kein Eintrag der Liste").arg(lineNumber);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            return damaged;
+        const QJsonObject object = doc.object();
+        QByteArray path;
+        if (const QJsonValue exact = object.value(QLatin1String("path_base64")); exact.isString()) {
+            const auto decoded = QByteArray::fromBase64Encoding(exact.toString().toLatin1(),
+                                                                QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded)
+                return damaged;
+            path = *decoded;
+        } else if (const QJsonValue text = object.value(QLatin1String("path")); text.isString()) {
+            path = text.toString().toUtf8();
+        }
+        if (path.isEmpty())
+            return damaged;
+        RawStamps stamps;
+        if (!ParseStamp(object, "modified", stamps.lastWrite) || !ParseStamp(object, "created", stamps.creation) ||
+            !ParseStamp(object, "accessed", stamps.lastAccess))
+            return damaged;
+        out.byPath.insert(place(path), stamps);
+    }
+    return {};
+}
+
+} // namespace Kronel

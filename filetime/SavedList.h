@@ -1,0 +1,26 @@
+#pragma once
+// A list of entries with their stamps, as `kronel-cli show --json` writes it, read back to put the
+// stamps back.
+
+#include "filetime/FileStamps.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <functional>
+
+namespace Kronel {
+
+struct SavedStamps
+{
+    QHash<QByteArray, RawStamps> byPath; // by the path as the run names the entry
+};
+
+// Reads one JSON object per line: "path" (or "path_base64" for the exact bytes), and "modified",
+// "created", "accessed" each as an ISO date with its offset or null. `place` turns a path of the
+// list into one as the run names it (relative paths against the working folder). An empty result
+// means the list was read; otherwise it is why not, naming the line.
+QString LoadSavedList(const QByteArray& content, const std::function<QByteArray(const QByteArray&)>& place,
+                      SavedStamps& out);
+
+} // namespace Kronel
