@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -119,10 +120,10 @@ class TNameOnlyIcons : public QFileIconProvider
 };
 
 // The saved list is the command line's: it names paths as a terminal gives them.
-const Kronel::TakeSource Sources[] = {Kronel::TakeSource::LastWrite,     Kronel::TakeSource::Creation,
-                                      Kronel::TakeSource::LastAccess,    Kronel::TakeSource::RecordingDate,
-                                      Kronel::TakeSource::Sidecar,       Kronel::TakeSource::NameDate,
-                                      Kronel::TakeSource::ReferenceFile, Kronel::TakeSource::SameNameInFolder};
+const Kronel::TakeSource Sources[] = {
+    Kronel::TakeSource::LastWrite,     Kronel::TakeSource::Creation,        Kronel::TakeSource::LastAccess,
+    Kronel::TakeSource::RecordingDate, Kronel::TakeSource::Sidecar,         Kronel::TakeSource::NameDate,
+    Kronel::TakeSource::ReferenceFile, Kronel::TakeSource::SameNameInFolder};
 
 bool Offered(Kronel::TakeSource source)
 {
@@ -170,10 +171,20 @@ class TSourcePreview : public QLabel
         const QFontMetrics metrics(font());
         const int width = std::max(1, contentsRect().width());
         // Alone on its line the name may take the full width; before ": " it leaves room for that.
-        const int room = m_separator == QLatin1String("\n") ? width : width - metrics.horizontalAdvance(m_separator);
+        const int room =
+            m_separator == QLatin1String("\n") ? width : width - metrics.horizontalAdvance(m_separator);
         const QString name = metrics.elidedText(m_name, Qt::ElideMiddle, std::max(room, 1));
-        setToolTip(name == m_name ? QString() : m_name);
-        setText(name + m_separator + m_body);
+        // The whole of it, where the panel cuts a long name or has no room for every line.
+        setToolTip(m_name + m_separator + QString(m_body).replace(QChar(0xa0), QLatin1Char(' ')));
+        // A value too wide for the line breaks between date and time rather than being cut.
+        QStringList lines = m_body.split(QLatin1Char('\n'));
+        for (QString& line : lines) {
+            const qsizetype value = line.indexOf(QChar(0xa0));
+            const qsizetype start = line.lastIndexOf(QLatin1Char(' '), value) + 1;
+            if (value >= 0 && metrics.horizontalAdvance(line.mid(start)) > width)
+                line.replace(QChar(0xa0), QLatin1Char(' '));
+        }
+        setText(name + m_separator + lines.join(QLatin1Char('\n')));
     }
 
     QString m_name;
@@ -203,8 +214,8 @@ void TfrmKronelMain::setupSource()
     page->setObjectName(QStringLiteral("nbDatZeitPageQuelle"));
     auto* grid = new QGridLayout(page);
     grid->setObjectName(QStringLiteral("nbDatZeitPageQuelleLayout"));
-    grid->setSpacing(6);
-    grid->setContentsMargins(10, 20, 10, 0);
+    grid->setSpacing(4);
+    grid->setContentsMargins(10, 12, 10, 0);
 
     auto* lblQuelle = new QLabel(QStringLiteral("Quelle:"), page);
     lblQuelle->setObjectName(QStringLiteral("lblQuelle"));
@@ -213,7 +224,8 @@ void TfrmKronelMain::setupSource()
     for (Kronel::TakeSource source : Sources)
         if (Offered(source))
             m_cbQuelle->addItem(Kronel::TakeSourceName(source), int(source));
-    m_cbQuelle->setCurrentIndex(std::max(0, m_cbQuelle->findData(RegReadInteger(KeyListe, ChainValues[0], -1))));
+    m_cbQuelle->setCurrentIndex(
+        std::max(0, m_cbQuelle->findData(RegReadInteger(KeyListe, ChainValues[0], -1))));
     lblQuelle->setBuddy(m_cbQuelle);
     // The panel is narrow, the source names are long: the boxes take the width they get.
     m_cbQuelle->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -232,7 +244,8 @@ void TfrmKronelMain::setupSource()
         const int stored = RegReadInteger(KeyListe, ChainValues[i + 1], -1);
         m_cbSonst[i]->addItem(QStringLiteral("—"), -1);
         if (stored >= 0 && Offered(Kronel::TakeSource(stored)) &&
-            std::find(std::begin(Sources), std::end(Sources), Kronel::TakeSource(stored)) != std::end(Sources)) {
+            std::find(std::begin(Sources), std::end(Sources), Kronel::TakeSource(stored)) !=
+                std::end(Sources)) {
             m_cbSonst[i]->addItem(Kronel::TakeSourceName(Kronel::TakeSource(stored)), stored);
             m_cbSonst[i]->setCurrentIndex(1);
         }
@@ -264,23 +277,23 @@ void TfrmKronelMain::setupSource()
     m_lblQuelleVorschau->setTextFormat(Qt::PlainText);
     m_lblQuelleVorschau->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    // The panel is narrow: every control gets the full width on a row of its own, but for the
-    // "sonst:" boxes, whose label is short. The fields of a reference file and a folder show only
-    // while their source is in the chain.
-    grid->addWidget(lblQuelle, 0, 0, 1, 3);
-    grid->addWidget(m_cbQuelle, 1, 0, 1, 3);
+    // The panel is narrow and its height fixed: the boxes and the folder field have their short
+    // labels beside them, the reference file's label is too wide for that. The fields of a reference
+    // file and a folder show only while their source is in the chain.
+    grid->addWidget(lblQuelle, 0, 0);
+    grid->addWidget(m_cbQuelle, 0, 1, 1, 2);
     for (int i = 0; i < 2; ++i) {
-        grid->addWidget(m_lblSonst[i], 2 + i, 0);
-        grid->addWidget(m_cbSonst[i], 2 + i, 1, 1, 2);
+        grid->addWidget(m_lblSonst[i], 1 + i, 0);
+        grid->addWidget(m_cbSonst[i], 1 + i, 1, 1, 2);
     }
-    grid->addWidget(m_lblReferenzdatei, 4, 0, 1, 3);
-    grid->addWidget(m_editReferenzdatei, 5, 0, 1, 2);
-    grid->addWidget(m_btnReferenzdatei, 5, 2);
-    grid->addWidget(m_lblOrdner, 6, 0, 1, 3);
-    grid->addWidget(m_editOrdner, 7, 0, 1, 2);
-    grid->addWidget(m_btnOrdner, 7, 2);
-    grid->addWidget(m_lblQuelleVorschau, 8, 0, 1, 3);
-    grid->setRowStretch(9, 1);
+    grid->addWidget(m_lblReferenzdatei, 3, 0, 1, 3);
+    grid->addWidget(m_editReferenzdatei, 4, 0, 1, 2);
+    grid->addWidget(m_btnReferenzdatei, 4, 2);
+    grid->addWidget(m_lblOrdner, 5, 0);
+    grid->addWidget(m_editOrdner, 5, 1);
+    grid->addWidget(m_btnOrdner, 5, 2);
+    grid->addWidget(m_lblQuelleVorschau, 6, 0, 1, 3);
+    grid->setRowStretch(7, 1);
     grid->setColumnStretch(1, 1);
     ui->nbDatZeit->addWidget(page);
 
@@ -363,7 +376,8 @@ void TfrmKronelMain::btnReferenzdateiClick()
 
 void TfrmKronelMain::btnOrdnerClick()
 {
-    const QString start = m_editOrdner->text().isEmpty() ? Kronel::PathText(CurrentFolder) : m_editOrdner->text();
+    const QString start =
+        m_editOrdner->text().isEmpty() ? Kronel::PathText(CurrentFolder) : m_editOrdner->text();
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Ordner wählen"), start);
     if (!folder.isEmpty())
         m_editOrdner->setText(QDir::toNativeSeparators(folder));
@@ -385,8 +399,9 @@ void TfrmKronelMain::updateChainChoices()
 
     const bool reference = taken.contains(Kronel::TakeSource::ReferenceFile);
     const bool folder = taken.contains(Kronel::TakeSource::SameNameInFolder);
-    for (QWidget* field : {static_cast<QWidget*>(m_lblReferenzdatei), static_cast<QWidget*>(m_editReferenzdatei),
-                           static_cast<QWidget*>(m_btnReferenzdatei)}) {
+    for (QWidget* field :
+         {static_cast<QWidget*>(m_lblReferenzdatei), static_cast<QWidget*>(m_editReferenzdatei),
+          static_cast<QWidget*>(m_btnReferenzdatei)}) {
         field->setEnabled(reference);
         field->setVisible(reference);
     }
@@ -488,61 +503,47 @@ void TfrmKronelMain::updateSourcePreview()
         return;
     }
 
-    // Each chosen stamp on its own (a reference file gives each its own value), in the list's order.
-    const Kronel::ChangeRequest request = takeRequest();
-    struct Target
-    {
-        bool chosen;
-        QString name;
-        bool Kronel::ChangeRequest::*flag;
-    };
-    const Target targets[] = {
-        {request.lastWrite, QStringLiteral("Änderungsdatum"), &Kronel::ChangeRequest::lastWrite},
-        {request.creation, QStringLiteral("Erstelldatum"), &Kronel::ChangeRequest::creation},
-        {request.lastAccess, QStringLiteral("Letzter Zugriff"), &Kronel::ChangeRequest::lastAccess},
-    };
-    const bool none = !request.lastWrite && !request.creation && !request.lastAccess;
-    QStringList values;
-    QStringList givers;
-    QList<Kronel::StampError> errors;
-    for (const Target& target : targets) {
-        if (!target.chosen && !(none && target.flag == &Kronel::ChangeRequest::lastWrite))
-            continue;
-        Kronel::ChangeRequest one = request;
-        one.lastWrite = one.creation = one.lastAccess = false;
-        one.*target.flag = true;
-        Kronel::StampTime value;
-        Kronel::TakeSource gave = request.source;
-        Kronel::StampError error = Kronel::PreviewTakeValue(rowPath(row), one, value, &gave);
-        Kronel::FILETIME ft;
-        if (error == Kronel::StampError::None && !Kronel::StampToFileTime(value, ft))
-            error = Kronel::StampError::NoFileTime;
-        errors << error;
-        if (error != Kronel::StampError::None) {
-            values << target.name + QStringLiteral(": ") + Kronel::StampErrorText(error);
-            givers << QString();
-        } else {
-            values << target.name + QStringLiteral(": ") + ValueText(value);
-            givers << Kronel::TakeSourceName(gave);
-        }
-    }
-    // One reason for every stamp: said once, after the name.
-    if (errors.count(errors.constFirst()) == errors.size() && errors.constFirst() != Kronel::StampError::None) {
-        preview->showValues(name, Kronel::StampErrorText(errors.constFirst()), QStringLiteral(": "));
+    // The plan the run would make for the row: the values of the chosen stamps and the source of the
+    // chain that gave them.
+    Kronel::ChangeRequest request = takeRequest();
+    request.namedPaths = {rowPath(row)};
+    if (!request.creation && !request.lastAccess && !request.lastWrite) {
+        preview->showValues(name, QStringLiteral("kein Zeitstempel gewählt"), QStringLiteral(": "));
         return;
     }
-    // The source that gave the values; where the chain gave them from more than one, beside each.
-    QStringList found = givers;
-    found.removeAll(QString());
-    found.removeDuplicates();
-    if (found.size() == 1) {
-        values << QStringLiteral("Quelle: ") + found.constFirst();
-    } else {
-        for (qsizetype i = 0; i < values.size(); ++i)
-            if (!givers.at(i).isEmpty())
-                values[i] += QStringLiteral(" (") + givers.at(i) + QLatin1Char(')');
+    Kronel::ChangePlan plan;
+    Kronel::StampError error = Kronel::PlanChange(rowPath(row), request, plan);
+    const struct
+    {
+        bool chosen;
+        const char* name;
+        const std::optional<Kronel::StampTime>& value;
+    } stamps[] = {
+        {plan.chosen.lastWrite, "Änderungsdatum", plan.after.lastWrite},
+        {plan.chosen.creation, "Erstelldatum", plan.after.creation},
+        {plan.chosen.lastAccess, "Letzter Zugriff", plan.after.lastAccess},
+    };
+    QStringList lines;
+    for (const auto& stamp : stamps) {
+        Kronel::FILETIME ft;
+        if (!stamp.chosen || error != Kronel::StampError::None)
+            continue;
+        if (!stamp.value || !Kronel::StampToFileTime(*stamp.value, ft))
+            error = Kronel::StampError::NoFileTime;
+        else
+            lines << QString::fromUtf8(stamp.name) + QStringLiteral(": ") + ValueText(*stamp.value);
     }
-    preview->showValues(name, values.join(QLatin1Char('\n')), QStringLiteral("\n"));
+    if (error != Kronel::StampError::None) {
+        preview->showValues(name, Kronel::StampErrorText(error), QStringLiteral(": "));
+        return;
+    }
+    // The only stamp chosen is the source itself.
+    if (lines.isEmpty()) {
+        preview->showValues(name, QStringLiteral("bleibt unverändert"), QStringLiteral(": "));
+        return;
+    }
+    lines << QStringLiteral("Quelle: ") + Kronel::TakeSourceName(plan.source);
+    preview->showValues(name, lines.join(QLatin1Char('\n')), QStringLiteral("\n"));
 }
 
 bool TfrmKronelMain::includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures)

@@ -183,6 +183,7 @@ class TestSource : public QObject
     void subfolders_data();
     void subfolders();
     void subfolderBoxIsStored();
+    void folderSourceBelowSubfolders();
     void subfolderProgress_data();
     void subfolderProgress();
     void takeRunCanBeUndone();
@@ -280,9 +281,9 @@ void TestSource::sourcesOffered()
 {
     Folder f;
     Window win(f.base);
-    QStringList expected{"Änderungsdatum",      "Erstelldatum",  "Letzter Zugriff",
-                         "Aufnahmedatum (Foto/Video)", "Begleitdatei", "Datum im Dateinamen",
-                         "Referenzdatei",       "Gleichnamiger Eintrag in Ordner"};
+    QStringList expected{
+        "Änderungsdatum", "Erstelldatum",        "Letzter Zugriff", "Aufnahmedatum (Foto/Video)",
+        "Begleitdatei",   "Datum im Dateinamen", "Referenzdatei",   "Gleichnamiger Eintrag in Ordner"};
     if (!Kronel::RecordingDateAvailable())
         expected.removeAll(QStringLiteral("Aufnahmedatum (Foto/Video)"));
     QCOMPARE(itemTexts(win.quelle()), expected);
@@ -295,9 +296,9 @@ void TestSource::chainChoices_data()
     QTest::addColumn<bool>("secondEnabled");
     QTest::addColumn<QStringList>("offered2"); // when enabled
 
-    QStringList all{"Änderungsdatum",      "Erstelldatum",  "Letzter Zugriff",
-                    "Aufnahmedatum (Foto/Video)", "Begleitdatei", "Datum im Dateinamen",
-                    "Referenzdatei",       "Gleichnamiger Eintrag in Ordner"};
+    QStringList all{
+        "Änderungsdatum", "Erstelldatum",        "Letzter Zugriff", "Aufnahmedatum (Foto/Video)",
+        "Begleitdatei",   "Datum im Dateinamen", "Referenzdatei",   "Gleichnamiger Eintrag in Ordner"};
     if (!Kronel::RecordingDateAvailable())
         all.removeAll(QStringLiteral("Aufnahmedatum (Foto/Video)"));
     const auto without = [&all](const QStringList& chosen) {
@@ -436,9 +437,9 @@ void TestSource::take_data()
                                                  << "a.txt" << true << true << ChristmasEve << ChristmasEve
                                                  << QByteArray("Vorlage f\xc3\xbcr J\xc3\xb6rg.txt");
     // The copy elsewhere: a.txt there carries the Christmas stamps.
-    QTest::newRow("same name in a folder") << "Gleichnamiger Eintrag in Ordner"
-                                           << "a.txt" << true << true << ChristmasEve << ChristmasEve
-                                           << QByteArray();
+    QTest::newRow("same name in a folder")
+        << "Gleichnamiger Eintrag in Ordner"
+        << "a.txt" << true << true << ChristmasEve << ChristmasEve << QByteArray();
     QTest::newRow("chain: no date in the name, then the reference file")
         << "Datum im Dateinamen, sonst: Referenzdatei"
         << "a.txt" << true << true << ChristmasEve << ChristmasEve << QByteArray();
@@ -501,21 +502,22 @@ void TestSource::preview_data()
                                       << "IMG_20230701_153012.jpg\n"
                                          "Änderungsdatum: 01.07.2023 15:30:12\n"
                                          "Quelle: Datum im Dateinamen";
-    QTest::newRow("milliseconds in the name, both stamps")
-        << "Datum im Dateinamen"
-        << "PXL_20230701_153012345.jpg" << true
-        << "PXL_20230701_153012345.jpg\n"
-           "Änderungsdatum: 01.07.2023 15:30:12,345\n"
-           "Letzter Zugriff: 01.07.2023 15:30:12,345\n"
-           "Quelle: Datum im Dateinamen";
+    QTest::newRow("milliseconds in the name, both stamps") << "Datum im Dateinamen"
+                                                           << "PXL_20230701_153012345.jpg" << true
+                                                           << "PXL_20230701_153012345.jpg\n"
+                                                              "Änderungsdatum: 01.07.2023 15:30:12,345\n"
+                                                              "Letzter Zugriff: 01.07.2023 15:30:12,345\n"
+                                                              "Quelle: Datum im Dateinamen";
     QTest::newRow("no date in the name") << "Datum im Dateinamen"
                                          << "a.txt" << false << "a.txt: kein Datum im Dateinamen";
-    // 2021-06-10 12:00:00 UTC is 14:00 in Berlin; the stamp's fraction comes along.
+    // 2021-06-10 12:00:00 UTC is 14:00 in Berlin; the stamp's fraction comes along. The source
+    // stamp itself stays as it is.
     QTest::newRow("another stamp") << "Änderungsdatum"
                                    << "a.txt" << true
-                                   << "a.txt\nÄnderungsdatum: 10.06.2021 14:00:00" + fraction(OriginalWrite) +
-                                          "\nLetzter Zugriff: 10.06.2021 14:00:00" + fraction(OriginalWrite) +
-                                          "\nQuelle: Änderungsdatum";
+                                   << "a.txt\nLetzter Zugriff: 10.06.2021 14:00:00" +
+                                          fraction(OriginalWrite) + "\nQuelle: Änderungsdatum";
+    QTest::newRow("only the source stamp chosen") << "Änderungsdatum"
+                                                  << "a.txt" << false << "a.txt: bleibt unverändert";
     QTest::newRow("chain: the name has no date, the last access gives it")
         << "Datum im Dateinamen, sonst: Letzter Zugriff"
         << "a.txt" << false
@@ -529,9 +531,9 @@ void TestSource::preview_data()
     if (Kronel::RecordingDateAvailable()) {
         QTest::newRow("no photo") << "Aufnahmedatum (Foto/Video)"
                                   << "a.txt" << false << "a.txt: kein Aufnahmedatum";
-        QTest::newRow("photo's name, no picture in it") << "Aufnahmedatum (Foto/Video)"
-                                                        << "IMG_20230701_153012.jpg" << false
-                                                        << "IMG_20230701_153012.jpg: kein Aufnahmedatum";
+        QTest::newRow("photo's name, no picture in it")
+            << "Aufnahmedatum (Foto/Video)"
+            << "IMG_20230701_153012.jpg" << false << "IMG_20230701_153012.jpg: kein Aufnahmedatum";
     }
 }
 
@@ -755,6 +757,33 @@ void TestSource::subfolderBoxIsStored()
     }
     Window win(f.base);
     QVERIFY(!win.get<QCheckBox>("cbUnterordner")->isChecked());
+}
+
+// Below a selected folder, each entry's counterpart lies at the same place below the folder of its
+// name in the chosen one.
+void TestSource::folderSourceBelowSubfolders()
+{
+    Folder f;
+    QTemporaryDir copy(QDir::tempPath() + QStringLiteral("/kronel-XXXXXX"));
+    const QByteArray original = QFile::encodeName(copy.path()) + '/';
+    QVERIFY(MakeFolder(original + "sub"));
+    for (const char* name : {"sub/innen.txt", "innen.txt"})
+        QVERIFY(MakeFile(original + name));
+    QVERIFY(setStamps(original + "sub/innen.txt", ChristmasEve, ChristmasEve));
+    QVERIFY(setStamps(original + "innen.txt", OriginalAccess, OriginalAccess));
+    QVERIFY(setStamps(original + "sub", ChristmasEve, ChristmasEve));
+    Window win(f.base);
+    win.chooseSource(QStringLiteral("Gleichnamiger Eintrag in Ordner"));
+    win.get<QLineEdit>("editOrdner")->setText(QDir::toNativeSeparators(copy.path()));
+    win.tick(true, false);
+    win.get<QCheckBox>("cbUnterordner")->setChecked(true);
+    QVERIFY(win.select(QStringLiteral("sub")));
+    win.get<QAction>("actAendern")->trigger();
+    win.get<QCheckBox>("cbUnterordner")->setChecked(false);
+    win.resetChain();
+    QCOMPARE(g_shown, QStringList());
+    QCOMPARE(writeOf(f.path("sub")), ChristmasEve);
+    QCOMPARE(writeOf(f.path("sub/innen.txt")), ChristmasEve);
 }
 
 void TestSource::subfolderProgress_data()
