@@ -774,7 +774,9 @@ void TestSource::folderSourceBelowSubfolders()
     QVERIFY(setStamps(original + "sub", ChristmasEve, ChristmasEve));
     Window win(f.base);
     win.chooseSource(QStringLiteral("Gleichnamiger Eintrag in Ordner"));
-    win.get<QLineEdit>("editOrdner")->setText(QDir::toNativeSeparators(copy.path()));
+    QLineEdit* folder = win.get<QLineEdit>("editOrdner");
+    QVERIFY(folder);
+    folder->setText(QDir::toNativeSeparators(copy.path()));
     win.tick(true, false);
     win.get<QCheckBox>("cbUnterordner")->setChecked(true);
     QVERIFY(win.select(QStringLiteral("sub")));
