@@ -18,6 +18,9 @@ int benchChange(QStringList args);
 int benchTake(QStringList args);
 // take-photo DIR [N]: the recording-date source on N small JPEGs made in DIR.
 int benchTakePhoto(QStringList args);
+// take-folder [N]: kronel-cli take --from-folder over a copied tree of N files (100,000 by default)
+// against touch -r once per file.
+int benchTakeFolder(QStringList args);
 // cli DIR: kronel-cli set and show -r --json against find | xargs touch -d and find -printf.
 int benchCli(QStringList args);
 // undo DIR [N]: undo of a run of N entries over the files in DIR; time and peak memory.

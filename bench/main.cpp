@@ -41,9 +41,11 @@ int main(int argc, char** argv)
         return benchTake(args);
     if (command == u"take-photo")
         return benchTakePhoto(args);
+    if (command == u"take-folder")
+        return benchTakeFolder(args);
     std::fprintf(
         stderr,
         "usage: kronel-bench mkfixture DIR N | fill DIR | change DIR | cli DIR | window DIR | take DIR | "
-        "take-photo DIR [N] | undo DIR [N]\n");
+        "take-photo DIR [N] | take-folder [N] | undo DIR [N]\n");
     return 2;
 }

@@ -207,10 +207,10 @@ QString PrepareSources(ChangeRequest& request, const QList<QByteArray>& given, b
     const QList<TakeSource> chain = QList<TakeSource>{request.source} + request.fallbacks;
     const QByteArray cwd = CurrentFolderBytes();
     if (chain.contains(TakeSource::SameNameInFolder)) {
+        const QString typed = QString::fromUtf8(ShownPath(request.sourceFolder));
         request.sourceFolder = AbsolutePath(request.sourceFolder, cwd);
         if (!QFileInfo(PathText(request.sourceFolder)).isDir())
-            return QStringLiteral("Der Ordner „%1“ ist nicht vorhanden.")
-                .arg(QString::fromUtf8(ShownPath(request.sourceFolder)));
+            return QStringLiteral("Der Ordner „%1“ ist nicht vorhanden.").arg(typed);
         // Without -r each entry is a named one: its counterpart is found by its own name.
         if (recursive)
             request.namedPaths = AbsolutePaths(given);
@@ -256,7 +256,8 @@ int RunChangeCommand(const CliOptions& given)
     QList<QByteArray> shown = GivenPaths(options, &emptyNames);
     if (options.request.mode == ChangeRequest::Take) {
         // Refused as the command line is: nothing was touched.
-        if (const QString problem = PrepareSources(options.request, shown, options.recursive); !problem.isEmpty()) {
+        if (const QString problem = PrepareSources(options.request, shown, options.recursive);
+            !problem.isEmpty()) {
             PrintError(problem);
             PrintLine("Hilfe: kronel-cli --help");
             return ExitUsage;

@@ -331,7 +331,8 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
             static const std::tuple<const char*, TakeSource, QByteArray ChangeRequest::*, const char*>
                 pathSources[] = {
                     {"--reference", TakeSource::ReferenceFile, &ChangeRequest::reference, "die Datei"},
-                    {"--from-folder", TakeSource::SameNameInFolder, &ChangeRequest::sourceFolder, "der Ordner"},
+                    {"--from-folder", TakeSource::SameNameInFolder, &ChangeRequest::sourceFolder,
+                     "der Ordner"},
                     {"--from-list", TakeSource::SavedList, &ChangeRequest::savedList, "die Liste"}};
             for (const auto& [sourceName, source, field, what] : pathSources) {
                 if (name != sourceName)
@@ -339,7 +340,8 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
                 if (sourceOptions.contains(name))
                     return Repeated(name);
                 if (!takeValue(out.request.*field) || (out.request.*field).isEmpty())
-                    return QStringLiteral("Zu %1 fehlt %2.").arg(QLatin1String(sourceName), QLatin1String(what));
+                    return QStringLiteral("Zu %1 fehlt %2.")
+                        .arg(QLatin1String(sourceName), QLatin1String(what));
                 addSource(source);
                 handled = true;
             }
@@ -390,8 +392,9 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
     } else if (out.command == C::Take) {
         out.request.mode = ChangeRequest::Take;
         if (chain.isEmpty())
-            return QStringLiteral("Es fehlt die Quelle: geben Sie mindestens eine an, --from-stamp, --from-exif, "
-                                  "--from-name, --from-sidecar, --from-folder, --from-list oder --reference.");
+            return QStringLiteral(
+                "Es fehlt die Quelle: geben Sie mindestens eine an, --from-stamp, --from-exif, "
+                "--from-name, --from-sidecar, --from-folder, --from-list oder --reference.");
         out.request.source = chain.takeFirst();
         out.request.fallbacks = chain;
         if ((out.request.source == TakeSource::RecordingDate || chain.contains(TakeSource::RecordingDate)) &&

@@ -31,10 +31,10 @@ enum class TakeSource
     LastWrite, // another stamp of the same entry
     Creation,
     LastAccess,
-    RecordingDate, // EXIF of a photo, the movie header of a video
-    NameDate,      // a date in the entry's name
-    ReferenceFile, // each chosen stamp from the same stamp of one other file
-    Sidecar,       // a companion file beside the entry: a photo export's JSON, an XMP file
+    RecordingDate,    // EXIF of a photo, the movie header of a video
+    NameDate,         // a date in the entry's name
+    ReferenceFile,    // each chosen stamp from the same stamp of one other file
+    Sidecar,          // a companion file beside the entry: a photo export's JSON, an XMP file
     SameNameInFolder, // each chosen stamp from the same stamp of the entry's counterpart in a folder
     SavedList         // each chosen stamp from a list the command line saved before
 };

@@ -92,7 +92,8 @@ QString LoadSavedList(const QByteArray& content, const std::function<QByteArray(
         if (path.isEmpty())
             return damaged;
         RawStamps stamps;
-        if (!ParseStamp(object, "modified", stamps.lastWrite) || !ParseStamp(object, "created", stamps.creation) ||
+        if (!ParseStamp(object, "modified", stamps.lastWrite) ||
+            !ParseStamp(object, "created", stamps.creation) ||
             !ParseStamp(object, "accessed", stamps.lastAccess))
             return damaged;
         out.byPath.insert(place(path), stamps);

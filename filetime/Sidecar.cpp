@@ -1,10 +1,10 @@
 #include "filetime/Sidecar.h"
 
+#include "filetime/NativePath.h"
 #include "filetime/QuietRead.h"
 #include "filetime/RecordingDate.h"
 #include "filetime/TakeSource.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,9 +15,15 @@ namespace Kronel {
 
 namespace {
 
+#ifdef _WIN32
+constexpr bool BackslashSeparates = true;
+#else
+constexpr bool BackslashSeparates = false; // a character of a name
+#endif
+
 bool IsSeparator(char c)
 {
-    return c == '/' || c == '\\';
+    return c == '/' || (BackslashSeparates && c == '\\');
 }
 
 // Exports cut the name of a companion file after this many characters, ".json" not counted.
@@ -96,8 +102,9 @@ StampError FromJson(const QByteArray& bytes, const QByteArray& title, StampTime&
         return StampError::NoSidecar;
     }
     qint64 seconds = 0;
-    if (!JsonSeconds(object.value(QLatin1String("photoTakenTime")).toObject().value(QLatin1String("timestamp")),
-                     seconds))
+    if (!JsonSeconds(
+            object.value(QLatin1String("photoTakenTime")).toObject().value(QLatin1String("timestamp")),
+            seconds))
         return StampError::SidecarNoDate;
     const StampTime value{seconds, 0};
     FILETIME ft;
@@ -117,7 +124,8 @@ StampError FromXmp(const QByteArray& path, const QByteArray& bytes, StampTime& o
     RecordingDate date;
     if (!ReadXmpSidecarDate(path, date) || !IsValidWallClock(date.clock))
         return StampError::SidecarNoDate;
-    return WallClockToStamp(date.clock, date.hasOffset ? &date.offsetSeconds : nullptr, out) == StampError::None
+    return WallClockToStamp(date.clock, date.hasOffset ? &date.offsetSeconds : nullptr, out) ==
+                   StampError::None
                ? StampError::None
                : StampError::SidecarNoDate;
 }
@@ -155,7 +163,7 @@ StampError ReadSidecarDate(const QByteArray& path, StampTime& out)
     for (const Candidate& c : Candidates(name)) {
         const QByteArray candidate = folder + c.name;
         // A stat only: it moves no stamp of the companion.
-        const QFileInfo info(QFile::decodeName(candidate));
+        const QFileInfo info(PathText(candidate));
         if (!info.exists())
             continue;
         if (!info.isFile()) {

@@ -31,9 +31,15 @@ StampError Checked(const std::optional<StampTime>& value, StampTime& out)
     return StampError::None;
 }
 
+#ifdef _WIN32
+constexpr bool BackslashSeparates = true;
+#else
+constexpr bool BackslashSeparates = false; // a character of a name
+#endif
+
 bool IsSeparator(char c)
 {
-    return c == '/' || c == '\\';
+    return c == '/' || (BackslashSeparates && c == '\\');
 }
 
 QString NameOf(const QByteArray& path)

@@ -159,7 +159,7 @@ JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& fo
             const QByteArray* where = source == TakeSource::ReferenceFile      ? &request.reference
                                       : source == TakeSource::SameNameInFolder ? &request.sourceFolder
                                       : source == TakeSource::SavedList        ? &request.savedList
-                                                                                : nullptr;
+                                                                               : nullptr;
             if (where && !where->isEmpty())
                 h.sourceName += u' ' + QDir::toNativeSeparators(QFile::decodeName(*where));
         }

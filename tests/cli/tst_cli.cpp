@@ -218,6 +218,16 @@ class TestCli : public QObject
                                                << a << QByteArray("fehlt.txt: nicht vorhanden\n");
         QTest::newRow("the name holds no date") << l("take --from-name a.txt") << 1 << QByteArray("a.txt")
                                                 << w << a << QByteArray("a.txt: kein Datum im Dateinamen\n");
+        // Sources tried in the order given: the first with a value gives it.
+        QTest::newRow("a chain: no date in the name, the last write")
+            << l("take --from-name --from-stamp m a.txt") << 0 << QByteArray("a.txt") << w << w
+            << QByteArray();
+        QTest::newRow("a chain: no companion, the name")
+            << l("take --from-sidecar --from-name -m IMG_20230701_153012.jpg") << 0
+            << QByteArray("IMG_20230701_153012.jpg") << NameDate << a << QByteArray();
+        QTest::newRow("a chain without a value")
+            << l("take --from-name --from-sidecar a.txt") << 1 << QByteArray("a.txt") << w << a
+            << QByteArray("a.txt: keine der Quellen hat einen Wert\n");
 
         // Status 2: refused before anything is touched, with the window's messages.
         QTest::newRow("unknown command") << l("tauschen a.txt") << 2 << QByteArray("a.txt") << w << a
@@ -266,9 +276,22 @@ class TestCli : public QObject
             << l("shift --seconds -99999999999999999999999 a.txt") << 2 << QByteArray("a.txt") << w << a
             << QByteArray("Die Verschiebung ist zu groß");
         QTest::newRow("take without a source")
-            << l("take -m a.txt") << 2 << QByteArray("a.txt") << w << a << QByteArray("genau eine Quelle");
-        QTest::newRow("two sources") << l("take --from-name --from-stamp m a.txt") << 2 << QByteArray("a.txt")
-                                     << w << a << QByteArray("genau eine Quelle");
+            << l("take -m a.txt") << 2 << QByteArray("a.txt") << w << a << QByteArray("Es fehlt die Quelle");
+        QTest::newRow("a source given twice")
+            << l("take --from-name -m --from-name a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Die Option „--from-name“ ist mehrfach angegeben.");
+        QTest::newRow("two stamps as sources")
+            << l("take --from-stamp m --from-stamp=c -a a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Die Option „--from-stamp“ ist mehrfach angegeben.");
+        QTest::newRow("a folder of counterparts given twice")
+            << l("take --from-folder . --from-folder=. a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Die Option „--from-folder“ ist mehrfach angegeben.");
+        QTest::newRow("a folder of counterparts that is not there")
+            << l("take --from-folder nirgends a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Der Ordner „nirgends“ ist nicht vorhanden.");
+        QTest::newRow("a list that is not there")
+            << l("take --from-list nirgends.json a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Die Liste „nirgends.json“ lässt sich nicht lesen.");
         QTest::newRow("option of another command")
             << l("set 24.12.2023 10:00:00 --hours 1 a.txt") << 2 << QByteArray("a.txt") << w << a
             << QByteArray("Die Option „--hours“ gibt es bei „set“ nicht.");
@@ -498,6 +521,10 @@ class TestCli : public QObject
             << "walked: Letzter Zugriff " + a + " → 24.12.2023 18:30:00\n";
         // Read by a user who may not put its access time back: the engine does, and that is no change
         // the user asked for. {photo}: a photo taken 01.07.2023 15:30:12, not the user's own.
+        QTest::newRow("take, a chain names the source of each entry")
+            << QStringList{"take", "-n", "--from-sidecar", "--from-name", "-m", "IMG_20230701_153012.jpg"}
+            << "IMG_20230701_153012.jpg: Änderungsdatum " + w +
+                   " → 01.07.2023 15:30:12 (Quelle: Datum im Dateinamen)\n";
         QTest::newRow("take from a photo, last write only")
             << QStringList{"take", "-n", "--from-exif", "-m", "{photo}"}
             << "foto.jpg: Änderungsdatum " + w + " → 01.07.2023 15:30:12\n";
@@ -981,6 +1008,11 @@ class TestCli : public QObject
         QTest::newRow("the options of undo")
             << QStringList{"undo", "-"} << QStringList{"--no-journal", "--quiet", "-q"};
         QTest::newRow("history takes no paths") << QStringList{"history", ""} << QStringList();
+        QTest::newRow("the sources of take") << QStringList{"take", "--from-"}
+                                             << QStringList{"--from-stamp",   "--from-exif",   "--from-name",
+                                                            "--from-sidecar", "--from-folder", "--from-list"};
+        QTest::newRow("a folder of counterparts")
+            << QStringList{"take", "-m", "--from-folder", ""} << QStringList{"(filenames)", "Originale"};
     }
 
     void completion()
@@ -993,6 +1025,7 @@ class TestCli : public QObject
         if (bash.isEmpty())
             QSKIP("no bash here");
         makeFile("Screenshot 2023-01-01 at 12.00.00.png");
+        QVERIFY(MakeFolder(path("Originale")));
 
         // Outside an interactive completion compopt has nothing to set: a stand-in notes the call.
         const QString script =
@@ -1108,6 +1141,174 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
         }
         QVERIFY2(drawn, shown.constData());
 #endif
+    }
+
+    // Companion files and a folder of counterparts, alone and in a chain.
+    void takeSources_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Stamp>("write");
+        QTest::addColumn<Stamp>("access");
+        QTest::addColumn<QByteArray>("message");
+
+        const Stamp taken{1600000000, 0}; // in foto.jpg.supplemental-metadata.json
+        const auto l = [](const char* args) { return QString::fromUtf8(args).split(u' '); };
+        QTest::newRow("companion file") << l("take --from-sidecar -m foto.jpg") << 0 << QByteArray("foto.jpg")
+                                        << taken << OriginalAccess << QByteArray("1 Eintrag geändert.");
+        QTest::newRow("no companion file")
+            << l("take --from-sidecar -m a.txt") << 1 << QByteArray("a.txt") << OriginalWrite
+            << OriginalAccess << QByteArray("a.txt: keine Begleitdatei\n");
+        QTest::newRow("counterpart by name, each stamp its own")
+            << l("take --from-folder original a.txt") << 0 << QByteArray("a.txt") << ReferenceWrite
+            << ReferenceAccess << QByteArray();
+        QTest::newRow("no counterpart: named, stamps kept")
+            << l("take --from-folder original a.txt foto.jpg") << 1 << QByteArray("foto.jpg") << OriginalWrite
+            << OriginalAccess << QByteArray("foto.jpg: kein gleichnamiger Eintrag im Ordner\n");
+        QTest::newRow("counterpart below the named folder's name")
+            << l("take --from-folder original -r kopie") << 0 << QByteArray("kopie/unten/c.txt")
+            << ReferenceWrite << ReferenceAccess << QByteArray();
+        // {link}: original/verknuepft.txt, a link to original/a.txt; followed as the reference file is.
+        QTest::newRow("a counterpart that is a link gives its target's stamps")
+            << l("take --from-folder original {link}") << 0 << QByteArray("verknuepft.txt") << ReferenceWrite
+            << ReferenceAccess << QByteArray();
+        QTest::newRow("counterpart, else the companion")
+            << l("take --from-folder original --from-sidecar -m a.txt foto.jpg") << 0
+            << QByteArray("foto.jpg") << taken << OriginalAccess << QByteArray();
+    }
+
+    void takeSources()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, file);
+        QFETCH(Stamp, write);
+        QFETCH(Stamp, access);
+        QFETCH(QByteArray, message);
+        makeFile("foto.jpg");
+        {
+            QFile json(QFile::decodeName(path("foto.jpg.supplemental-metadata.json")));
+            QVERIFY(json.open(QIODevice::WriteOnly));
+            json.write(R"({"title": "foto.jpg", "photoTakenTime": {"timestamp": "1600000000"}})");
+        }
+        for (const char* folder :
+             {"kopie", "kopie/unten", "original", "original/kopie", "original/kopie/unten"})
+            QVERIFY(MakeFolder(path(folder)));
+        makeFile("kopie/unten/c.txt");
+        makeFile("original/a.txt", ReferenceAccess, ReferenceWrite);
+        makeFile("original/c.txt"); // by its name only: -r finds the one below original/kopie
+        makeFile("original/kopie/unten/c.txt", ReferenceAccess, ReferenceWrite);
+        if (const qsizetype at = args.indexOf(QStringLiteral("{link}")); at >= 0) {
+            if (const QString problem = SymlinkProblem(path("original")); !problem.isEmpty())
+                QSKIP(qPrintable(problem));
+            QVERIFY(MakeSymlink("a.txt", path("original/verknuepft.txt")));
+            makeFile("verknuepft.txt");
+            args[at] = QStringLiteral("verknuepft.txt");
+        }
+
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        QCOMPARE(writeOf(path(file)), write);
+        QCOMPARE(accessOf(path(file)), access);
+        // The counterpart is read, not moved.
+        QCOMPARE(writeOf(path("original/a.txt")), ReferenceWrite);
+        QCOMPARE(accessOf(path("original/a.txt")), ReferenceAccess);
+    }
+
+    // What show -r --json saved puts every stamp back, to the nanosecond.
+    void savedList_data()
+    {
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QByteArray>("change"); // what happens to the list or the tree after it was saved
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("message");
+
+        const QStringList list{"--from-list", "stempel.json"};
+        QTest::newRow("round trip") << list << QByteArray() << 0 << QByteArray("Einträge geändert.");
+        QTest::newRow("a name that is no UTF-8, by path_base64")
+            << list << QByteArray("odd name") << 0 << QByteArray("Einträge geändert.");
+        QTest::newRow("an entry made afterwards")
+            << list << QByteArray("new entry") << 1
+            << QDir::toNativeSeparators("baum/neu.txt").toUtf8() + ": nicht in der Liste\n";
+        QTest::newRow("not in the list, else the last write")
+            << list + QStringList{"--from-stamp", "m"} << QByteArray("new entry") << 0 << QByteArray();
+        QTest::newRow("a damaged list")
+            << list << QByteArray("damaged") << 2 << QByteArray("Die Liste „stempel.json“ ist beschädigt");
+    }
+
+    void savedList()
+    {
+        QFETCH(QStringList, sources);
+        QFETCH(QByteArray, change);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, message);
+
+        QList<QByteArray> names{"baum/a.txt", "baum/b.txt", "baum/unten/c.txt"};
+        if (change == "odd name") {
+            const QByteArray odd = "\xff-bild.txt";
+            if (const QString problem = NameProblem(odd); !problem.isEmpty())
+                QSKIP(qPrintable(problem));
+            names.append("baum/" + odd);
+        }
+        QVERIFY(MakeFolder(path("baum")));
+        QVERIFY(MakeFolder(path("baum/unten")));
+        QHash<QByteArray, std::pair<Stamp, Stamp>> saved;
+        for (int i = 0; i < names.size(); ++i) {
+            const Stamp access = AsKept({OriginalAccess.sec + i * 3607, 123456789 - i * 1111});
+            const Stamp write = AsKept({OriginalWrite.sec - i * 86413, 987654321 - i * 2222});
+            makeFile(names[i], access, write);
+            saved.insert(names[i], {access, write});
+        }
+        const Result shown = run({"show", "-r", "--json", "baum"});
+        QCOMPARE(shown.exitCode, 0);
+        if (change == "odd name")
+            QVERIFY(shown.out.contains("\"path_base64\""));
+        {
+            QFile list(QFile::decodeName(path("stempel.json")));
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write(shown.out);
+            if (change == "damaged")
+                list.write("{\"path\":\"baum/a.txt\",\"modified\":\"gestern\"}\n");
+        }
+        // A tool rewrites the dates.
+        for (const QByteArray& name : std::as_const(names))
+            QVERIFY(setStamps(path(name), ChristmasEve, ChristmasEve));
+        if (change == "new entry")
+            makeFile("baum/neu.txt");
+
+        const Result r = run(QStringList{"take"} + sources + QStringList{"-m", "-a", "-r", "baum"});
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        for (const QByteArray& name : std::as_const(names)) {
+            QCOMPARE(writeOf(path(name)), exitCode == 2 ? ChristmasEve : saved.value(name).second);
+            QCOMPARE(accessOf(path(name)), exitCode == 2 ? ChristmasEve : saved.value(name).first);
+        }
+        if (change == "new entry" && exitCode == 0)
+            QCOMPARE(accessOf(path("baum/neu.txt")), OriginalWrite);
+        if (exitCode == 2)
+            QVERIFY(Kronel::ListRuns(historyFolder()).isEmpty());
+    }
+
+    // --help names every source of take and how a chain of them is tried.
+    void helpNamesSources_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("usage") << QByteArray("kronel-cli take QUELLE [QUELLE...]");
+        QTest::newRow("chain") << QByteArray("in der angegebenen Reihenfolge versucht");
+        for (const char* option : {"--from-stamp m|c|a", "--from-exif", "--from-name", "--from-sidecar",
+                                   "--from-folder ORDNER", "--from-list DATEI", "--reference DATEI"})
+            QTest::newRow(option) << QByteArray(option);
+        QTest::newRow("photo and video") << QByteArray("Aufnahmedatum (Foto/Video)");
+    }
+
+    void helpNamesSources()
+    {
+        QFETCH(QByteArray, text);
+        const Result help = run({QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY2(help.out.contains(text), help.out.constData());
     }
 
     void helpAndVersion()

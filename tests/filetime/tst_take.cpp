@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 using namespace Kronel;
@@ -23,6 +24,7 @@ using namespace Kronel;
 Q_DECLARE_METATYPE(Kronel::StampError)
 Q_DECLARE_METATYPE(Kronel::TakeSource)
 Q_DECLARE_METATYPE(ExifTags)
+Q_DECLARE_METATYPE(QList<Kronel::TakeSource>)
 
 namespace {
 
@@ -100,6 +102,12 @@ class TestTake : public QObject
     void referenceFile();
     void subfoldersWithoutFollowingLinks();
     void unreadableSubfolder();
+    void companionFiles_data();
+    void companionFiles();
+    void chain_data();
+    void chain();
+    void counterparts_data();
+    void counterparts();
 };
 
 void TestTake::stampSources_data()
@@ -428,6 +436,323 @@ void TestTake::unreadableSubfolder()
     QCOMPARE(report, QByteArray("changed 5\nfailed 1\ngesperrt: Ordnerinhalt nicht lesbar\n"));
     for (const QByteArray& p : all)
         QCOMPARE(writeOf(p), p.endsWith("innen.txt") ? OriginalWrite : ChristmasEve);
+}
+
+namespace {
+
+QByteArray takenJson(const char* seconds, const char* title = nullptr)
+{
+    QByteArray json = "{";
+    if (title)
+        json += "\"title\": \"" + QByteArray(title) + "\", ";
+    return json + "\"photoTakenTime\": {\"timestamp\": " + seconds + ", \"formatted\": \"13.09.2020\"}}";
+}
+
+QByteArray xmpPacket(const char* properties)
+{
+    return "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+           "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" " +
+           QByteArray(properties) + "/></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+}
+
+// 13.09.2020 12:26:40 UTC, as an export writes it.
+const Stamp Taken{1600000000, 0};
+
+} // namespace
+
+// The companion file beside an entry: which names are found, and a reason for each that gives nothing.
+void TestTake::companionFiles_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("companion"); // ends in '/': a folder of that name
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<StampError>("error");
+    QTest::addColumn<Stamp>("write"); // the entry's last write afterwards
+
+    const QByteArray taken = takenJson("\"1600000000\"");
+    const StampError none = StampError::None;
+    const Stamp kept = OriginalWrite;
+    // A name of 50 characters: the export cuts its companion's name to 46 and ".json".
+    const QString longName = QStringLiteral("Screenshot_20200913-142640_Sehr langer Name.jpg");
+    QVERIFY(longName.size() > 46);
+
+    QTest::newRow("NAME.json") << "IMG_0001.jpg"
+                               << "IMG_0001.jpg.json" << taken << none << Taken;
+    QTest::newRow("NAME.supplemental-metadata.json")
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.supplemental-metadata.json" << taken << none << Taken;
+    QTest::newRow("cut: supplemental-metad")
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.supplemental-metad.json" << taken << none << Taken;
+    QTest::newRow("cut: suppl") << "IMG_0001.jpg"
+                                << "IMG_0001.jpg.suppl.json" << taken << none << Taken;
+    QTest::newRow("cut: s") << "IMG_0001.jpg"
+                            << "IMG_0001.jpg.s.json" << taken << none << Taken;
+    QTest::newRow("cut into the name, title names the entry")
+        << longName << longName.left(46) + QStringLiteral(".json")
+        << takenJson("\"1600000000\"", "Screenshot_20200913-142640_Sehr langer Name.jpg") << none << Taken;
+    QTest::newRow("cut into the name, title names another file")
+        << longName << longName.left(46) + QStringLiteral(".json")
+        << takenJson("\"1600000000\"", "Screenshot_20200913-142640_Sehr langer Name.jpeg")
+        << StampError::NoSidecar << kept;
+    QTest::newRow("numbered copy: IMG(1).jpg, IMG.jpg(1).json")
+        << "IMG(1).jpg"
+        << "IMG.jpg(1).json" << taken << none << Taken;
+    QTest::newRow("numbered copy: supplemental-metadata(2)")
+        << "IMG(2).jpg"
+        << "IMG.jpg.supplemental-metadata(2).json" << taken << none << Taken;
+    QTest::newRow("timestamp as a number") << "IMG_0001.jpg"
+                                           << "IMG_0001.jpg.json" << takenJson("1600000000") << none << Taken;
+    QTest::newRow("another word than supplemental-metadata")
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.supplementary.json" << taken << StampError::NoSidecar << kept;
+    QTest::newRow("another file's companion")
+        << "IMG_0001.jpg"
+        << "IMG_0002.jpg.json" << taken << StampError::NoSidecar << kept;
+    QTest::newRow("damaged JSON") << "IMG_0001.jpg"
+                                  << "IMG_0001.jpg.json"
+                                  << QByteArray("{\"photoTakenTime\": {\"timestamp\": \"16000")
+                                  << StampError::SidecarDamaged << kept;
+    QTest::newRow("empty JSON file") << "IMG_0001.jpg"
+                                     << "IMG_0001.jpg.json" << QByteArray() << StampError::SidecarDamaged
+                                     << kept;
+    QTest::newRow("JSON without photoTakenTime")
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.json"
+        << QByteArray("{\"title\": \"IMG_0001.jpg\", \"creationTime\": {\"timestamp\": \"1600000000\"}}")
+        << StampError::SidecarNoDate << kept;
+    QTest::newRow("timestamp no number")
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.json" << takenJson("\"gestern\"") << StampError::SidecarNoDate << kept;
+    QTest::newRow("a folder named like the companion")
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.json/" << QByteArray() << StampError::SidecarNotFile << kept;
+    // 04.03.2022 05:06:07 at +01:00.
+    const Stamp xmpDate{1646366767, 0};
+    QTest::newRow("XMP: NAME.EXT.xmp")
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.xmp" << xmpPacket("exif:DateTimeOriginal=\"2022-03-04T05:06:07+01:00\"") << none
+        << xmpDate;
+    QTest::newRow("XMP: NAME.xmp") << "IMG_0001.jpg"
+                                   << "IMG_0001.xmp"
+                                   << xmpPacket("xmp:CreateDate=\"2022-03-04T05:06:07+01:00\"") << none
+                                   << xmpDate;
+    QTest::newRow("XMP without a date")
+        << "IMG_0001.jpg"
+        << "IMG_0001.xmp" << xmpPacket("xmp:Rating=\"3\"") << StampError::SidecarNoDate << kept;
+    QTest::newRow("damaged XMP") << "IMG_0001.jpg"
+                                 << "IMG_0001.jpg.xmp"
+                                 << QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF")
+                                 << StampError::SidecarDamaged << kept;
+    QTest::newRow("no companion") << "IMG_0001.jpg" << QString() << QByteArray() << StampError::NoSidecar
+                                  << kept;
+}
+
+void TestTake::companionFiles()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, companion);
+    QFETCH(QByteArray, content);
+    QFETCH(StampError, error);
+    QFETCH(Stamp, write);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = makeFile(dir.path(), entry);
+    QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
+    QByteArray companionPath;
+    if (companion.endsWith(u'/')) {
+        QVERIFY(QDir(dir.path()).mkdir(companion.chopped(1)));
+    } else if (!companion.isEmpty()) {
+        companionPath = makeFile(dir.path(), companion, content);
+        // Read long after its last write: where reading moved the access time, it would show.
+        QVERIFY(setStamps(companionPath, OriginalWrite, OriginalAccess));
+    }
+
+    const ChangeOutcome outcome = RunChange({path}, takeRequest(TakeSource::Sidecar, false, true));
+    QCOMPARE(outcome.failed, error == StampError::None ? 0 : 1);
+    if (error != StampError::None)
+        QCOMPARE(outcome.failures.value(0).reason, error);
+    QCOMPARE(writeOf(path), write);
+    QCOMPARE(accessOf(path), OriginalAccess);
+    if (!companionPath.isEmpty()) {
+        QCOMPARE(accessOf(companionPath), OriginalWrite);
+        QCOMPARE(writeOf(companionPath), OriginalAccess);
+    }
+}
+
+// Several sources, tried in order: the first with a value gives it, one that has none passes on, one
+// that can't be read stops the entry.
+void TestTake::chain_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("companion"); // content of ENTRY.json; empty: none
+    QTest::addColumn<QList<TakeSource>>("sources");
+    QTest::addColumn<StampError>("error");
+    QTest::addColumn<TakeSource>("gave");
+    QTest::addColumn<Stamp>("write");
+
+    using T = TakeSource;
+    const QByteArray taken = takenJson("\"1600000000\"");
+    const QString named = QStringLiteral("IMG_20230701_153012.jpg");
+    const Stamp nameDate = at("2023-07-01T15:30:12+02:00");
+    const StampError none = StampError::None;
+
+    QTest::newRow("first has no value, second has")
+        << named << QByteArray() << QList<T>{T::Sidecar, T::NameDate} << none << T::NameDate << nameDate;
+    QTest::newRow("both have one: the first wins, name first")
+        << named << taken << QList<T>{T::NameDate, T::Sidecar} << none << T::NameDate << nameDate;
+    QTest::newRow("both have one: the first wins, companion first")
+        << named << taken << QList<T>{T::Sidecar, T::NameDate} << none << T::Sidecar << Taken;
+    QTest::newRow("a companion without a date passes on")
+        << named << QByteArray("{}") << QList<T>{T::Sidecar, T::NameDate} << none << T::NameDate << nameDate;
+    QTest::newRow("another stamp as the last resort")
+        << "ohne.txt" << QByteArray() << QList<T>{T::NameDate, T::Sidecar, T::LastAccess} << none
+        << T::LastAccess << OriginalAccess;
+    QTest::newRow("a damaged companion stops the chain")
+        << named << QByteArray("{kaputt") << QList<T>{T::Sidecar, T::NameDate} << StampError::SidecarDamaged
+        << T::Sidecar << OriginalWrite;
+    QTest::newRow("no source has a value") << "ohne.txt" << QByteArray() << QList<T>{T::NameDate, T::Sidecar}
+                                           << StampError::NoSourceValue << T::NameDate << OriginalWrite;
+    QTest::newRow("a folder without the entry passes on")
+        << named << QByteArray() << QList<T>{T::SameNameInFolder, T::NameDate} << none << T::NameDate
+        << nameDate;
+}
+
+void TestTake::chain()
+{
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, companion);
+    QFETCH(QList<TakeSource>, sources);
+    QFETCH(StampError, error);
+    QFETCH(TakeSource, gave);
+    QFETCH(Stamp, write);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("leer")));
+    const QByteArray path = makeFile(dir.path(), entry);
+    QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
+    if (!companion.isEmpty())
+        makeFile(dir.path(), entry + QStringLiteral(".json"), companion);
+
+    ChangeRequest request = takeRequest(sources.first(), false, true);
+    request.fallbacks = sources.mid(1);
+    request.sourceFolder = NativePath(dir.path() + QStringLiteral("/leer"));
+
+    ChangePlan plan;
+    QCOMPARE(PlanChange(path, request, plan), error);
+    if (error == StampError::None)
+        QCOMPARE(plan.source, gave);
+    StampTime preview;
+    TakeSource previewGave = TakeSource::Creation;
+    QCOMPARE(PreviewTakeValue(path, request, preview, &previewGave), error);
+    if (error == StampError::None) {
+        QCOMPARE(previewGave, gave);
+        QCOMPARE((Stamp{preview.seconds, preview.nanoseconds}), write);
+    }
+    const ChangeOutcome outcome = RunChange({path}, request);
+    QCOMPARE(outcome.failed, error == StampError::None ? 0 : 1);
+    QCOMPARE(writeOf(path), write);
+}
+
+// Each entry takes the stamps of its counterpart: by its own name, or below a named folder at the
+// same place below ORDNER/<that folder's name>.
+void TestTake::counterparts_data()
+{
+    QTest::addColumn<QStringList>("named"); // below copy/
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QString>("entry");       // below copy/
+    QTest::addColumn<QString>("counterpart"); // below orig/; empty: none, the entry fails
+
+    QTest::newRow("a file by its name") << QStringList{"tree/sub/b.txt"} << false << "tree/sub/b.txt"
+                                        << "b.txt";
+    QTest::newRow("below a named folder") << QStringList{"tree"} << true << "tree/sub/b.txt"
+                                          << "tree/sub/b.txt";
+    QTest::newRow("the named folder itself") << QStringList{"tree"} << true << "tree"
+                                             << "tree";
+    QTest::newRow("a named folder's subfolder") << QStringList{"tree"} << true << "tree/sub"
+                                                << "tree/sub";
+    QTest::newRow("named with a trailing separator") << QStringList{"tree/"} << true << "tree/sub/b.txt"
+                                                     << "tree/sub/b.txt";
+    QTest::newRow("the closest named entry counts")
+        << QStringList{"tree", "tree/sub"} << true << "tree/sub/b.txt"
+        << "sub/b.txt";
+    QTest::newRow("no counterpart") << QStringList{"tree"} << true << "tree/sub/nur-hier.txt" << QString();
+    QTest::newRow("no counterpart by name")
+        << QStringList{"tree/sub/nur-hier.txt"} << false << "tree/sub/nur-hier.txt" << QString();
+}
+
+void TestTake::counterparts()
+{
+    QFETCH(QStringList, named);
+    QFETCH(bool, recursive);
+    QFETCH(QString, entry);
+    QFETCH(QString, counterpart);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString copy = dir.path() + QStringLiteral("/copy");
+    const QString orig = dir.path() + QStringLiteral("/orig");
+    for (const QString& folder : {copy + QStringLiteral("/tree/sub"), orig + QStringLiteral("/tree/sub"),
+                                  orig + QStringLiteral("/sub")})
+        QVERIFY(QDir().mkpath(folder));
+    makeFile(copy + QStringLiteral("/tree/sub"), "b.txt");
+    makeFile(copy + QStringLiteral("/tree/sub"), "nur-hier.txt");
+    // Every candidate a stamp of its own, to the nanosecond: the one taken shows which was found.
+    int n = 0;
+    for (const QString& p :
+         {QStringLiteral("tree/sub/b.txt"), QStringLiteral("b.txt"), QStringLiteral("sub/b.txt"),
+          QStringLiteral("tree"), QStringLiteral("tree/sub"), QStringLiteral("sub")}) {
+        const QByteArray native = NativePath(orig + u'/' + p);
+        if (!p.contains(u'/') && p != QStringLiteral("tree") && p != QStringLiteral("sub"))
+            makeFile(orig, p);
+        else if (p.endsWith(QStringLiteral(".txt")))
+            makeFile(orig + u'/' + p.section(u'/', 0, -2), p.section(u'/', -1));
+        ++n;
+        QVERIFY(setStamps(native, AsKept({1500000000 + n * 86400, 100 + n}),
+                          AsKept({1400000000 + n * 86400, 200 + n})));
+    }
+    for (const QString& p : {QStringLiteral("tree"), QStringLiteral("tree/sub"),
+                             QStringLiteral("tree/sub/b.txt"), QStringLiteral("tree/sub/nur-hier.txt")})
+        QVERIFY(setStamps(NativePath(copy + u'/' + p), OriginalAccess, OriginalWrite));
+
+    ChangeRequest request = takeRequest(TakeSource::SameNameInFolder, true, true);
+    request.sourceFolder = NativePath(orig);
+    for (const QString& p : named)
+        request.namedPaths.append(NativePath(copy + u'/' + p));
+    QList<QByteArray> paths{NativePath(copy + u'/' + entry)};
+    if (recursive) {
+        QList<QByteArray> roots;
+        for (const QString& p : named)
+            roots.append(NativePath(copy + u'/' + p));
+        paths = ExpandFolders(roots).paths;
+        QVERIFY(paths.contains(NativePath(copy + u'/' + entry)));
+    }
+    DiskStamps before;
+    if (!counterpart.isEmpty())
+        QVERIFY(ReadDiskStamps(NativePath(orig + u'/' + counterpart), before));
+
+    const ChangeOutcome outcome = RunChange(paths, request);
+    const QByteArray path = NativePath(copy + u'/' + entry);
+    const auto failure = std::find_if(outcome.failures.cbegin(), outcome.failures.cend(),
+                                      [&path](const ChangeFailure& f) { return f.path == path; });
+    if (counterpart.isEmpty()) {
+        QVERIFY(failure != outcome.failures.cend());
+        QCOMPARE(failure->reason, StampError::NoCounterpart);
+        QCOMPARE(StampErrorText(failure->reason), QStringLiteral("kein gleichnamiger Eintrag im Ordner"));
+        QCOMPARE(writeOf(path), OriginalWrite);
+        QCOMPARE(accessOf(path), OriginalAccess);
+        return;
+    }
+    QVERIFY(failure == outcome.failures.cend());
+    QCOMPARE(writeOf(path), before.write);
+    QCOMPARE(accessOf(path), before.access);
+    // Reading the counterpart moved none of its stamps.
+    QCOMPARE(writeOf(NativePath(orig + u'/' + counterpart)), before.write);
+    QCOMPARE(accessOf(NativePath(orig + u'/' + counterpart)), before.access);
 }
 
 // Child as nobody: walks the folder, sets 24.12.2023 18:30 as last write, and reports.

@@ -234,21 +234,40 @@ void TestJournal::modeText_data()
     QTest::addColumn<QList<int>>("shift");
     QTest::addColumn<int>("source");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("fallbacks"); // the sources tried after the first
 
     const QList<int> none(7, 0);
     QTest::newRow("Datum+Zeit") << int(ChangeRequest::Absolute) << none << 0
-                                << "Datum+Zeit 24.12.2023 18:30:00";
+                                << "Datum+Zeit 24.12.2023 18:30:00" << QList<int>{};
     QTest::newRow("one hour") << int(ChangeRequest::Shift) << QList<int>{0, 0, 0, 0, 1, 0, 0} << 0
-                              << "Timeshift +1 Std.";
+                              << "Timeshift +1 Std." << QList<int>{};
     QTest::newRow("every amount") << int(ChangeRequest::Shift) << QList<int>{-1, 2, -3, 4, -5, 6, -7} << 0
-                                  << "Timeshift -1 J. +2 Mon. -3 Wo. +4 Tg. -5 Std. +6 Min. -7 Sek.";
-    QTest::newRow("shift by nothing") << int(ChangeRequest::Shift) << none << 0 << "Timeshift 0";
+                                  << "Timeshift -1 J. +2 Mon. -3 Wo. +4 Tg. -5 Std. +6 Min. -7 Sek."
+                                  << QList<int>{};
+    QTest::newRow("shift by nothing")
+        << int(ChangeRequest::Shift) << none << 0 << "Timeshift 0" << QList<int>{};
     QTest::newRow("photo") << int(ChangeRequest::Take) << none << int(TakeSource::RecordingDate)
-                           << "Übernehmen Aufnahmedatum (Foto)";
+                           << "Übernehmen Aufnahmedatum (Foto/Video)" << QList<int>{};
     // Named as the system's file manager shows it.
     QTest::newRow("reference file") << int(ChangeRequest::Take) << none << int(TakeSource::ReferenceFile)
                                     << "Übernehmen Referenzdatei " +
-                                           QDir::toNativeSeparators("/tmp/vorlage.jpg");
+                                           QDir::toNativeSeparators("/tmp/vorlage.jpg")
+                                    << QList<int>{};
+    // A chain in the order tried, each file or folder named.
+    QTest::newRow("photo, else the name")
+        << int(ChangeRequest::Take) << none << int(TakeSource::RecordingDate)
+        << "Übernehmen Aufnahmedatum (Foto/Video), sonst Datum im Dateinamen"
+        << QList<int>{int(TakeSource::NameDate)};
+    QTest::newRow("companion, else a folder, else the reference")
+        << int(ChangeRequest::Take) << none << int(TakeSource::Sidecar)
+        << "Übernehmen Begleitdatei, sonst Gleichnamiger Eintrag in Ordner " +
+               QDir::toNativeSeparators("/tmp/original") + ", sonst Referenzdatei " +
+               QDir::toNativeSeparators("/tmp/vorlage.jpg")
+        << QList<int>{int(TakeSource::SameNameInFolder), int(TakeSource::ReferenceFile)};
+    QTest::newRow("saved list") << int(ChangeRequest::Take) << none << int(TakeSource::SavedList)
+                                << "Übernehmen Gespeicherte Liste " +
+                                       QDir::toNativeSeparators("/tmp/stempel.json")
+                                << QList<int>{};
 }
 
 // What the history shows of a run, from the request the journal was started with.
@@ -258,12 +277,17 @@ void TestJournal::modeText()
     QFETCH(QList<int>, shift);
     QFETCH(int, source);
     QFETCH(QString, text);
+    QFETCH(QList<int>, fallbacks);
 
     ChangeRequest request = ChristmasRequest();
     request.mode = ChangeRequest::Mode(mode);
     request.shift = {shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]};
     request.source = TakeSource(source);
     request.reference = "/tmp/vorlage.jpg";
+    request.sourceFolder = "/tmp/original";
+    request.savedList = "/tmp/stempel.json";
+    for (int f : fallbacks)
+        request.fallbacks.append(TakeSource(f));
     const QByteArray bytes = EncodeJournalStart() + EncodeHeader(HeaderForChange(request, "/tmp/f/", 1));
     const JournalContents j = DecodeJournal(bytes);
     QVERIFY(j.hasHeader);
