@@ -139,8 +139,12 @@ class TfrmKronelMain : public QWidget
     QAction* popHamMenuItemUebernehmen = nullptr;
     void actUebernehmenExecute();
     void btnReferenzdateiClick();
-    void updateSourcePreview(); // the value the current row would take, or why there is none
+    void btnOrdnerClick();
+    // The "sonst:" boxes offer what the chain doesn't hold yet; the fields of the chosen sources show.
+    void updateChainChoices();
+    void updateSourcePreview(); // the values the current row would take, or why there are none
     Kronel::TakeSource chosenSource() const;
+    QList<Kronel::TakeSource> chosenChain() const; // "Quelle", then each "sonst:" that is set
     Kronel::ChangeRequest takeRequest() const;
     bool checkTakeRequest(); // false after telling the user what is missing
     // With "Unterordner einbeziehen": the selected folders' whole content; false when cancelled.
@@ -246,6 +250,11 @@ class TfrmKronelMain : public QWidget
     QLabel* m_lblReferenzdatei = nullptr;
     QLineEdit* m_editReferenzdatei = nullptr;
     QToolButton* m_btnReferenzdatei = nullptr;
+    QLabel* m_lblSonst[2] = {};
+    QComboBox* m_cbSonst[2] = {};
+    QLabel* m_lblOrdner = nullptr;
+    QLineEdit* m_editOrdner = nullptr;
+    QToolButton* m_btnOrdner = nullptr;
     QLabel* m_lblQuelleVorschau = nullptr;
     QCheckBox* m_cbUnterordner = nullptr;
 

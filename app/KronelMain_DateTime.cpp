@@ -258,6 +258,9 @@ void TfrmKronelMain::actAendernExecute()
     QList<QByteArray> paths;
     for (int row : selectedRows())
         paths.append(rowPath(row));
+    // A folder's counterpart elsewhere is found below that folder's own name, also for its content.
+    if (request.mode == Kronel::ChangeRequest::Take)
+        request.namedPaths = paths;
 
     // With "Unterordner einbeziehen" the folders' content joins them, before the journal learns the count.
     QList<Kronel::ChangeFailure> unlisted; // folders whose content could not be read

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -77,10 +78,30 @@ struct Window : ShownWindow
         }
         return false;
     }
+    QComboBox* sonst(int i) const { return get<QComboBox>(i == 1 ? "cbSonst1" : "cbSonst2"); }
+    // "A" or a chain "A, sonst: B, sonst: C".
     void chooseSource(const QString& text)
     {
         get<QAction>("actUebernehmen")->trigger();
-        quelle()->setCurrentIndex(quelle()->findText(text));
+        const QStringList chain = text.split(QStringLiteral(", sonst: "));
+        quelle()->setCurrentIndex(quelle()->findText(chain.at(0)));
+        for (int i = 1; i < chain.size(); ++i) {
+            QComboBox* box = sonst(i);
+            QVERIFY(box);
+            QVERIFY(box->isEnabled());
+            const int index = box->findText(chain.at(i));
+            QVERIFY2(index > 0, qPrintable(chain.at(i)));
+            box->setCurrentIndex(index);
+        }
+    }
+    // Back to one source and no folder, as the next window finds it in the settings.
+    void resetChain()
+    {
+        quelle()->setCurrentIndex(0);
+        if (QComboBox* box = sonst(1))
+            box->setCurrentIndex(0);
+        if (QLineEdit* folder = get<QLineEdit>("editOrdner"))
+            folder->clear();
     }
     void tick(bool geaendert, bool letzter)
     {
@@ -107,6 +128,29 @@ Stamp at(const char* iso)
     return {QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch(), 0};
 }
 
+QStringList itemTexts(const QComboBox* box)
+{
+    QStringList texts;
+    for (int i = 0; box && i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+// The fraction of a second the preview shows for the stamp: its digits without the trailing zeros.
+QString fraction(const Stamp& s)
+{
+    QString digits = QStringLiteral("%1").arg(s.nsec, 9, 10, QLatin1Char('0'));
+    while (digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    return digits.isEmpty() ? QString() : QStringLiteral(",") + digits;
+}
+
+// The preview as it reads, the date and time of a value held together by a no-break space.
+QString previewText(const QLabel* label)
+{
+    return label ? label->text().replace(QChar(0xa0), QLatin1Char(' ')) : QString();
+}
+
 } // namespace
 
 class TestSource : public QObject
@@ -121,17 +165,25 @@ class TestSource : public QObject
     void switchButton_data();
     void switchButton();
     void sourcesOffered();
+    void chainChoices_data();
+    void chainChoices();
+    void chainIsStored();
+    void folderChooser();
     void take_data();
     void take();
     void preview_data();
     void preview();
+    void previewElidesLongNames();
     void referenceFileMissing_data();
     void referenceFileMissing();
+    void folderMissing_data();
+    void folderMissing();
     void referenceDialogReadsNoFile_data();
     void referenceDialogReadsNoFile();
     void subfolders_data();
     void subfolders();
     void subfolderBoxIsStored();
+    void folderSourceBelowSubfolders();
     void subfolderProgress_data();
     void subfolderProgress();
     void takeRunCanBeUndone();
@@ -229,15 +281,133 @@ void TestSource::sourcesOffered()
 {
     Folder f;
     Window win(f.base);
-    QStringList texts;
-    for (int i = 0; i < win.quelle()->count(); ++i)
-        texts << win.quelle()->itemText(i);
-    QStringList expected{"Änderungsdatum",      "Erstelldatum",
-                         "Letzter Zugriff",     "Aufnahmedatum (Foto/Video)",
-                         "Datum im Dateinamen", "Referenzdatei"};
+    QStringList expected{
+        "Änderungsdatum", "Erstelldatum",        "Letzter Zugriff", "Aufnahmedatum (Foto/Video)",
+        "Begleitdatei",   "Datum im Dateinamen", "Referenzdatei",   "Gleichnamiger Eintrag in Ordner"};
     if (!Kronel::RecordingDateAvailable())
         expected.removeAll(QStringLiteral("Aufnahmedatum (Foto/Video)"));
-    QCOMPARE(texts, expected);
+    QCOMPARE(itemTexts(win.quelle()), expected);
+}
+
+void TestSource::chainChoices_data()
+{
+    QTest::addColumn<QString>("chain");        // as chooseSource takes it
+    QTest::addColumn<QStringList>("offered1"); // by the first "sonst:" after the choice
+    QTest::addColumn<bool>("secondEnabled");
+    QTest::addColumn<QStringList>("offered2"); // when enabled
+
+    QStringList all{
+        "Änderungsdatum", "Erstelldatum",        "Letzter Zugriff", "Aufnahmedatum (Foto/Video)",
+        "Begleitdatei",   "Datum im Dateinamen", "Referenzdatei",   "Gleichnamiger Eintrag in Ordner"};
+    if (!Kronel::RecordingDateAvailable())
+        all.removeAll(QStringLiteral("Aufnahmedatum (Foto/Video)"));
+    const auto without = [&all](const QStringList& chosen) {
+        QStringList offered{QStringLiteral("—")};
+        for (const QString& source : all)
+            if (!chosen.contains(source))
+                offered << source;
+        return offered;
+    };
+    QTest::newRow("one source: the second waits for the first")
+        << "Datum im Dateinamen" << without({"Datum im Dateinamen"}) << false << QStringList();
+    QTest::newRow("two sources") << "Datum im Dateinamen, sonst: Begleitdatei"
+                                 << without({"Datum im Dateinamen"}) << true
+                                 << without({"Datum im Dateinamen", "Begleitdatei"});
+    QTest::newRow("three sources") << "Begleitdatei, sonst: Datum im Dateinamen, sonst: Änderungsdatum"
+                                   << without({"Begleitdatei"}) << true
+                                   << without({"Begleitdatei", "Datum im Dateinamen"});
+}
+
+// After "Quelle" up to two more, each offering what the chain doesn't hold yet; only on the take page.
+void TestSource::chainChoices()
+{
+    QFETCH(QString, chain);
+    QFETCH(QStringList, offered1);
+    QFETCH(bool, secondEnabled);
+    QFETCH(QStringList, offered2);
+    Folder f;
+    Window win(f.base);
+    QVERIFY(win.sonst(1) && win.sonst(2));
+    QVERIFY(!win.sonst(1)->isVisible());
+    win.chooseSource(chain);
+    QCOMPARE(win.get<QLabel>("lblSonst1")->text(), QStringLiteral("sonst:"));
+    QVERIFY(win.sonst(1)->isVisible() && win.sonst(2)->isVisible());
+    QVERIFY(win.sonst(1)->isEnabled());
+    QCOMPARE(itemTexts(win.sonst(1)), offered1);
+    QCOMPARE(win.sonst(2)->isEnabled(), secondEnabled);
+    if (secondEnabled)
+        QCOMPARE(itemTexts(win.sonst(2)), offered2);
+    // The source the first "sonst:" holds, chosen as "Quelle", leaves the chain.
+    if (win.sonst(1)->currentIndex() > 0) {
+        win.quelle()->setCurrentIndex(win.quelle()->findText(win.sonst(1)->currentText()));
+        QCOMPARE(win.sonst(1)->currentText(), QStringLiteral("—"));
+        QVERIFY(!win.sonst(2)->isEnabled());
+    }
+    win.get<QAction>("actDatumUndZeit")->trigger();
+    QVERIFY(!win.sonst(1)->isVisible() && !win.sonst(2)->isVisible());
+    win.resetChain();
+}
+
+void TestSource::chainIsStored()
+{
+    Folder f;
+    const QString chain = QStringLiteral("Begleitdatei, sonst: Datum im Dateinamen, sonst: Letzter Zugriff");
+    {
+        Window win(f.base);
+        win.chooseSource(chain);
+    }
+    {
+        Window win(f.base);
+        QCOMPARE(win.quelle()->currentText(), QStringLiteral("Begleitdatei"));
+        QVERIFY(win.sonst(1) && win.sonst(2));
+        QCOMPARE(win.sonst(1)->currentText(), QStringLiteral("Datum im Dateinamen"));
+        QCOMPARE(win.sonst(2)->currentText(), QStringLiteral("Letzter Zugriff"));
+        QCOMPARE(win.sonst(2)->findText(QStringLiteral("Begleitdatei")), -1);
+        win.resetChain();
+    }
+    Window win(f.base);
+    QCOMPARE(win.quelle()->currentIndex(), 0);
+    QCOMPARE(win.sonst(1)->currentIndex(), 0);
+    QCOMPARE(win.sonst(2)->currentIndex(), 0);
+}
+
+// The field and its "…" button serve "Gleichnamiger Eintrag in Ordner" wherever it stands in the chain.
+void TestSource::folderChooser()
+{
+    Folder f;
+    QTemporaryDir other(QDir::tempPath() + QStringLiteral("/kronel-XXXXXX"));
+    Window win(f.base);
+    QLineEdit* field = win.get<QLineEdit>("editOrdner");
+    QToolButton* button = win.get<QToolButton>("btnOrdner");
+    QVERIFY(field && button);
+    QCOMPARE(button->text(), QStringLiteral("…"));
+    win.chooseSource(QStringLiteral("Referenzdatei"));
+    QVERIFY(!field->isEnabled() && !button->isEnabled());
+    win.chooseSource(QStringLiteral("Datum im Dateinamen, sonst: Gleichnamiger Eintrag in Ordner"));
+    QVERIFY(field->isEnabled() && button->isEnabled());
+    win.chooseSource(QStringLiteral("Gleichnamiger Eintrag in Ordner"));
+    QVERIFY(field->isEnabled() && button->isEnabled());
+
+    QString title;
+    int waited = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++waited > 500)
+                poll.stop();
+            return;
+        }
+        title = dialog->windowTitle();
+        dialog->setDirectory(other.path());
+        QMetaObject::invokeMethod(dialog, &QDialog::accept);
+    });
+    poll.start(20);
+    QTest::mouseClick(button, Qt::LeftButton);
+    poll.stop();
+    QCOMPARE(title, QStringLiteral("Ordner wählen"));
+    QCOMPARE(QDir::cleanPath(QDir::fromNativeSeparators(field->text())), QDir::cleanPath(other.path()));
+    win.resetChain();
 }
 
 void TestSource::take_data()
@@ -266,6 +436,20 @@ void TestSource::take_data()
     QTest::newRow("reference file with umlauts") << "Referenzdatei"
                                                  << "a.txt" << true << true << ChristmasEve << ChristmasEve
                                                  << QByteArray("Vorlage f\xc3\xbcr J\xc3\xb6rg.txt");
+    // The copy elsewhere: a.txt there carries the Christmas stamps.
+    QTest::newRow("same name in a folder")
+        << "Gleichnamiger Eintrag in Ordner"
+        << "a.txt" << true << true << ChristmasEve << ChristmasEve << QByteArray();
+    QTest::newRow("chain: no date in the name, then the reference file")
+        << "Datum im Dateinamen, sonst: Referenzdatei"
+        << "a.txt" << true << true << ChristmasEve << ChristmasEve << QByteArray();
+    QTest::newRow("chain: the date in the name before the folder")
+        << "Datum im Dateinamen, sonst: Gleichnamiger Eintrag in Ordner"
+        << "IMG_20230701_153012.jpg" << true << false << OriginalAccess << at("2023-07-01T15:30:12+02:00")
+        << QByteArray();
+    QTest::newRow("chain: a photo without a date, nothing in the name, then the folder")
+        << "Begleitdatei, sonst: Datum im Dateinamen, sonst: Gleichnamiger Eintrag in Ordner"
+        << "a.txt" << true << false << OriginalAccess << ChristmasEve << QByteArray();
 }
 
 void TestSource::take()
@@ -285,12 +469,22 @@ void TestSource::take()
         QVERIFY(MakeFile(reference));
         QVERIFY(setStamps(reference, ChristmasEve, ChristmasEve));
     }
+    // A copy of the folder whose entries kept their dates.
+    QTemporaryDir copy(QDir::tempPath() + QStringLiteral("/kronel-XXXXXX"));
+    const QByteArray original = QFile::encodeName(copy.path()) + '/';
+    for (const char* name : {"a.txt", "IMG_20230701_153012.jpg"}) {
+        QVERIFY(MakeFile(original + name));
+        QVERIFY(setStamps(original + name, ChristmasEve, ChristmasEve));
+    }
     Window win(f.base);
     win.chooseSource(source);
     win.get<QLineEdit>("editReferenzdatei")->setText(Kronel::PathText(reference));
+    if (QLineEdit* folder = win.get<QLineEdit>("editOrdner"))
+        folder->setText(QDir::toNativeSeparators(copy.path()));
     win.tick(geaendert, letzter);
     QVERIFY(win.select(entry));
     win.get<QAction>("actAendern")->trigger();
+    win.resetChain();
     QCOMPARE(g_shown, QStringList());
     const QByteArray path = f.path(entry.toUtf8().constData());
     QCOMPARE(accessOf(path), access);
@@ -301,24 +495,45 @@ void TestSource::preview_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("letzter"); // besides "Änderungsdatum"
     QTest::addColumn<QString>("text");
     QTest::newRow("date in the name") << "Datum im Dateinamen"
-                                      << "IMG_20230701_153012.jpg"
-                                      << "IMG_20230701_153012.jpg: 01.07.2023 15:30:12";
+                                      << "IMG_20230701_153012.jpg" << false
+                                      << "IMG_20230701_153012.jpg\n"
+                                         "Änderungsdatum: 01.07.2023 15:30:12\n"
+                                         "Quelle: Datum im Dateinamen";
+    QTest::newRow("milliseconds in the name, both stamps") << "Datum im Dateinamen"
+                                                           << "PXL_20230701_153012345.jpg" << true
+                                                           << "PXL_20230701_153012345.jpg\n"
+                                                              "Änderungsdatum: 01.07.2023 15:30:12,345\n"
+                                                              "Letzter Zugriff: 01.07.2023 15:30:12,345\n"
+                                                              "Quelle: Datum im Dateinamen";
     QTest::newRow("no date in the name") << "Datum im Dateinamen"
-                                         << "a.txt"
-                                         << "a.txt: kein Datum im Dateinamen";
-    // 2021-06-10 12:00:00 UTC is 14:00 in Berlin.
+                                         << "a.txt" << false << "a.txt: kein Datum im Dateinamen";
+    // 2021-06-10 12:00:00 UTC is 14:00 in Berlin; the stamp's fraction comes along. The source
+    // stamp itself stays as it is.
     QTest::newRow("another stamp") << "Änderungsdatum"
-                                   << "a.txt"
-                                   << "a.txt: 10.06.2021 14:00:00";
+                                   << "a.txt" << true
+                                   << "a.txt\nLetzter Zugriff: 10.06.2021 14:00:00" +
+                                          fraction(OriginalWrite) + "\nQuelle: Änderungsdatum";
+    QTest::newRow("only the source stamp chosen") << "Änderungsdatum"
+                                                  << "a.txt" << false << "a.txt: bleibt unverändert";
+    QTest::newRow("chain: the name has no date, the last access gives it")
+        << "Datum im Dateinamen, sonst: Letzter Zugriff"
+        << "a.txt" << false
+        << "a.txt\nÄnderungsdatum: 11.06.2021 14:00:00" + fraction(OriginalAccess) +
+               "\nQuelle: Letzter Zugriff";
+    QTest::newRow("chain: the name gives it") << "Datum im Dateinamen, sonst: Letzter Zugriff"
+                                              << "IMG_20230701_153012.jpg" << false
+                                              << "IMG_20230701_153012.jpg\n"
+                                                 "Änderungsdatum: 01.07.2023 15:30:12\n"
+                                                 "Quelle: Datum im Dateinamen";
     if (Kronel::RecordingDateAvailable()) {
         QTest::newRow("no photo") << "Aufnahmedatum (Foto/Video)"
-                                  << "a.txt"
-                                  << "a.txt: kein Aufnahmedatum";
-        QTest::newRow("photo's name, no picture in it") << "Aufnahmedatum (Foto/Video)"
-                                                        << "IMG_20230701_153012.jpg"
-                                                        << "IMG_20230701_153012.jpg: kein Aufnahmedatum";
+                                  << "a.txt" << false << "a.txt: kein Aufnahmedatum";
+        QTest::newRow("photo's name, no picture in it")
+            << "Aufnahmedatum (Foto/Video)"
+            << "IMG_20230701_153012.jpg" << false << "IMG_20230701_153012.jpg: kein Aufnahmedatum";
     }
 }
 
@@ -326,17 +541,47 @@ void TestSource::preview()
 {
     QFETCH(QString, source);
     QFETCH(QString, entry);
+    QFETCH(bool, letzter);
     QFETCH(QString, text);
     Folder f;
     const QByteArray path = f.path(entry.toUtf8().constData());
     QVERIFY(putText(path));
     Window win(f.base);
+    win.tick(true, letzter);
     win.chooseSource(source);
     QVERIFY(win.select(entry));
-    QCOMPARE(win.preview()->text(), text);
+    const QString shown = previewText(win.preview());
+    win.resetChain();
+    QCOMPARE(shown, text);
     // Looking changes nothing, not even the last access.
     QCOMPARE(writeOf(path), OriginalWrite);
     QCOMPARE(accessOf(path), OriginalAccess);
+}
+
+// A name wider than the panel is cut in the middle, so that its start and its extension show; the
+// window keeps its width.
+void TestSource::previewElidesLongNames()
+{
+    Folder f;
+    const QByteArray name = "IMG_20230701_153012_" + QByteArray(120, 'x') + "_Urlaub_am_Meer.jpg";
+    QVERIFY(putText(f.path(name.constData())));
+    Window win(f.base);
+    win.tick(true, false);
+    win.chooseSource(QStringLiteral("Datum im Dateinamen"));
+    const int panelWidth = win.get<QWidget>("pnlRechts")->width();
+    const int windowWidth = win.w.width();
+    QVERIFY(win.select(QString::fromUtf8(name)));
+    QApplication::processEvents();
+    const QStringList lines = previewText(win.preview()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).contains(QChar(0x2026)), qPrintable(lines.at(0)));
+    QVERIFY(lines.at(0).startsWith(QStringLiteral("IMG_2023")));
+    QVERIFY(lines.at(0).endsWith(QStringLiteral(".jpg")));
+    QCOMPARE(lines.at(1), QStringLiteral("Änderungsdatum: 01.07.2023 15:30:12"));
+    const QFontMetrics metrics(win.preview()->font());
+    QVERIFY(metrics.horizontalAdvance(lines.at(0)) <= win.preview()->contentsRect().width());
+    QCOMPARE(win.get<QWidget>("pnlRechts")->width(), panelWidth);
+    QCOMPARE(win.w.width(), windowWidth);
 }
 
 void TestSource::referenceFileMissing_data()
@@ -363,6 +608,51 @@ void TestSource::referenceFileMissing()
     QCOMPARE(g_shown, QStringList{message});
     QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
     QCOMPARE(QApplication::focusWidget(), win.get<QLineEdit>("editReferenzdatei"));
+}
+
+void TestSource::folderMissing_data()
+{
+    QTest::addColumn<QString>("chain");
+    QTest::addColumn<QString>("folder"); // "%1": the listed folder
+    QTest::addColumn<QString>("message");
+    QTest::newRow("none chosen") << "Gleichnamiger Eintrag in Ordner"
+                                 << ""
+                                 << "Bitte wählen Sie den Ordner mit den gleichnamigen Einträgen.";
+    QTest::newRow("gone") << "Gleichnamiger Eintrag in Ordner"
+                          << "/nicht/vorhanden"
+                          << "Der Ordner „/nicht/vorhanden“ ist nicht vorhanden.";
+    QTest::newRow("a file") << "Gleichnamiger Eintrag in Ordner"
+                            << "%1a.txt"
+                            << "„%1a.txt“ ist kein Ordner.";
+    QTest::newRow("none chosen, later in the chain")
+        << "Datum im Dateinamen, sonst: Gleichnamiger Eintrag in Ordner"
+        << ""
+        << "Bitte wählen Sie den Ordner mit den gleichnamigen Einträgen.";
+}
+
+// Refused before the run, nothing written, the field gets the focus.
+void TestSource::folderMissing()
+{
+    QFETCH(QString, chain);
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    Folder f;
+    const QString listed = QDir::toNativeSeparators(QFile::decodeName(f.base));
+    folder = folder.arg(listed);
+    message = message.arg(listed);
+    Window win(f.base);
+    win.chooseSource(chain);
+    QLineEdit* field = win.get<QLineEdit>("editOrdner");
+    QVERIFY(field);
+    field->setText(folder);
+    win.tick(true, true);
+    QVERIFY(win.select(QStringLiteral("IMG_20230701_153012.jpg")));
+    win.get<QAction>("actAendern")->trigger();
+    const QWidget* focus = QApplication::focusWidget();
+    win.resetChain();
+    QCOMPARE(g_shown, QStringList{message});
+    QCOMPARE(writeOf(f.path("IMG_20230701_153012.jpg")), OriginalWrite);
+    QCOMPARE(focus, field);
 }
 
 void TestSource::referenceDialogReadsNoFile_data()
@@ -467,6 +757,35 @@ void TestSource::subfolderBoxIsStored()
     }
     Window win(f.base);
     QVERIFY(!win.get<QCheckBox>("cbUnterordner")->isChecked());
+}
+
+// Below a selected folder, each entry's counterpart lies at the same place below the folder of its
+// name in the chosen one.
+void TestSource::folderSourceBelowSubfolders()
+{
+    Folder f;
+    QTemporaryDir copy(QDir::tempPath() + QStringLiteral("/kronel-XXXXXX"));
+    const QByteArray original = QFile::encodeName(copy.path()) + '/';
+    QVERIFY(MakeFolder(original + "sub"));
+    for (const char* name : {"sub/innen.txt", "innen.txt"})
+        QVERIFY(MakeFile(original + name));
+    QVERIFY(setStamps(original + "sub/innen.txt", ChristmasEve, ChristmasEve));
+    QVERIFY(setStamps(original + "innen.txt", OriginalAccess, OriginalAccess));
+    QVERIFY(setStamps(original + "sub", ChristmasEve, ChristmasEve));
+    Window win(f.base);
+    win.chooseSource(QStringLiteral("Gleichnamiger Eintrag in Ordner"));
+    QLineEdit* folder = win.get<QLineEdit>("editOrdner");
+    QVERIFY(folder);
+    folder->setText(QDir::toNativeSeparators(copy.path()));
+    win.tick(true, false);
+    win.get<QCheckBox>("cbUnterordner")->setChecked(true);
+    QVERIFY(win.select(QStringLiteral("sub")));
+    win.get<QAction>("actAendern")->trigger();
+    win.get<QCheckBox>("cbUnterordner")->setChecked(false);
+    win.resetChain();
+    QCOMPARE(g_shown, QStringList());
+    QCOMPARE(writeOf(f.path("sub")), ChristmasEve);
+    QCOMPARE(writeOf(f.path("sub/innen.txt")), ChristmasEve);
 }
 
 void TestSource::subfolderProgress_data()
