@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -436,6 +437,40 @@ class TestCli : public QObject
         QCOMPARE(writeOf(path("a.txt")), ChristmasEve);
         QCOMPARE(writeOf(path("b.txt")), ChristmasEve);
         QCOMPARE(Kronel::ListRuns(historyFolder()).size(), 1);
+    }
+
+    // Names as Windows programs write them: every line ends in CR LF, and "dir /b" writes the
+    // console's code page (the ANSI one where there is no console), not UTF-8.
+    void namesFromWindowsPrograms_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("codePage"); // the name in the ANSI code page, else in UTF-8
+        QTest::newRow("CR LF") << "a.txt" << false;
+        QTest::newRow("CR LF, umlaut") << "Jörg.txt" << false;
+        QTest::newRow("ANSI code page") << "Jörg.txt" << true;
+    }
+
+    void namesFromWindowsPrograms()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, codePage);
+        if (codePage && !IsWindows())
+            QSKIP("a Linux name is its bytes: no code page stands between them and the name");
+        QByteArray given = name.toUtf8();
+        if (codePage) {
+            QStringEncoder ansi(QStringConverter::System);
+            given = ansi.encode(name);
+            if (ansi.hasError() || given == name.toUtf8() || QString::fromUtf8(given).toUtf8() == given)
+                QSKIP("the ANSI code page here is UTF-8 or can't hold the name");
+        }
+        makeFile(name.toUtf8());
+        const Result r = run({QStringLiteral("show"), QStringLiteral("-")}, given + "\r\nb.txt\r\n");
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QList<QByteArray> lines = r.out.split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).startsWith(name.toUtf8() + '\t'), r.out.constData());
+        QVERIFY2(lines.at(1).startsWith("b.txt\t"), r.out.constData());
+        QVERIFY(!r.out.contains('\r'));
     }
 
     // However a path names the entry, the run changes that entry, and its journal names it so that
