@@ -14,6 +14,7 @@
 #include "settings/VersionInfo.h"
 #include "ui_KronelMain.h"
 
+#include <QAbstractSpinBox>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -149,7 +150,8 @@ void TfrmKronelMain::setupPanels()
 
 namespace {
 
-// The window's shortcuts act wherever the focus is: a field must not keep Ctrl+A or Esc for itself.
+// The window's shortcuts act wherever the focus is: a field must not keep Esc or Ctrl+S for itself.
+// Only select-all stays with a text field, whose text it then selects.
 class TWindowShortcutFilter : public QObject
 {
   public:
@@ -163,7 +165,11 @@ class TWindowShortcutFilter : public QObject
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->window() != m_window)
             return false;
-        const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->matches(QKeySequence::SelectAll) &&
+            (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget)))
+            return false;
+        const QKeySequence pressed(key->keyCombination());
         if (!isWindowShortcut(pressed))
             return false;
         e->ignore();

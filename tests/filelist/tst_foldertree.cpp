@@ -94,7 +94,8 @@ void TstFolderTree::rootsAreTheTopLevel()
     const QModelIndex root = model.index(top);
     QVERIFY(root.isValid());
     QVERIFY(!root.parent().isValid());
-    QCOMPARE(model.data(root).toString(), QString::fromLatin1(top));
+    // Spelt as the path bar spells it.
+    QCOMPARE(model.data(root).toString(), IsWindows() ? QStringLiteral("C:\\") : QStringLiteral("/"));
     QCOMPARE(model.filePath(root), top);
     QVERIFY(model.hasChildren(root));
     QVERIFY(childNames(model, root).contains(inside) ||

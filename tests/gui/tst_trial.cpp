@@ -248,7 +248,8 @@ void TestTrial::shortcutsWhereverTheFocusIs_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    const char* fields[] = {"mskDatum", "mskZeit", "seStunden", "editFilterMaske", "XFiles", "XTree"};
+    const char* fields[] = {"mskDatum",        "mskZeit", "seStunden", "seJahre",
+                            "editFilterMaske", "XFiles",  "XTree"};
     struct
     {
         const char* name;
@@ -271,7 +272,7 @@ void TestTrial::shortcutsWhereverTheFocusIs()
     QFETCH(int, modifiers);
     Folder f;
     Window win(f.base);
-    if (field == QLatin1String("seStunden")) {
+    if (field.startsWith(QLatin1String("se"))) {
         win.get<QAction>("actTimeshift")->trigger();
         win.get<QSpinBox>("seStunden")->setValue(1); // a shift of nothing is not offered
     }
@@ -280,7 +281,15 @@ void TestTrial::shortcutsWhereverTheFocusIs()
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     auto* widget = win.w.findChild<QWidget*>(field);
     QVERIFY(widget);
+    // A text field keeps Ctrl+A: it selects the field's text, not the list's rows.
+    QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        edit = spin->findChild<QLineEdit*>();
+    if (edit && key == Qt::Key_A && edit->text().isEmpty())
+        edit->setText(QStringLiteral("a"));
     win.focus(widget);
+    if (edit)
+        edit->deselect();
 
     QSignalSpy all(win.get<QAction>("actAlleAuswaehlen"), &QAction::triggered);
     QSignalSpy change(win.get<QAction>("actAendern"), &QAction::triggered);
@@ -293,6 +302,13 @@ void TestTrial::shortcutsWhereverTheFocusIs()
 
     switch (key) {
     case Qt::Key_A:
+        if (edit) {
+            QCOMPARE(all.size(), 0);
+            QCOMPARE(win.list()->selectionModel()->selectedRows().size(), 1);
+            QVERIFY(!edit->text().isEmpty());
+            QCOMPARE(edit->selectedText(), edit->text());
+            break;
+        }
         QCOMPARE(all.size(), 1);
         QCOMPARE(win.list()->selectionModel()->selectedRows().size(), win.w.fileModel()->rowCount());
         break;
