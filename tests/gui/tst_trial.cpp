@@ -165,6 +165,8 @@ class TestTrial : public QObject
     void storedColumnWidths();
     void shortMessageOnOneLine();
     void helpExplainsTheClockChange();
+    void helpNamesThisSystemsFolders_data();
+    void helpNamesThisSystemsFolders();
 
   private:
     QTemporaryDir m_config;
@@ -839,6 +841,34 @@ void TestTrial::helpExplainsTheClockChange()
     QVERIFY(dateMode.contains(QStringLiteral("Aus 02:30 Uhr wird 03:30 Uhr Sommerzeit")));
     QVERIFY(dateMode.contains(QStringLiteral("gibt es zweimal")));
     QVERIFY(dateMode.contains(QStringLiteral("gilt als die erste")));
+}
+
+void TestTrial::helpNamesThisSystemsFolders_data()
+{
+    QTest::addColumn<QString>("onLinux");   // said on Linux only
+    QTest::addColumn<QString>("onWindows"); // said on Windows only
+    QTest::newRow("settings") << "<code>~/.config/Telvar/Kronel.conf</code>"
+                              << "<code>HKEY_CURRENT_USER\\Software\\Telvar\\Kronel</code>";
+    QTest::newRow("settings folder from the environment") << "XDG_CONFIG_HOME"
+                                                          << "regedit";
+    QTest::newRow("history") << "<code>~/.local/state/Telvar/Kronel/Verlauf</code>"
+                             << "<code>%LOCALAPPDATA%\\Telvar\\Kronel\\Verlauf</code>";
+    QTest::newRow("history folder from the environment") << "XDG_STATE_HOME"
+                                                         << "AppData\\Local";
+}
+
+// The help page beside the program speaks of where this system keeps the settings and the history.
+void TestTrial::helpNamesThisSystemsFolders()
+{
+    QFETCH(QString, onLinux);
+    QFETCH(QString, onWindows);
+    QFile page(QStringLiteral(KRONEL_BUILT_HELP) + QStringLiteral("KronelHilfe.html"));
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+    const QString html = QString::fromUtf8(page.readAll());
+    const QString own = IsWindows() ? onWindows : onLinux;
+    const QString other = IsWindows() ? onLinux : onWindows;
+    QVERIFY2(html.contains(own), qPrintable(own));
+    QVERIFY2(!html.contains(other), qPrintable(other));
 }
 
 // A screen of the size the window must fit at the first start, unless the test run names another.
