@@ -10,6 +10,7 @@
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
+#include "filetime/StampText.h"
 #include "settings/Registry.h"
 #include "settings/VersionInfo.h"
 #include "ui_KronelMain.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -365,8 +367,11 @@ void TfrmKronelMain::FormShow()
     readCommandLine();
     if (!setTreePath(CurrentFolder))
         setTreePath(homeFolder());
-    ui->mskDatum->setText(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-    ui->mskZeit->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    // Now in the program's own local time, the one the list shows stamps in.
+    const QString now =
+        Kronel::StampLocalText({QDateTime::currentSecsSinceEpoch(), 0}); // "dd.MM.yyyy hh:mm:ss"
+    ui->mskDatum->setText(now.left(10));
+    ui->mskZeit->setText(now.mid(11, 8));
     ui->nbDatZeit->setCurrentIndex(0);
     ui->XFiles->setIconSize(QSize(16, 16));
     setupColumns();
