@@ -186,7 +186,8 @@ void TstFolderTree::captionsAreText()
 
     FolderTreeModel model({NativePath(rootPath)});
     const QModelIndex top = model.index(0, 0);
-    QCOMPARE(model.data(top).toString(), rootPath);
+    // A root as the path bar spells it.
+    QCOMPARE(model.data(top).toString(), QDir::toNativeSeparators(rootPath));
     model.fetchMore(top);
     QCOMPARE(model.rowCount(top), 1);
     QCOMPARE(model.data(model.index(0, 0, top)).toString(), folder);
