@@ -21,11 +21,13 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <optional>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #ifndef Q_OS_WIN
 #include <csignal>
 #include <fcntl.h>
@@ -64,6 +66,26 @@ bool TerminalSafe(const QByteArray& out)
             return false;
     }
     return true;
+}
+
+// text as a Windows program such as "dir /b" writes it: in the console's code page, the ANSI one
+// where there is no console. Empty where that can't hold it.
+QByteArray InConsoleCodePage(const QString& text)
+{
+#ifdef Q_OS_WIN
+    UINT codePage = GetConsoleCP();
+    if (codePage == 0)
+        codePage = GetACP();
+    const std::wstring wide = text.toStdWString();
+    BOOL lost = FALSE;
+    const bool utf = codePage == CP_UTF8;
+    char buffer[256];
+    const int n = WideCharToMultiByte(codePage, 0, wide.c_str(), int(wide.size()), buffer, sizeof buffer,
+                                      nullptr, utf ? nullptr : &lost);
+    return n > 0 && !lost ? QByteArray(buffer, n) : QByteArray();
+#else
+    return text.toUtf8();
+#endif
 }
 
 } // namespace
@@ -444,10 +466,10 @@ class TestCli : public QObject
     void namesFromWindowsPrograms_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("codePage"); // the name in the ANSI code page, else in UTF-8
+        QTest::addColumn<bool>("codePage"); // the name in the console's code page, else in UTF-8
         QTest::newRow("CR LF") << "a.txt" << false;
         QTest::newRow("CR LF, umlaut") << "Jörg.txt" << false;
-        QTest::newRow("ANSI code page") << "Jörg.txt" << true;
+        QTest::newRow("console code page") << "Jörg.txt" << true;
     }
 
     void namesFromWindowsPrograms()
@@ -458,10 +480,9 @@ class TestCli : public QObject
             QSKIP("a Linux name is its bytes: no code page stands between them and the name");
         QByteArray given = name.toUtf8();
         if (codePage) {
-            QStringEncoder ansi(QStringConverter::System);
-            given = ansi.encode(name);
-            if (ansi.hasError() || given == name.toUtf8() || QString::fromUtf8(given).toUtf8() == given)
-                QSKIP("the ANSI code page here is UTF-8 or can't hold the name");
+            given = InConsoleCodePage(name);
+            if (given.isEmpty() || QString::fromUtf8(given).toUtf8() == given)
+                QSKIP("the console's code page here is UTF-8 or can't hold the name");
         }
         makeFile(name.toUtf8());
         const Result r = run({QStringLiteral("show"), QStringLiteral("-")}, given + "\r\nb.txt\r\n");
