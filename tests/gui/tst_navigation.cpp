@@ -34,6 +34,11 @@ namespace {
 
 const QString StandInService = QStringLiteral("org.freedesktop.FileManager1");
 
+// Where the file manager's rows skip.
+const char* const NoBusReason = IsWindows()
+                                    ? "Windows asks the shell for its dialog, not a file manager on a bus"
+                                    : "no dbus-daemon for a private session bus";
+
 } // namespace
 
 // Answers like a desktop file manager would, and remembers the request.
@@ -270,7 +275,7 @@ void TstNavigation::propertiesRequestCarriesExactPath_data()
 void TstNavigation::propertiesRequestCarriesExactPath()
 {
     if (!registerStandIn())
-        QSKIP("no dbus-daemon for a private session bus");
+        QSKIP(NoBusReason);
     QFETCH(QByteArray, name);
     const QByteArray path = native(m_tmp.path()) + '/' + name;
     QVERIFY(MakeFile(path));
@@ -292,7 +297,7 @@ void TstNavigation::propertiesRequestCarriesExactPath()
 void TstNavigation::propertiesWithoutFileManager()
 {
     if (!m_haveBus)
-        QSKIP("no dbus-daemon for a private session bus");
+        QSKIP(NoBusReason);
     unregisterStandIn();
     const QByteArray path = native(m_tmp.filePath(QStringLiteral("ohne-dateimanager.txt")));
     QFile f(QFile::decodeName(path));
@@ -707,7 +712,7 @@ void TstNavigation::enterOrProperties()
     QFETCH(bool, removeFirst);
     QFETCH(QString, enters);
     if (!fileManager.isEmpty() && !registerStandIn(fileManager == QLatin1String("answers")))
-        QSKIP("no dbus-daemon for a private session bus");
+        QSKIP(NoBusReason);
 
     m_fixture = makeFixture();
     if (row == QLatin1String("zu Alpha") && !m_haveLink)
