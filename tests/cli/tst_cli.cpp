@@ -68,20 +68,18 @@ bool TerminalSafe(const QByteArray& out)
     return true;
 }
 
-// text as a Windows program such as "dir /b" writes it: in the console's code page, the ANSI one
-// where there is no console. Empty where that can't hold it.
-QByteArray InConsoleCodePage(const QString& text)
+// text as a Windows program without a console writes it: in the ANSI code page. Empty where that can't
+// hold it or is UTF-8.
+QByteArray InAnsiCodePage(const QString& text)
 {
 #ifdef Q_OS_WIN
-    UINT codePage = GetConsoleCP();
-    if (codePage == 0)
-        codePage = GetACP();
+    if (GetACP() == CP_UTF8)
+        return {};
     const std::wstring wide = text.toStdWString();
     BOOL lost = FALSE;
-    const bool utf = codePage == CP_UTF8;
     char buffer[256];
-    const int n = WideCharToMultiByte(codePage, 0, wide.c_str(), int(wide.size()), buffer, sizeof buffer,
-                                      nullptr, utf ? nullptr : &lost);
+    const int n = WideCharToMultiByte(GetACP(), 0, wide.c_str(), int(wide.size()), buffer, sizeof buffer,
+                                      nullptr, &lost);
     return n > 0 && !lost ? QByteArray(buffer, n) : QByteArray();
 #else
     return text.toUtf8();
@@ -97,7 +95,8 @@ class TestCli : public QObject
     std::unique_ptr<QTemporaryDir> m_dir; // the files, and the working folder of the tool
     QTemporaryDir m_state;                // the state (journals) and config folders of the tool
     QString m_stateHome;
-    QStringList m_runAs; // the tool is started through this, as another user, where set
+    QStringList m_runAs;           // the tool is started through this, as another user, where set
+    bool m_withoutConsole = false; // Windows: the tool gets no console, as when a program starts it
 
     QByteArray path(const QByteArray& name) const { return QFile::encodeName(m_dir->path()) + '/' + name; }
     QString historyFolder() const { return m_stateHome + QStringLiteral("/Telvar/Kronel/Verlauf"); }
@@ -135,6 +134,11 @@ class TestCli : public QObject
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir->path());
+#ifdef Q_OS_WIN
+        if (m_withoutConsole)
+            p.setCreateProcessArgumentsModifier(
+                [](QProcess::CreateProcessArguments* a) { a->flags |= DETACHED_PROCESS; });
+#endif
         const QString tool =
             QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QStringLiteral(KRONEL_CLI_PATH));
         if (m_runAs.isEmpty())
@@ -466,10 +470,11 @@ class TestCli : public QObject
     void namesFromWindowsPrograms_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("codePage"); // the name in the console's code page, else in UTF-8
+        // The name in the ANSI code page, written by a program without a console; else in UTF-8.
+        QTest::addColumn<bool>("codePage");
         QTest::newRow("CR LF") << "a.txt" << false;
         QTest::newRow("CR LF, umlaut") << "Jörg.txt" << false;
-        QTest::newRow("console code page") << "Jörg.txt" << true;
+        QTest::newRow("ANSI code page, no console") << "Jörg.txt" << true;
     }
 
     void namesFromWindowsPrograms()
@@ -480,10 +485,12 @@ class TestCli : public QObject
             QSKIP("a Linux name is its bytes: no code page stands between them and the name");
         QByteArray given = name.toUtf8();
         if (codePage) {
-            given = InConsoleCodePage(name);
+            given = InAnsiCodePage(name);
             if (given.isEmpty() || QString::fromUtf8(given).toUtf8() == given)
-                QSKIP("the console's code page here is UTF-8 or can't hold the name");
+                QSKIP("the ANSI code page here is UTF-8 or can't hold the name");
+            m_withoutConsole = true;
         }
+        const auto withConsole = qScopeGuard([this] { m_withoutConsole = false; });
         makeFile(name.toUtf8());
         const Result r = run({QStringLiteral("show"), QStringLiteral("-")}, given + "\r\nb.txt\r\n");
         QVERIFY2(r.exitCode == 0, r.err.constData());
