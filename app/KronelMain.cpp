@@ -10,14 +10,17 @@
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
+#include "filetime/StampText.h"
 #include "settings/Registry.h"
 #include "settings/VersionInfo.h"
 #include "ui_KronelMain.h"
 
+#include <QAbstractSpinBox>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -149,7 +152,8 @@ void TfrmKronelMain::setupPanels()
 
 namespace {
 
-// The window's shortcuts act wherever the focus is: a field must not keep Ctrl+A or Esc for itself.
+// The window's shortcuts act wherever the focus is: a field must not keep Esc or Ctrl+S for itself.
+// Only select-all stays with a text field, whose text it then selects.
 class TWindowShortcutFilter : public QObject
 {
   public:
@@ -163,7 +167,11 @@ class TWindowShortcutFilter : public QObject
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->window() != m_window)
             return false;
-        const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->matches(QKeySequence::SelectAll) &&
+            (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget)))
+            return false;
+        const QKeySequence pressed(key->keyCombination());
         if (!isWindowShortcut(pressed))
             return false;
         e->ignore();
@@ -359,8 +367,11 @@ void TfrmKronelMain::FormShow()
     readCommandLine();
     if (!setTreePath(CurrentFolder))
         setTreePath(homeFolder());
-    ui->mskDatum->setText(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-    ui->mskZeit->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    // Now in the program's own local time, the one the list shows stamps in.
+    const QString now =
+        Kronel::StampLocalText({QDateTime::currentSecsSinceEpoch(), 0}); // "dd.MM.yyyy hh:mm:ss"
+    ui->mskDatum->setText(now.left(10));
+    ui->mskZeit->setText(now.mid(11, 8));
     ui->nbDatZeit->setCurrentIndex(0);
     ui->XFiles->setIconSize(QSize(16, 16));
     setupColumns();

@@ -371,7 +371,7 @@ void TfrmKronelMain::btnReferenzdateiClick()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&icons);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        m_editReferenzdatei->setText(dialog.selectedFiles().constFirst());
+        m_editReferenzdatei->setText(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
 }
 
 void TfrmKronelMain::btnOrdnerClick()

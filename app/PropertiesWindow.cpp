@@ -1,170 +1,24 @@
 #include "PropertiesWindow.h"
 
+#include "PathSpelling.h"
+#include "PropertiesWindowDetails.h"
 #include "filetime/FileStamps.h"
 #include "filetime/NativePath.h"
+#include "filetime/StampText.h"
 
-#include <QDateTime>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <optional>
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
-
-struct Stamp
-{
-    qint64 seconds = 0;
-    quint32 nanoseconds = 0;
-};
-
-struct EntryInfo
-{
-    bool isLink = false;
-    bool danglingLink = false;
-    bool isDirectory = false;
-    bool isRegular = false;
-    QString mimeName; // only for entries whose content must not be read
-    qint64 size = 0;
-    QString owner;
-    QString group;
-    quint32 mode = 0;
-    QByteArray linkTarget;
-    Stamp lastWrite;
-    Stamp lastAccess;
-    std::optional<Stamp> creation;
-};
-
-#ifndef _WIN32
-QString nameAndNumber(const char* name, unsigned id)
-{
-    if (!name || !*name)
-        return QString::number(id);
-    return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(name)).arg(id);
-}
-
-QString userName(uid_t uid)
-{
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    QByteArray buffer(size > 0 ? size : 16384, '\0');
-    passwd pw{};
-    passwd* found = nullptr;
-    getpwuid_r(uid, &pw, buffer.data(), size_t(buffer.size()), &found);
-    return nameAndNumber(found ? found->pw_name : nullptr, uid);
-}
-
-QString groupName(gid_t gid)
-{
-    long size = sysconf(_SC_GETGR_R_SIZE_MAX);
-    QByteArray buffer(size > 0 ? size : 16384, '\0');
-    group gr{};
-    group* found = nullptr;
-    getgrgid_r(gid, &gr, buffer.data(), size_t(buffer.size()), &found);
-    return nameAndNumber(found ? found->gr_name : nullptr, gid);
-}
-
-Stamp fromStatx(const statx_timestamp& t)
-{
-    return {qint64(t.tv_sec), quint32(t.tv_nsec)};
-}
-
-// Stamps, owner and mode of what the list shows for the entry: links are followed, a dangling
-// link stands for itself.
-bool readEntry(const QByteArray& path, EntryInfo& info)
-{
-    struct stat own;
-    if (::lstat(path.constData(), &own) != 0)
-        return false;
-    info.isLink = S_ISLNK(own.st_mode);
-    if (info.isLink) {
-        QByteArray target(4096, '\0');
-        const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
-        if (n >= 0)
-            info.linkTarget = target.left(n);
-    }
-
-    const unsigned wanted = STATX_BASIC_STATS | STATX_BTIME;
-    struct statx sx;
-    if (::statx(AT_FDCWD, path.constData(), 0, wanted, &sx) != 0) {
-        if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, wanted, &sx) != 0)
-            return false;
-        info.danglingLink = info.isLink;
-    }
-    info.isDirectory = S_ISDIR(sx.stx_mode);
-    info.isRegular = S_ISREG(sx.stx_mode);
-    if (info.danglingLink)
-        info.mimeName = QStringLiteral("inode/symlink");
-    else if (S_ISCHR(sx.stx_mode))
-        info.mimeName = QStringLiteral("inode/chardevice");
-    else if (S_ISBLK(sx.stx_mode))
-        info.mimeName = QStringLiteral("inode/blockdevice");
-    else if (S_ISFIFO(sx.stx_mode))
-        info.mimeName = QStringLiteral("inode/fifo");
-    else if (S_ISSOCK(sx.stx_mode))
-        info.mimeName = QStringLiteral("inode/socket");
-    else if (info.isDirectory)
-        info.mimeName = QStringLiteral("inode/directory");
-    info.size = qint64(sx.stx_size);
-    info.owner = userName(sx.stx_uid);
-    info.group = groupName(sx.stx_gid);
-    info.mode = sx.stx_mode;
-    info.lastWrite = fromStatx(sx.stx_mtime);
-    info.lastAccess = fromStatx(sx.stx_atime);
-    if (sx.stx_mask & STATX_BTIME) {
-        info.creation = fromStatx(sx.stx_btime);
-    } else {
-        // ntfs-3g and CIFS keep the creation time where only the stamp layer looks.
-        Kronel::FileStamps stamps;
-        if (Kronel::ReadFileStamps(path, stamps) && stamps.hasCreation) {
-            Stamp s;
-            Kronel::FileTimeToUnix(stamps.creation, s.seconds, s.nanoseconds);
-            info.creation = s;
-        }
-    }
-    return true;
-}
-#else
-Stamp fromDateTime(const QDateTime& t)
-{
-    const qint64 ms = t.toMSecsSinceEpoch();
-    const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    return {seconds, quint32(ms - seconds * 1000) * 1'000'000u};
-}
-
-bool readEntry(const QByteArray& path, EntryInfo& info)
-{
-    const QFileInfo fi(Kronel::PathText(path));
-    if (!fi.exists() && !fi.isSymLink())
-        return false;
-    info.isLink = fi.isSymLink();
-    info.linkTarget = fi.symLinkTarget().toUtf8();
-    info.isDirectory = fi.isDir();
-    info.isRegular = fi.isFile();
-    if (info.isDirectory)
-        info.mimeName = QStringLiteral("inode/directory");
-    info.size = fi.size();
-    info.owner = fi.owner();
-    info.group = fi.group();
-    info.mode = fi.isDir() ? 0040000u : 0100000u;
-    info.lastWrite = fromDateTime(fi.lastModified());
-    info.lastAccess = fromDateTime(fi.lastRead());
-    if (fi.birthTime().isValid())
-        info.creation = fromDateTime(fi.birthTime());
-    return true;
-}
-#endif
 
 QString sizeText(qint64 size)
 {
@@ -194,6 +48,7 @@ PropertiesWindow::PropertiesWindow(const QByteArray& path, QWidget* parent) : QD
     m_linkTarget = addRow(QStringLiteral("Verknüpfungsziel:"), QStringLiteral("lblEigZiel"));
     m_owner = addRow(QStringLiteral("Besitzer:"), QStringLiteral("lblEigBesitzer"));
     m_permissions = addRow(QStringLiteral("Berechtigungen:"), QStringLiteral("lblEigRechte"));
+    m_attributes = addRow(QStringLiteral("Attribute:"), QStringLiteral("lblEigAttribute"));
     m_lastWrite = addRow(QStringLiteral("Änderungsdatum:"), QStringLiteral("lblEigGeaendert"));
     m_creation = addRow(QStringLiteral("Erstelldatum:"), QStringLiteral("lblEigErstellt"));
     m_lastAccess = addRow(QStringLiteral("Letzter Zugriff:"), QStringLiteral("lblEigLetzter"));
@@ -243,49 +98,68 @@ PropertiesWindow* PropertiesWindow::showFor(const QByteArray& path, QWidget* par
 
 bool PropertiesWindow::refresh()
 {
-    EntryInfo info;
-    if (!readEntry(m_path, info))
+    EntryDetails details;
+    Kronel::RawStamps stamps;
+    if (!ReadEntryDetails(m_path, details) ||
+        Kronel::ReadRawStamps(m_path, stamps) != Kronel::StampError::None)
         return false;
 
+    // Name and folder split where the platform separates folders: on Windows at "\" and "/".
     QByteArray trimmed = m_path;
-    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+    while (trimmed.size() > 1 && LastDelimiterIndex(trimmed) == trimmed.size() - 1)
         trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf('/');
-    const QString name = Kronel::PathText(slash < 0 ? trimmed : trimmed.mid(slash + 1));
-    const QString folder = Kronel::PathText(slash < 0 ? QByteArray() : trimmed.left(slash + 1));
+    const qsizetype cut = LastDelimiterIndex(trimmed);
+    const QString name = Kronel::PathText(cut < 0 ? trimmed : trimmed.mid(cut + 1));
+    const QString folder =
+        PlatformFolderPath(Kronel::PathText(cut < 0 ? QByteArray() : trimmed.left(cut + 1)));
     setWindowTitle(QStringLiteral("Eigenschaften von „%1“").arg(name));
     m_name->setText(name);
     m_folder->setText(folder);
 
     QMimeDatabase mimes;
-    const QMimeType mime = info.mimeName.isEmpty() ? mimes.mimeTypeForFile(Kronel::PathText(m_path))
-                                                   : mimes.mimeTypeForName(info.mimeName);
+    const QMimeType mime = details.mimeName.isEmpty() ? mimes.mimeTypeForFile(Kronel::PathText(m_path))
+                                                      : mimes.mimeTypeForName(details.mimeName);
     QString type = mime.comment();
-    if (info.isLink && !info.danglingLink)
+    if (details.isLink && !details.danglingLink)
         type = QStringLiteral("Verknüpfung auf: %1").arg(type);
     m_type->setText(type);
 
-    m_size->setText(sizeText(info.size));
-    setRowShown(m_size, !info.isDirectory);
-    m_linkTarget->setText(Kronel::PathText(info.linkTarget) +
-                          (info.danglingLink ? QStringLiteral(" (nicht vorhanden)") : QString()));
-    setRowShown(m_linkTarget, info.isLink);
-    m_owner->setText(QStringLiteral("%1, Gruppe %2").arg(info.owner, info.group));
-    m_permissions->setText(permissionText(info.mode));
+    m_size->setText(sizeText(stamps.size));
+    setRowShown(m_size, !stamps.isDirectory);
+    m_linkTarget->setText(Kronel::PathText(details.linkTarget) +
+                          (details.danglingLink ? QStringLiteral(" (nicht vorhanden)") : QString()));
+    setRowShown(m_linkTarget, details.isLink);
+    m_owner->setText(details.owner);
+    setRowShown(m_owner, !details.owner.isEmpty());
+    m_permissions->setText(details.permissions);
+    setRowShown(m_permissions, !details.permissions.isEmpty());
+    m_attributes->setText(details.attributes);
+    setRowShown(m_attributes, !details.attributes.isEmpty());
 
-    m_lastWrite->setText(stampText(info.lastWrite.seconds, info.lastWrite.nanoseconds));
-    m_lastAccess->setText(stampText(info.lastAccess.seconds, info.lastAccess.nanoseconds));
-    m_creation->setText(info.creation ? stampText(info.creation->seconds, info.creation->nanoseconds)
-                                      : QStringLiteral("nicht bekannt (das Dateisystem liefert keine "
-                                                       "Erstellzeit)"));
+    const QString unknown = QStringLiteral("nicht bekannt");
+    m_lastWrite->setText(stamps.lastWrite ? stampText(*stamps.lastWrite) : unknown);
+    m_lastAccess->setText(stamps.lastAccess ? stampText(*stamps.lastAccess) : unknown);
+    m_creation->setText(stamps.creation ? stampText(*stamps.creation)
+                                        : QStringLiteral("nicht bekannt (das Dateisystem liefert keine "
+                                                         "Erstellzeit)"));
     return true;
 }
 
-QString PropertiesWindow::stampText(qint64 seconds, quint32 nanoseconds)
+QString PropertiesWindow::stampText(const Kronel::StampTime& stamp)
 {
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
-    return local.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QLatin1Char(',') +
-           QStringLiteral("%1").arg(nanoseconds, 9, 10, QLatin1Char('0'));
+    // The program's own conversion, as the list's; the fraction always in full here.
+    Kronel::LocalStamp l;
+    if (!Kronel::ToLocalStamp(stamp, l))
+        return QStringLiteral("nicht bekannt");
+    const QLatin1Char zero('0');
+    return QStringLiteral("%1.%2.%3 %4:%5:%6,%7")
+        .arg(l.day, 2, 10, zero)
+        .arg(l.month, 2, 10, zero)
+        .arg(l.year, 4, 10, zero)
+        .arg(l.hour, 2, 10, zero)
+        .arg(l.minute, 2, 10, zero)
+        .arg(l.second, 2, 10, zero)
+        .arg(l.nanoseconds, 9, 10, zero);
 }
 
 QString PropertiesWindow::permissionText(quint32 mode)

@@ -1,6 +1,8 @@
 #pragma once
 // Kronel's own read-only properties window, for desktops whose file manager can't show one.
 
+#include "filetime/FileStamps.h"
+
 #include <QByteArray>
 #include <QDialog>
 
@@ -20,7 +22,7 @@ class PropertiesWindow : public QDialog
     bool refresh();
 
     // "24.12.2023 18:30:00,123456789" in local time.
-    static QString stampText(qint64 seconds, quint32 nanoseconds);
+    static QString stampText(const Kronel::StampTime& stamp);
     // "-rw-r--r-- (0644)".
     static QString permissionText(quint32 mode);
 
@@ -37,6 +39,7 @@ class PropertiesWindow : public QDialog
     QLabel* m_size = nullptr;
     QLabel* m_owner = nullptr;
     QLabel* m_permissions = nullptr;
+    QLabel* m_attributes = nullptr;
     QLabel* m_linkTarget = nullptr;
     QLabel* m_lastWrite = nullptr;
     QLabel* m_creation = nullptr;

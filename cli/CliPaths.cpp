@@ -19,15 +19,19 @@ QList<QByteArray> GivenPaths(const CliOptions& options, int* skipped)
         if (stdinRead)
             continue;
         stdinRead = true;
-        const QByteArray input = ReadStandardInput();
+        const QByteArray input = PathsFromInput(ReadStandardInput());
         const char separator = options.nullSeparated ? '\0' : '\n';
         qsizetype start = 0;
         while (start < input.size()) {
             qsizetype end = input.indexOf(separator, start);
             if (end < 0)
                 end = input.size();
-            if (end > start)
-                paths.append(input.mid(start, end - start));
+            qsizetype last = end;
+            // Lines from Windows programs end in CR LF: the CR is the line's end, not the name's.
+            if (!options.nullSeparated && last > start && input.at(last - 1) == '\r')
+                --last;
+            if (last > start)
+                paths.append(input.mid(start, last - start));
             else if (skipped)
                 ++*skipped;
             start = end + 1;

@@ -277,12 +277,23 @@ OffsetCache& ProgramOffsets()
     return cache;
 }
 
+void Output::Ready()
+{
+    if (m_buffer.size() < 1 << 16)
+        return;
+    // Whole lines: a reader of the pipe, or the console, never gets part of a character.
+    const qsizetype end = m_buffer.lastIndexOf('\n') + 1;
+    if (end == 0)
+        return;
+    WriteText(m_stream, m_buffer.left(end));
+    m_buffer.remove(0, end);
+}
+
 void Output::Flush()
 {
     if (!m_buffer.isEmpty())
-        std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), m_stream);
+        WriteText(m_stream, m_buffer);
     m_buffer.resize(0); // keeps the capacity
-    std::fflush(m_stream);
 }
 
 void PrintError(const QString& text)
@@ -295,8 +306,7 @@ void PrintLine(const QByteArray& line)
     QByteArray bytes = line;
     bytes.replace("\r\n", "\n");
     bytes.append('\n');
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    WriteText(stderr, bytes);
 }
 
 } // namespace Kronel::Cli

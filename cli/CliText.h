@@ -37,19 +37,15 @@ void AppendStampOrDash(QByteArray& out, const std::optional<StampTime>& stamp);
 // The zone offsets of this one run of the program (which never changes its zone).
 OffsetCache& ProgramOffsets();
 
-// Buffered writes of bytes to a stream.
+// Buffered writes of UTF-8 text to standard output or error.
 class Output
 {
   public:
     explicit Output(std::FILE* stream) : m_stream(stream) { m_buffer.reserve(1 << 17); }
     ~Output() { Flush(); }
     QByteArray& Buffer() { return m_buffer; }
-    // Writes the buffer out once it is large.
-    void Ready()
-    {
-        if (m_buffer.size() >= 1 << 16)
-            Flush();
-    }
+    // Writes the buffer's whole lines out once it is large.
+    void Ready();
     void Flush();
 
   private:

@@ -53,8 +53,7 @@ void Progress::Draw(const QString& line)
     // Blanks to the end cover what a longer line before left.
     const QString fitted = line.left(Room()).leftJustified(Room());
     const QByteArray text = '\r' + fitted.toUtf8();
-    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-    std::fflush(stderr);
+    WriteText(stderr, text);
     m_shown = true;
 }
 
@@ -91,8 +90,7 @@ void Progress::Clear()
     if (!m_shown)
         return;
     const QByteArray blank = '\r' + QByteArray(Room(), ' ') + '\r';
-    std::fwrite(blank.constData(), 1, size_t(blank.size()), stderr);
-    std::fflush(stderr);
+    WriteText(stderr, blank);
     m_shown = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <cstdio>
 
 namespace Kronel::Cli {
 
@@ -25,6 +26,13 @@ bool IsPathSeparator(char c);
 void UseBinaryOutput();
 // All of standard input, as bytes.
 QByteArray ReadStandardInput();
+// Paths read from standard input in the form the engine takes: the bytes as they are on Unix. On
+// Windows valid UTF-8 stays as it is; other bytes come from a program that writes the console's code
+// page (the ANSI one without a console), as "dir /b" does, and are read in it.
+QByteArray PathsFromInput(const QByteArray& input);
+// Writes text (UTF-8) to standard output or error at once. A Windows console gets it as characters:
+// bytes written to it one by one come out as garbage where a character takes more than one.
+void WriteText(std::FILE* stream, const QByteArray& text);
 
 bool StandardErrorIsTerminal();
 // Columns of the terminal on standard error; 80 when unknown.

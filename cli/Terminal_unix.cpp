@@ -74,6 +74,17 @@ QByteArray ReadStandardInput()
     return data;
 }
 
+QByteArray PathsFromInput(const QByteArray& input)
+{
+    return input;
+}
+
+void WriteText(std::FILE* stream, const QByteArray& text)
+{
+    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
+    std::fflush(stream);
+}
+
 bool StandardErrorIsTerminal()
 {
     return ::isatty(STDERR_FILENO) == 1;

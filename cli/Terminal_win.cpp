@@ -1,6 +1,8 @@
+#include "cli/CliText.h"
 #include "cli/Terminal.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -109,6 +111,47 @@ QByteArray ReadStandardInput()
         data.append(buffer, qsizetype(n));
     }
     return data;
+}
+
+QByteArray PathsFromInput(const QByteArray& input)
+{
+    if (input.isEmpty() || IsValidUtf8(input))
+        return input;
+    UINT codePage = GetConsoleCP();
+    if (codePage == 0)
+        codePage = GetACP();
+    const int length = MultiByteToWideChar(codePage, 0, input.constData(), int(input.size()), nullptr, 0);
+    if (length <= 0)
+        return input;
+    std::wstring wide(size_t(length), L'\0');
+    MultiByteToWideChar(codePage, 0, input.constData(), int(input.size()), wide.data(), length);
+    return QString::fromStdWString(wide).toUtf8();
+}
+
+void WriteText(std::FILE* stream, const QByteArray& text)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        std::fwrite(text.constData(), 1, size_t(text.size()), stream);
+        std::fflush(stream);
+        return;
+    }
+    std::fflush(stream);
+    const std::wstring wide = QString::fromUtf8(text).toStdWString();
+    const wchar_t* next = wide.data();
+    size_t left = wide.size();
+    while (left > 0) {
+        // In pieces the console takes at once, never between the two halves of a surrogate pair.
+        DWORD piece = DWORD(std::min<size_t>(left, 8192));
+        if (piece < left && IS_HIGH_SURROGATE(next[piece - 1]))
+            --piece;
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, next, piece, &written, nullptr) || written == 0)
+            return;
+        next += written;
+        left -= written;
+    }
 }
 
 bool StandardErrorIsTerminal()

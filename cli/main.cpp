@@ -34,8 +34,7 @@ int main(int argc, char** argv)
     }
     switch (options.command) {
     case CliOptions::Help: {
-        const QByteArray text = HelpText().toUtf8();
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        WriteText(stdout, HelpText().toUtf8());
         return ExitDone;
     }
     case CliOptions::Version:

@@ -4,6 +4,7 @@
 #include "filetime/NativePath.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QLocale>
 #include <algorithm>
 #include <vector>
@@ -57,7 +58,8 @@ FolderTreeModel::FolderTreeModel(const QList<QByteArray>& roots, QObject* parent
     for (const QByteArray& root : roots) {
         auto node = std::make_unique<Node>();
         node->name = root;
-        node->caption = PathText(root);
+        // In the path bar's spelling: "C:\\" on Windows.
+        node->caption = QDir::toNativeSeparators(PathText(root));
         node->parent = m_top.get();
         node->row = int(m_top->children.size());
         m_top->children.push_back(std::move(node));

@@ -29,9 +29,11 @@ QString IdOf(const QFileInfo& file)
     return name.left(name.size() - qsizetype(sizeof JournalSuffix - 1));
 }
 
-QString LocalText(const QDateTime& utc)
+// The conversion the list uses: Qt's own reads another zone than the program's under Wine.
+QString LocalText(qint64 utcMs)
 {
-    return utc.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    const qint64 seconds = utcMs >= 0 ? utcMs / 1000 : -((-utcMs + 999) / 1000);
+    return StampLocalText({seconds, 0});
 }
 
 QString SignedAmount(int value, const char* unit)
@@ -193,8 +195,9 @@ QString RunModeText(const JournalHeader& h)
     case JournalHeader::Undo: {
         QDateTime utc = QDateTime::fromString(h.undoOf.left(19), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         utc.setTimeZone(QTimeZone::utc());
-        return utc.isValid() ? QStringLiteral("Rückgängig: Lauf vom %1").arg(LocalText(utc))
-                             : QStringLiteral("Rückgängig");
+        return utc.isValid()
+                   ? QStringLiteral("Rückgängig: Lauf vom %1").arg(LocalText(utc.toMSecsSinceEpoch()))
+                   : QStringLiteral("Rückgängig");
     }
     }
     return {};
@@ -202,7 +205,7 @@ QString RunModeText(const JournalHeader& h)
 
 QString RunTimeText(const JournalHeader& header)
 {
-    return LocalText(QDateTime::fromMSecsSinceEpoch(header.startMs, QTimeZone::utc()));
+    return LocalText(header.startMs);
 }
 
 QString RunStillGoingText(const JournalHeader& header)

@@ -25,6 +25,9 @@
 #include <QTest>
 #include <memory>
 #include <optional>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #ifndef Q_OS_WIN
 #include <csignal>
 #include <fcntl.h>
@@ -65,6 +68,24 @@ bool TerminalSafe(const QByteArray& out)
     return true;
 }
 
+// text as a Windows program without a console writes it: in the ANSI code page. Empty where that can't
+// hold it or is UTF-8.
+QByteArray InAnsiCodePage(const QString& text)
+{
+#ifdef Q_OS_WIN
+    if (GetACP() == CP_UTF8)
+        return {};
+    const std::wstring wide = text.toStdWString();
+    BOOL lost = FALSE;
+    char buffer[256];
+    const int n = WideCharToMultiByte(GetACP(), 0, wide.c_str(), int(wide.size()), buffer, sizeof buffer,
+                                      nullptr, &lost);
+    return n > 0 && !lost ? QByteArray(buffer, n) : QByteArray();
+#else
+    return text.toUtf8();
+#endif
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -74,7 +95,8 @@ class TestCli : public QObject
     std::unique_ptr<QTemporaryDir> m_dir; // the files, and the working folder of the tool
     QTemporaryDir m_state;                // the state (journals) and config folders of the tool
     QString m_stateHome;
-    QStringList m_runAs; // the tool is started through this, as another user, where set
+    QStringList m_runAs;           // the tool is started through this, as another user, where set
+    bool m_withoutConsole = false; // Windows: the tool gets no console, as when a program starts it
 
     QByteArray path(const QByteArray& name) const { return QFile::encodeName(m_dir->path()) + '/' + name; }
     QString historyFolder() const { return m_stateHome + QStringLiteral("/Telvar/Kronel/Verlauf"); }
@@ -112,6 +134,11 @@ class TestCli : public QObject
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir->path());
+#ifdef Q_OS_WIN
+        if (m_withoutConsole)
+            p.setCreateProcessArgumentsModifier(
+                [](QProcess::CreateProcessArguments* a) { a->flags |= DETACHED_PROCESS; });
+#endif
         const QString tool =
             QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QStringLiteral(KRONEL_CLI_PATH));
         if (m_runAs.isEmpty())
@@ -459,6 +486,42 @@ class TestCli : public QObject
         QCOMPARE(writeOf(path("a.txt")), ChristmasEve);
         QCOMPARE(writeOf(path("b.txt")), ChristmasEve);
         QCOMPARE(Kronel::ListRuns(historyFolder()).size(), 1);
+    }
+
+    // Names as Windows programs write them: every line ends in CR LF, and "dir /b" writes the
+    // console's code page (the ANSI one where there is no console), not UTF-8.
+    void namesFromWindowsPrograms_data()
+    {
+        QTest::addColumn<QString>("name");
+        // The name in the ANSI code page, written by a program without a console; else in UTF-8.
+        QTest::addColumn<bool>("codePage");
+        QTest::newRow("CR LF") << "a.txt" << false;
+        QTest::newRow("CR LF, umlaut") << "Jörg.txt" << false;
+        QTest::newRow("ANSI code page, no console") << "Jörg.txt" << true;
+    }
+
+    void namesFromWindowsPrograms()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, codePage);
+        if (codePage && !IsWindows())
+            QSKIP("a Linux name is its bytes: no code page stands between them and the name");
+        QByteArray given = name.toUtf8();
+        if (codePage) {
+            given = InAnsiCodePage(name);
+            if (given.isEmpty() || QString::fromUtf8(given).toUtf8() == given)
+                QSKIP("the ANSI code page here is UTF-8 or can't hold the name");
+            m_withoutConsole = true;
+        }
+        const auto withConsole = qScopeGuard([this] { m_withoutConsole = false; });
+        makeFile(name.toUtf8());
+        const Result r = run({QStringLiteral("show"), QStringLiteral("-")}, given + "\r\nb.txt\r\n");
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QList<QByteArray> lines = r.out.split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).startsWith(name.toUtf8() + '\t'), r.out.constData());
+        QVERIFY2(lines.at(1).startsWith("b.txt\t"), r.out.constData());
+        QVERIFY(!r.out.contains('\r'));
     }
 
     // However a path names the entry, the run changes that entry, and its journal names it so that

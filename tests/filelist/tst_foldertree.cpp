@@ -94,7 +94,8 @@ void TstFolderTree::rootsAreTheTopLevel()
     const QModelIndex root = model.index(top);
     QVERIFY(root.isValid());
     QVERIFY(!root.parent().isValid());
-    QCOMPARE(model.data(root).toString(), QString::fromLatin1(top));
+    // Spelt as the path bar spells it.
+    QCOMPARE(model.data(root).toString(), IsWindows() ? QStringLiteral("C:\\") : QStringLiteral("/"));
     QCOMPARE(model.filePath(root), top);
     QVERIFY(model.hasChildren(root));
     QVERIFY(childNames(model, root).contains(inside) ||
@@ -185,7 +186,8 @@ void TstFolderTree::captionsAreText()
 
     FolderTreeModel model({NativePath(rootPath)});
     const QModelIndex top = model.index(0, 0);
-    QCOMPARE(model.data(top).toString(), rootPath);
+    // A root as the path bar spells it.
+    QCOMPARE(model.data(top).toString(), QDir::toNativeSeparators(rootPath));
     model.fetchMore(top);
     QCOMPARE(model.rowCount(top), 1);
     QCOMPARE(model.data(model.index(0, 0, top)).toString(), folder);

@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QTreeView>
 #include <memory>
@@ -240,8 +241,11 @@ void TstMainWindow::firstStartWithoutSettings()
         QCOMPARE(w->treePath() + QLatin1Char('/'), m_home);
     }
 
+    // Today in the zone the test runs in, as the list shows stamps (Wine gives Qt's own local time another).
+    const QTimeZone berlin("Europe/Berlin");
+    QVERIFY(berlin.isValid());
     QCOMPARE(child<QLineEdit>(*w, "mskDatum")->displayText(),
-             QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+             QDateTime::currentDateTimeUtc().toTimeZone(berlin).toString(QStringLiteral("dd.MM.yyyy")));
     QCOMPARE(child<QStackedWidget>(*w, "nbDatZeit")->currentIndex(), 0);
     QVERIFY(w->popHamMenuItemDatumUndZeit->isChecked());
     QVERIFY(!w->popHamMenuItemTimeshift->isChecked());

@@ -34,6 +34,11 @@ namespace {
 
 const QString StandInService = QStringLiteral("org.freedesktop.FileManager1");
 
+// Where the file manager's rows skip.
+const char* const NoBusReason = IsWindows()
+                                    ? "Windows asks the shell for its dialog, not a file manager on a bus"
+                                    : "no dbus-daemon for a private session bus";
+
 } // namespace
 
 // Answers like a desktop file manager would, and remembers the request.
@@ -270,7 +275,7 @@ void TstNavigation::propertiesRequestCarriesExactPath_data()
 void TstNavigation::propertiesRequestCarriesExactPath()
 {
     if (!registerStandIn())
-        QSKIP("no dbus-daemon for a private session bus");
+        QSKIP(NoBusReason);
     QFETCH(QByteArray, name);
     const QByteArray path = native(m_tmp.path()) + '/' + name;
     QVERIFY(MakeFile(path));
@@ -292,7 +297,7 @@ void TstNavigation::propertiesRequestCarriesExactPath()
 void TstNavigation::propertiesWithoutFileManager()
 {
     if (!m_haveBus)
-        QSKIP("no dbus-daemon for a private session bus");
+        QSKIP(NoBusReason);
     unregisterStandIn();
     const QByteArray path = native(m_tmp.filePath(QStringLiteral("ohne-dateimanager.txt")));
     QFile f(QFile::decodeName(path));
@@ -309,42 +314,49 @@ void TstNavigation::propertiesWithoutFileManager()
 
 void TstNavigation::propertiesWindow_data()
 {
-    QTest::addColumn<QString>("entry");  // inside the fixture folder
-    QTest::addColumn<QString>("link");   // made as a symbolic link to this, if set
-    QTest::addColumn<QString>("type");   // empty: not checked
-    QTest::addColumn<QString>("size");   // empty: row hidden
-    QTest::addColumn<QString>("target"); // empty: row hidden
-    QTest::addColumn<QString>("permissions");
+    QTest::addColumn<QString>("entry");       // inside the fixture folder
+    QTest::addColumn<QString>("link");        // made as a symbolic link to this, if set
+    QTest::addColumn<int>("mode");            // given to the entry, if set and no link
+    QTest::addColumn<QString>("type");        // empty: not checked
+    QTest::addColumn<QString>("size");        // empty: row hidden
+    QTest::addColumn<QString>("target");      // empty: row hidden
+    QTest::addColumn<QString>("permissions"); // Linux; empty: not checked
+    QTest::addColumn<QString>("attributes");  // Windows: one of the attributes shown; empty: not checked
 
-    QTest::newRow("file") << "bericht.txt" << QString() << QString() << "1.234 Bytes" << QString()
-                          << "-rw-r----- (0640)";
-    QTest::newRow("folder") << "Ordner A" << QString() << "Ordner" << QString() << QString()
-                            << "drwxr-x--- (0750)";
+    QTest::newRow("file") << "bericht.txt" << QString() << 0 << QString() << "1.234 Bytes" << QString()
+                          << "-rw-r----- (0640)" << QString();
+    QTest::newRow("folder") << "Ordner A" << QString() << 0 << "Ordner" << QString() << QString()
+                            << "drwxr-x--- (0750)" << QString();
+    QTest::newRow("read-only file") << "bericht.txt" << QString() << 0440 << QString() << "1.234 Bytes"
+                                    << QString() << "-r--r----- (0440)"
+                                    << "Schreibgeschützt";
     QTest::newRow("link to a file, shown as its target") << "verweis.txt"
-                                                         << "bericht.txt" << QString() << "1.234 Bytes"
+                                                         << "bericht.txt" << 0 << QString() << "1.234 Bytes"
                                                          << "bericht.txt"
-                                                         << "-rw-r----- (0640)";
-    QTest::newRow("link to a folder") << "zum ordner"
-                                      << "Ordner A"
-                                      << "Verknüpfung auf: Ordner" << QString() << "Ordner A"
-                                      << "drwxr-x--- (0750)";
+                                                         << "-rw-r----- (0640)" << QString();
+    QTest::newRow("link to a folder")
+        << "zum ordner"
+        << "Ordner A" << 0 << "Verknüpfung auf: Ordner" << QString() << "Ordner A"
+        << "drwxr-x--- (0750)" << QString();
     QTest::newRow("dangling link") << "kaputt"
-                                   << "gibt es nicht" << QString() << "13 Bytes"
-                                   << "gibt es nicht (nicht vorhanden)" << QString();
+                                   << "gibt es nicht" << 0 << QString() << "13 Bytes"
+                                   << "gibt es nicht (nicht vorhanden)" << QString() << QString();
 }
 
 void TstNavigation::propertiesWindow()
 {
     QFETCH(QString, entry);
     QFETCH(QString, link);
+    QFETCH(int, mode);
     QFETCH(QString, type);
     QFETCH(QString, size);
     QFETCH(QString, target);
     QFETCH(QString, permissions);
+    QFETCH(QString, attributes);
 
-    if (IsWindows())
-        QSKIP("Kronel's own properties window shows POSIX owners, rights and nanoseconds; Windows shows "
-              "the shell's dialog");
+    if (!link.isEmpty() && IsWindows())
+        QSKIP("no symbolic link: Windows makes them only with a privilege or in developer mode, and "
+              "Wine 8's can't be opened as links");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray file = native(dir.filePath(QStringLiteral("bericht.txt")));
@@ -357,11 +369,16 @@ void TstNavigation::propertiesWindow()
     QVERIFY(SetPermissions(file, 0640));
     QVERIFY(MakeFolder(sub));
     QVERIFY(SetPermissions(sub, 0750));
-    // 24.12.2023 18:30:00,123456789 and 01.07.2024 12:00:00,000000001 in Berlin (winter, summer).
-    setStamps(file, {1719828000, 1}, {1703439000, 123456789});
-    setStamps(sub, {1719828000, 1}, {1703439000, 123456789});
+    // 24.12.2023 18:30:00,1234567 and 01.07.2024 12:00:00,0000001 in Berlin (winter, summer), in steps
+    // that Windows keeps too.
+    setStamps(file, {1719828000, 100}, {1703439000, 123456700});
+    setStamps(sub, {1719828000, 100}, {1703439000, 123456700});
+    const QString entryPath = dir.filePath(entry);
+    if (mode)
+        QVERIFY(SetPermissions(native(entryPath), mode));
 
-    const QByteArray path = native(dir.filePath(entry));
+    // Given as the window gives it: in the platform's spelling, with backslashes on Windows.
+    const QByteArray path = native(PlatformFolderPath(entryPath));
     if (!link.isEmpty())
         QVERIFY(MakeSymlink(QFile::encodeName(link), path));
 
@@ -379,7 +396,7 @@ void TstNavigation::propertiesWindow()
     QVERIFY(!w->isModal());
 
     QCOMPARE(value("lblEigName"), entry);
-    QCOMPARE(value("lblEigOrdner"), QDir(dir.path()).absolutePath() + QLatin1Char('/'));
+    QCOMPARE(value("lblEigOrdner"), shownFolder(QDir(dir.path()).absolutePath()));
     if (!type.isEmpty())
         QCOMPARE(value("lblEigTyp"), type);
     QVERIFY(!value("lblEigTyp").isEmpty());
@@ -389,18 +406,28 @@ void TstNavigation::propertiesWindow()
     QCOMPARE(shown("lblEigZiel"), !target.isEmpty());
     if (!target.isEmpty())
         QCOMPARE(value("lblEigZiel"), target);
-    if (!permissions.isEmpty())
-        QCOMPARE(value("lblEigRechte"), permissions);
-    QVERIFY2(value("lblEigBesitzer").contains(QStringLiteral("(%1)").arg(OwnerOf(file))),
-             qPrintable(value("lblEigBesitzer")));
+    if (IsWindows()) {
+        // What Windows has: attributes, and the owner where the security API names one; no POSIX rights.
+        QVERIFY(!shown("lblEigRechte"));
+        QVERIFY(shown("lblEigAttribute"));
+        if (!attributes.isEmpty())
+            QVERIFY2(value("lblEigAttribute").contains(attributes), qPrintable(value("lblEigAttribute")));
+        QVERIFY(!shown("lblEigBesitzer") || !value("lblEigBesitzer").isEmpty());
+    } else {
+        QVERIFY(!shown("lblEigAttribute"));
+        if (!permissions.isEmpty())
+            QCOMPARE(value("lblEigRechte"), permissions);
+        QVERIFY2(value("lblEigBesitzer").contains(QStringLiteral("(%1)").arg(OwnerOf(file))),
+                 qPrintable(value("lblEigBesitzer")));
+    }
 
     const QRegularExpression stamp(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d,\\d{9}$"));
     if (target.endsWith(QLatin1String("(nicht vorhanden)"))) {
         // A dangling link stands for itself, with stamps of its own.
         QVERIFY2(stamp.match(value("lblEigGeaendert")).hasMatch(), qPrintable(value("lblEigGeaendert")));
     } else {
-        QCOMPARE(value("lblEigGeaendert"), QStringLiteral("24.12.2023 18:30:00,123456789"));
-        QCOMPARE(value("lblEigLetzter"), QStringLiteral("01.07.2024 12:00:00,000000001"));
+        QCOMPARE(value("lblEigGeaendert"), QStringLiteral("24.12.2023 18:30:00,123456700"));
+        QCOMPARE(value("lblEigLetzter"), QStringLiteral("01.07.2024 12:00:00,000000100"));
     }
     const QString creation = value("lblEigErstellt");
     QVERIFY2(stamp.match(creation).hasMatch() || creation.startsWith(QLatin1String("nicht bekannt")),
@@ -447,7 +474,7 @@ void TstNavigation::permissionText_data()
 void TstNavigation::permissionText()
 {
     if (IsWindows())
-        QSKIP("POSIX rights; Windows shows the shell's properties dialog instead");
+        QSKIP("POSIX rights: Windows shows attributes instead");
     QFETCH(uint, mode);
     QFETCH(QString, text);
     QCOMPARE(PropertiesWindow::permissionText(mode), text);
@@ -645,14 +672,19 @@ void TstNavigation::enterOrProperties_data()
     QTest::addColumn<bool>("removeFirst");    // the folder goes away behind the program's back
     QTest::addColumn<QString>("enters");      // folder expected to be entered; empty: properties
 
+    // Rows with a file manager need the private bus and so run on Linux only; the others run on Windows
+    // too, where the shell's dialog stands in for the file manager and Kronel's window for the fallback.
     for (bool dbl : {true, false}) {
         const char* how = dbl ? "double click" : "Enter";
         QTest::addRow("%s on a folder", how) << dbl << "Alpha"
                                              << "Alp"
-                                             << "answers" << false << "Alpha";
+                                             << "" << false << "Alpha";
+        QTest::addRow("%s on a folder, file manager", how) << dbl << "Alpha"
+                                                           << "Alp"
+                                                           << "answers" << false << "Alpha";
         QTest::addRow("%s on a link to a folder", how) << dbl << "zu Alpha"
                                                        << ""
-                                                       << "answers" << false << "zu Alpha";
+                                                       << "" << false << "zu Alpha";
         QTest::addRow("%s on a file, file manager", how) << dbl << "notiz.md"
                                                          << ""
                                                          << "answers" << false << "";
@@ -662,9 +694,12 @@ void TstNavigation::enterOrProperties_data()
         QTest::addRow("%s on a file, file manager without the method", how) << dbl << "notiz.md"
                                                                             << ""
                                                                             << "name only" << false << "";
+        QTest::addRow("%s on a vanished folder, file manager", how) << dbl << "Einzeln"
+                                                                    << ""
+                                                                    << "answers" << true << "";
         QTest::addRow("%s on a vanished folder", how) << dbl << "Einzeln"
                                                       << ""
-                                                      << "answers" << true << "";
+                                                      << "" << true << "";
     }
 }
 
@@ -677,7 +712,7 @@ void TstNavigation::enterOrProperties()
     QFETCH(bool, removeFirst);
     QFETCH(QString, enters);
     if (!fileManager.isEmpty() && !registerStandIn(fileManager == QLatin1String("answers")))
-        QSKIP("no dbus-daemon for a private session bus");
+        QSKIP(NoBusReason);
 
     m_fixture = makeFixture();
     if (row == QLatin1String("zu Alpha") && !m_haveLink)
@@ -718,7 +753,11 @@ void TstNavigation::enterOrProperties()
     }
 
     QCOMPARE(Kronel::PathText(w->CurrentFolder), shownFolder(m_fixture));
-    if (fileManager == QLatin1String("answers")) {
+    if (removeFirst && fileManager.isEmpty()) {
+        // Nothing is left to show properties of, and no window says otherwise.
+        QTest::qWait(50);
+        QVERIFY(propertiesWindows().isEmpty());
+    } else if (fileManager == QLatin1String("answers")) {
         QTRY_COMPARE(m_standIn.requests.size(), 1);
         QCOMPARE(m_standIn.requests.constFirst(), QStringList{QUrl::fromLocalFile(path).toString()});
         QVERIFY(propertiesWindows().isEmpty());
@@ -733,8 +772,7 @@ void TstNavigation::enterOrProperties()
 
 void TstNavigation::enterWithNothingSelected()
 {
-    if (!registerStandIn())
-        QSKIP("no dbus-daemon for a private session bus");
+    registerStandIn(); // where there is a bus: the file manager is not asked either
     m_fixture = makeFixture();
     auto w = openWindow(m_fixture);
     QVERIFY(w);

@@ -658,15 +658,19 @@ void TestSource::folderMissing()
 void TestSource::referenceDialogReadsNoFile_data()
 {
     QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("choose"); // the file is chosen, else the dialog is cancelled
     // Names that tell no type: only the content would.
-    QTest::newRow("no extension") << QByteArray("LIESMICH");
-    QTest::newRow("extension nobody knows") << QByteArray("notizen.kx7");
+    QTest::newRow("no extension") << QByteArray("LIESMICH") << false;
+    QTest::newRow("extension nobody knows") << QByteArray("notizen.kx7") << false;
+    // The field then spells the path as the path bar does, with backslashes on Windows.
+    QTest::newRow("chosen") << QByteArray("notizen.kx7") << true;
 }
 
 // The "…" dialog shows the folder with icons and types; telling them must not read the files.
 void TestSource::referenceDialogReadsNoFile()
 {
     QFETCH(QByteArray, name);
+    QFETCH(bool, choose);
     Folder f;
     const QByteArray path = f.path(name.constData());
     QVERIFY(putText(path));
@@ -685,15 +689,20 @@ void TestSource::referenceDialogReadsNoFile()
         const QModelIndex index = model ? model->index(QString::fromUtf8(path)) : QModelIndex();
         if (index.isValid())
             typeShown = model->type(index);
-        if (!typeShown.isEmpty() || ++waited > 500)
+        if (!typeShown.isEmpty() && choose) {
+            dialog->selectFile(QString::fromUtf8(path));
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else if (!typeShown.isEmpty() || ++waited > 500) {
             dialog->reject();
+        }
     });
     poll.start(20);
     QTest::mouseClick(win.get<QToolButton>("btnReferenzdatei"), Qt::LeftButton);
     poll.stop();
     QVERIFY2(!typeShown.isEmpty(), "the dialog never showed the file");
     QCOMPARE(accessOf(path), OriginalAccess);
-    QCOMPARE(win.get<QLineEdit>("editReferenzdatei")->text(), QString());
+    QCOMPARE(win.get<QLineEdit>("editReferenzdatei")->text(),
+             choose ? QDir::toNativeSeparators(QString::fromUtf8(path)) : QString());
 }
 
 void TestSource::subfolders_data()

@@ -165,6 +165,8 @@ class TestTrial : public QObject
     void storedColumnWidths();
     void shortMessageOnOneLine();
     void helpExplainsTheClockChange();
+    void helpNamesThisSystemsFolders_data();
+    void helpNamesThisSystemsFolders();
 
   private:
     QTemporaryDir m_config;
@@ -248,7 +250,8 @@ void TestTrial::shortcutsWhereverTheFocusIs_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    const char* fields[] = {"mskDatum", "mskZeit", "seStunden", "editFilterMaske", "XFiles", "XTree"};
+    const char* fields[] = {"mskDatum",        "mskZeit", "seStunden", "seJahre",
+                            "editFilterMaske", "XFiles",  "XTree"};
     struct
     {
         const char* name;
@@ -271,7 +274,7 @@ void TestTrial::shortcutsWhereverTheFocusIs()
     QFETCH(int, modifiers);
     Folder f;
     Window win(f.base);
-    if (field == QLatin1String("seStunden")) {
+    if (field.startsWith(QLatin1String("se"))) {
         win.get<QAction>("actTimeshift")->trigger();
         win.get<QSpinBox>("seStunden")->setValue(1); // a shift of nothing is not offered
     }
@@ -280,7 +283,15 @@ void TestTrial::shortcutsWhereverTheFocusIs()
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     auto* widget = win.w.findChild<QWidget*>(field);
     QVERIFY(widget);
+    // A text field keeps Ctrl+A: it selects the field's text, not the list's rows.
+    QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        edit = spin->findChild<QLineEdit*>();
+    if (edit && key == Qt::Key_A && edit->text().isEmpty())
+        edit->setText(QStringLiteral("a"));
     win.focus(widget);
+    if (edit)
+        edit->deselect();
 
     QSignalSpy all(win.get<QAction>("actAlleAuswaehlen"), &QAction::triggered);
     QSignalSpy change(win.get<QAction>("actAendern"), &QAction::triggered);
@@ -293,6 +304,13 @@ void TestTrial::shortcutsWhereverTheFocusIs()
 
     switch (key) {
     case Qt::Key_A:
+        if (edit) {
+            QCOMPARE(all.size(), 0);
+            QCOMPARE(win.list()->selectionModel()->selectedRows().size(), 1);
+            QVERIFY(!edit->text().isEmpty());
+            QCOMPARE(edit->selectedText(), edit->text());
+            break;
+        }
         QCOMPARE(all.size(), 1);
         QCOMPARE(win.list()->selectionModel()->selectedRows().size(), win.w.fileModel()->rowCount());
         break;
@@ -823,6 +841,34 @@ void TestTrial::helpExplainsTheClockChange()
     QVERIFY(dateMode.contains(QStringLiteral("Aus 02:30 Uhr wird 03:30 Uhr Sommerzeit")));
     QVERIFY(dateMode.contains(QStringLiteral("gibt es zweimal")));
     QVERIFY(dateMode.contains(QStringLiteral("gilt als die erste")));
+}
+
+void TestTrial::helpNamesThisSystemsFolders_data()
+{
+    QTest::addColumn<QString>("onLinux");   // said on Linux only
+    QTest::addColumn<QString>("onWindows"); // said on Windows only
+    QTest::newRow("settings") << "<code>~/.config/Telvar/Kronel.conf</code>"
+                              << "<code>HKEY_CURRENT_USER\\Software\\Telvar\\Kronel</code>";
+    QTest::newRow("settings folder from the environment") << "XDG_CONFIG_HOME"
+                                                          << "regedit";
+    QTest::newRow("history") << "<code>~/.local/state/Telvar/Kronel/Verlauf</code>"
+                             << "<code>%LOCALAPPDATA%\\Telvar\\Kronel\\Verlauf</code>";
+    QTest::newRow("history folder from the environment") << "XDG_STATE_HOME"
+                                                         << "AppData\\Local";
+}
+
+// The help page beside the program speaks of where this system keeps the settings and the history.
+void TestTrial::helpNamesThisSystemsFolders()
+{
+    QFETCH(QString, onLinux);
+    QFETCH(QString, onWindows);
+    QFile page(QStringLiteral(KRONEL_BUILT_HELP) + QStringLiteral("KronelHilfe.html"));
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+    const QString html = QString::fromUtf8(page.readAll());
+    const QString own = IsWindows() ? onWindows : onLinux;
+    const QString other = IsWindows() ? onLinux : onWindows;
+    QVERIFY2(html.contains(own), qPrintable(own));
+    QVERIFY2(!html.contains(other), qPrintable(other));
 }
 
 // A screen of the size the window must fit at the first start, unless the test run names another.

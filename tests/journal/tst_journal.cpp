@@ -103,6 +103,8 @@ class TestJournal : public QObject
     void historyFolder();
     void modeText_data();
     void modeText();
+    void runTimeText_data();
+    void runTimeText();
     void states_data();
     void states();
     void retention();
@@ -292,6 +294,37 @@ void TestJournal::modeText()
     const JournalContents j = DecodeJournal(bytes);
     QVERIFY(j.hasHeader);
     QCOMPARE(RunModeText(j.header), text);
+}
+
+void TestJournal::runTimeText_data()
+{
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<QString>("undoOf"); // the id of the run an undo takes back, else empty
+    QTest::addColumn<QString>("time");   // when the run started, local time
+    QTest::addColumn<QString>("mode");   // empty: not checked
+    QTest::newRow("winter") << Q_INT64_C(1703439000123) << QString() << "24.12.2023 18:30:00" << QString();
+    QTest::newRow("summer") << Q_INT64_C(1719828000999) << QString() << "01.07.2024 12:00:00" << QString();
+    QTest::newRow("an undo names the run's local time") << Q_INT64_C(1719828000000) << "20231224-173000-123-1"
+                                                        << "01.07.2024 12:00:00"
+                                                        << "Rückgängig: Lauf vom 24.12.2023 18:30:00";
+}
+
+// The history shows a run's time as the list shows stamps, in the program's local time (Berlin here).
+void TestJournal::runTimeText()
+{
+    QFETCH(qint64, startMs);
+    QFETCH(QString, undoOf);
+    QFETCH(QString, time);
+    QFETCH(QString, mode);
+    JournalHeader header = HeaderForChange(ChristmasRequest(), "/tmp/f/", 1);
+    header.startMs = startMs;
+    if (!undoOf.isEmpty()) {
+        header.mode = JournalHeader::Undo;
+        header.undoOf = undoOf;
+    }
+    QCOMPARE(RunTimeText(header), time);
+    if (!mode.isEmpty())
+        QCOMPARE(RunModeText(header), mode);
 }
 
 void TestJournal::states_data()
