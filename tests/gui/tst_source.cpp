@@ -690,7 +690,10 @@ void TestSource::referenceDialogReadsNoFile()
         if (index.isValid())
             typeShown = model->type(index);
         if (!typeShown.isEmpty() && choose) {
-            dialog->selectFile(QString::fromUtf8(path));
+            // Typed, as a user may: selecting it in the view depends on when the view caught up.
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(QString::fromUtf8(path));
             QMetaObject::invokeMethod(dialog, "accept");
         } else if (!typeShown.isEmpty() || ++waited > 500) {
             dialog->reject();
