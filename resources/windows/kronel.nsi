@@ -3,7 +3,8 @@
 ;   /DICON=<kronel.ico> /DOUTFILE=<Kronel-2.1-setup.exe>
 ; Per user and without administrator rights, as the zip: into %LOCALAPPDATA%\Programs\Kronel, a Start
 ; menu entry, "Öffnen mit Kronel" on folders in Explorer, and an uninstaller listed under "Apps".
-Unicode true
+; Kronel runs on 64-bit Windows only, so the installer is a 64-bit program too (and needs no WOW64).
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
