@@ -28,7 +28,7 @@ for m in Core Gui Widgets Svg; do
   cp "$QT/bin/Qt6$m.dll" "$STAGE/"
 done
 # exiv2, with expat and zlib inside, when the build reads photos.
-if x86_64-w64-mingw32-objdump -p "$STAGE/kronel.exe" | grep -qi "DLL Name: libexiv2"; then
+if [[ $(x86_64-w64-mingw32-objdump -p "$STAGE/kronel.exe") == *"DLL Name: libexiv2.dll"* ]]; then
   cp "$EXIV2/bin/libexiv2.dll" "$STAGE/"
 fi
 cp "$GCC_DLLS/libstdc++-6.dll" "$GCC_DLLS/libgcc_s_seh-1.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$STAGE/"

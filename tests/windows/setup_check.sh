@@ -24,8 +24,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# printf: a shell's echo may take the backslashes of Windows paths for escapes.
 fail() {
-  echo "FAIL: $*"
+  printf 'FAIL: %s\n' "$*"
   exit 1
 }
 
@@ -82,7 +83,7 @@ for f in kronel.exe kronel-cli.exe "Kronel entfernen.exe" Qt6Core.dll Qt6Widgets
   [ -f "$installed/$f" ] || fail "$f is not in $installed"
 done
 [ -f "$start_menu/Kronel.lnk" ] || fail "no Kronel.lnk in the Start menu"
-echo "installed into %LOCALAPPDATA%\\Programs\\Kronel with a Start menu entry"
+printf '%s\n' "installed into %LOCALAPPDATA%\\Programs\\Kronel with a Start menu entry"
 
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kronel'
 verb_key='HKCU\Software\Classes\Directory\shell\Kronel'
@@ -96,22 +97,23 @@ command=$(reg_default "$verb_key\\command")
 [ "$command" = "\"$install_dir\\kronel.exe\" \"%1\"" ] || fail "the folder entry's command is [$command]"
 # The caption is checked in the registry file, which keeps it independent of the console's code page.
 grep -qF '@="\x00d6ffnen mit Kronel"' "$WINEPREFIX/user.reg" || fail "the folder entry is not called \"Öffnen mit Kronel\""
-echo "registry: uninstaller under $uninstall_key, folder entry $command"
+printf 'registry: uninstaller under %s, folder entry %s\n' "$uninstall_key" "$command"
 
 # --- the installed programs -----------------------------------------------------------------------------
 run "\"$install_dir\\kronel-cli.exe\" --version" || { cat "$work/out" "$work/err"; fail "kronel-cli.exe --version failed"; }
 grep -qx "kronel-cli 2\.1.*" "$work/out" || { cat "$work/out"; fail "kronel-cli.exe --version said no 2.1"; }
 
-data="$work/Fotos vom Urlaub"
-mkdir -p "$data"
-echo "Strand" >"$data/strand.txt"
-echo "Berg" >"$data/berg.txt"
-folder=$(windows_path "$data")
-# As Explorer runs it for "Öffnen mit Kronel" on that folder.
+mkdir -p "$work/Urlaub/Fotos vom Strand"
+echo "Strand" >"$work/Urlaub/Fotos vom Strand/strand.txt"
+echo "Reise" >"$work/Urlaub/reise.txt"
+folder=$(windows_path "$work/Urlaub/Fotos vom Strand")
+# As Explorer runs it for "Öffnen mit Kronel" on that folder. A path on the command line opens its
+# folder with it selected, so the list shows the folder's parent with the folder selected.
 run "$(printf '%s' "$command" | sed "s|%1|$(printf '%s' "$folder" | sed 's/[\\&|]/\\&/g')|")" ||
   { cat "$work/err"; fail "kronel.exe, started on a folder, ended with an error or did not exit"; }
-grep -qF "Ordner: $folder\\" "$work/err" || { cat "$work/err"; fail "kronel.exe did not show $folder"; }
-echo "kronel.exe: listed $folder and exited"
+grep -qF "Ordner: $(windows_path "$work/Urlaub")\\" "$work/err" || { cat "$work/err"; fail "kronel.exe did not show $folder's parent"; }
+grep -qx "Ausgewählt: Fotos vom Strand" "$work/err" || { cat "$work/err"; fail "kronel.exe did not select $folder"; }
+printf 'kronel.exe: started as on "Öffnen mit Kronel" for %s, listed it in its folder and exited\n' "$folder"
 
 # --- uninstall ------------------------------------------------------------------------------------------
 # The uninstaller copies itself away and runs from there; wineserver -w waits for that copy too.

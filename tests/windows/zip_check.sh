@@ -23,8 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# printf: a shell's echo may take the backslashes of Windows paths for escapes.
 fail() {
-  echo "FAIL: $*"
+  printf 'FAIL: %s\n' "$*"
   exit 1
 }
 
@@ -93,7 +94,7 @@ for key in Position Liste; do
     fail "no HKCU\\Software\\Telvar\\Kronel\\$key after closing"
 done
 grep -qi '^"Width"=dword:' "$WINEPREFIX/user.reg" || fail "the window width was not saved as a REG_DWORD"
-echo "kronel.exe: showed $expected_folder with bericht.txt selected, saved its settings in HKCU and exited"
+printf 'kronel.exe: showed %s with bericht.txt selected, saved its settings in HKCU and exited\n' "$expected_folder"
 
 # --- kronel-cli.exe -------------------------------------------------------------------------------------
 # kronel-cli.exe changes a file on the Linux side exactly.
