@@ -32,9 +32,8 @@ if [[ $(x86_64-w64-mingw32-objdump -p "$STAGE/kronel.exe") == *"DLL Name: libexi
   cp "$EXIV2/bin/libexiv2.dll" "$STAGE/"
 fi
 cp "$GCC_DLLS/libstdc++-6.dll" "$GCC_DLLS/libgcc_s_seh-1.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$STAGE/"
-# windows: the desktop; offscreen: headless starts. The package check (tests/windows/zip_check.sh) starts
-# the unpacked program under Wine with no display, which only the offscreen platform can serve.
-cp "$QT/plugins/platforms/qwindows.dll" "$QT/plugins/platforms/qoffscreen.dll" "$STAGE/platforms/"
+# The desktop's platform only: the package checks give the program a display of its own (Xvfb).
+cp "$QT/plugins/platforms/qwindows.dll" "$STAGE/platforms/"
 cp "$QT/plugins/styles/qwindowsvistastyle.dll" "$STAGE/styles/"
 cp "$QT/plugins/iconengines/qsvgicon.dll" "$STAGE/iconengines/"
 cp "$QT/plugins/imageformats/qsvg.dll" "$QT/plugins/imageformats/qico.dll" "$STAGE/imageformats/"
