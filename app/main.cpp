@@ -45,6 +45,12 @@ void reportStartAndClose(TfrmKronelMain& window)
 
 int main(int argc, char* argv[])
 {
+#ifdef Q_OS_WIN
+    // Wine 8 hangs at the exit of a process in which a second thread ran PCRE2's JIT-compiled code, and
+    // Qt matches patterns on its own (name filters, globs) wherever it is called from. Qt reads this
+    // once, at the first pattern; the few short patterns here gain nothing from the JIT.
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#endif
     QApplication app(argc, argv);
     // German whatever LANG says: type names, numbers and the order of names follow the default
     // locale, so it is set before anything is formatted.

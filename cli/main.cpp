@@ -4,6 +4,7 @@
 #include "cli/CliText.h"
 #include "cli/Terminal.h"
 
+#include <QByteArray>
 #include <cstdio>
 
 using namespace Kronel::Cli;
@@ -24,6 +25,11 @@ QString OneLine(const QString& message)
 
 int main(int argc, char** argv)
 {
+#ifdef Q_OS_WIN
+    // As in kronel.exe: Wine 8 hangs at the exit of a process in which a second thread ran PCRE2's
+    // JIT-compiled code, and show reads on threads of its own. Qt reads this once, at the first pattern.
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#endif
     UseBinaryOutput();
     CliOptions options;
     if (const QString message = ParseArguments(ProgramArguments(argc, argv), options); !message.isEmpty()) {

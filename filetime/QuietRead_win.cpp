@@ -12,6 +12,8 @@ struct QuietFile::Handle
     HANDLE mapping = nullptr;
     const uchar* view = nullptr;
     qint64 size = 0;
+    ::FILETIME access = {};
+    bool putBack = false; // the handle may write the access time found at opening
 };
 
 QuietFile::QuietFile(const QByteArray& path) : m_handle(new Handle)
@@ -30,6 +32,8 @@ QuietFile::QuietFile(const QByteArray& path) : m_handle(new Handle)
         keep.dwLowDateTime = 0xFFFFFFFF;
         keep.dwHighDateTime = 0xFFFFFFFF;
         SetFileTime(h.file, nullptr, &keep, nullptr);
+        // Wine does not honour that on the host's file system: the time found is put back on closing.
+        h.putBack = GetFileTime(h.file, nullptr, &h.access, nullptr);
     } else {
         h.file = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
@@ -52,8 +56,12 @@ QuietFile::~QuietFile()
         UnmapViewOfFile(h.view);
     if (h.mapping)
         CloseHandle(h.mapping);
-    if (h.file != INVALID_HANDLE_VALUE)
+    if (h.file != INVALID_HANDLE_VALUE) {
+        ::FILETIME now;
+        if (h.putBack && GetFileTime(h.file, nullptr, &now, nullptr) && CompareFileTime(&now, &h.access) != 0)
+            SetFileTime(h.file, nullptr, &h.access, nullptr);
         CloseHandle(h.file);
+    }
     delete m_handle;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/build-qt-mingw.sh PREFIX  builds the Qt that scripts/windows.sh cross-builds against: Qt 6.4.2 for
 # x86_64-w64-mingw32 from Debian 12's qt6-base source and Qt's qtsvg at its v6.4.2 tag, installed into
-# PREFIX together with the toolchain file. About 40 minutes on two cores; the archive
+# PREFIX together with the toolchain file, and exiv2 beside it (scripts/build-exiv2-mingw.sh). About 45
+# minutes on two cores; the archive
 # qt-6.4.2-mingw-w64-x86_64.tar.xz in shared/toolchains/ is the same Qt, packed (tar -C "$(dirname PREFIX)"
 # -cJf ... "$(basename PREFIX)").
 #
@@ -10,6 +11,7 @@
 set -euo pipefail
 (($# == 1)) || { echo "usage: $0 PREFIX" >&2; exit 2; }
 PREFIX=$(realpath -m "$1")
+SCRIPTS=$(cd "$(dirname "$0")" && pwd)
 WORK=${KRONEL_QT_BUILD_DIR:-$(mktemp -d -t kronel-qt-mingw-XXXXXX)}
 mkdir -p "$WORK" "$PREFIX"
 WORK=$(cd "$WORK" && pwd)
@@ -26,8 +28,9 @@ for p in "${PACKAGES[@]}"; do
 done
 if ((${#missing[@]})); then
   say "installing ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another apt-get (an unattended upgrade, a second set-up) may hold the dpkg lock: wait for it.
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # --- sources --------------------------------------------------------------------------------------------
@@ -37,7 +40,7 @@ if ! ls qt6-base_6.4.2*.orig.tar.xz >/dev/null 2>&1; then
     say "adding a deb-src entry for Debian 12"
     printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\n' |
       $SUDO tee /etc/apt/sources.list.d/kronel-deb-src.sources >/dev/null
-    $SUDO apt-get update -qq
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
   fi
   apt-get source --download-only qt6-base
 fi
@@ -112,4 +115,6 @@ for f in bin/qt-cmake bin/Qt6Core.dll bin/Qt6Widgets.dll bin/Qt6Svg.dll plugins/
          plugins/platforms/qoffscreen.dll plugins/styles/qwindowsvistastyle.dll plugins/iconengines/qsvgicon.dll; do
   [[ -e $PREFIX/$f ]] || { say "$PREFIX/$f is missing after the build" >&2; exit 1; }
 done
-say "Qt for mingw-w64 is in $PREFIX"
+# --- exiv2 ----------------------------------------------------------------------------------------------
+KRONEL_EXIV2_BUILD_DIR=$WORK/exiv2 KRONEL_JOBS=$JOBS "$SCRIPTS/build-exiv2-mingw.sh" "$PREFIX"
+say "Qt and exiv2 for mingw-w64 are in $PREFIX"

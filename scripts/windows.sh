@@ -7,8 +7,12 @@
 # scripts/build-qt-mingw.sh (about 40 minutes). With --if-qt a missing cross Qt ends the script
 # successfully instead, after saying so: CI uses it.
 #
-# KRONEL_WIN_BUILD_DIR (default build-win) is the build folder; the unpacked Qt, the Wine prefix and the
-# zip live inside it.
+# exiv2 for the photo source comes with a cross Qt built by scripts/build-qt-mingw.sh; for a Qt without it
+# (the shared archive) scripts/build-exiv2-mingw.sh builds it once into the build folder and it is kept
+# until that script changes.
+#
+# KRONEL_WIN_BUILD_DIR (default build-win) is the build folder; the unpacked Qt, exiv2, the Wine prefix, the
+# zip and the installer live inside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -52,7 +56,8 @@ fi
 
 # --- packages -------------------------------------------------------------------------------------------
 WIN_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 ninja-build cmake zip unzip
-              qt6-translations-l10n qt6-base-dev-tools xz-utils g++ pkg-config qt6-svg-dev)
+              qt6-translations-l10n qt6-base-dev-tools xz-utils g++ pkg-config qt6-svg-dev nsis xvfb
+              libz-mingw-w64-dev dpkg-dev)
 missing=()
 for p in "${WIN_PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -86,6 +91,22 @@ else
 fi
 [[ -f $QT_PREFIX/mingw-w64-toolchain.cmake ]] || { say "$QT_PREFIX has no mingw-w64-toolchain.cmake" >&2; exit 1; }
 
+# --- exiv2 ----------------------------------------------------------------------------------------------
+if [[ -f $QT_PREFIX/lib/pkgconfig/exiv2.pc ]]; then
+  EXIV2_PREFIX=$QT_PREFIX
+else
+  EXIV2_PREFIX=$BUILD/exiv2-0.27.6-mingw-w64
+  recipe=$(sha256sum scripts/build-exiv2-mingw.sh | cut -c1-16)
+  if [[ $(cat "$EXIV2_PREFIX/lib/kronel-exiv2.stamp" 2>/dev/null) != *" $recipe" ]]; then
+    say "building exiv2 for mingw-w64 into $EXIV2_PREFIX (log: $BUILD/exiv2.log)"
+    rm -rf "$EXIV2_PREFIX"
+    started=$SECONDS
+    KRONEL_JOBS=$JOBS scripts/build-exiv2-mingw.sh "$EXIV2_PREFIX" >"$BUILD/exiv2.log" 2>&1 ||
+      { tail -40 "$BUILD/exiv2.log"; say "the exiv2 build failed" >&2; exit 1; }
+    say "exiv2 built in $((SECONDS - started)) s"
+  fi
+fi
+
 # --- Wine -----------------------------------------------------------------------------------------------
 # One prefix per build folder, made once. Neither Mono nor Gecko is wanted, and a crash must end the
 # program instead of opening the debugger's dialog on a display that is not there.
@@ -106,7 +127,8 @@ fi
 # The wrapper ctest puts in front of every Windows program (CMAKE_CROSSCOMPILING_EMULATOR).
 GCC_DLLS=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 WRAPPER=$BUILD/wine-run.sh
-sed -e "s|@WINEPREFIX@|$WINEPREFIX|" -e "s|@QT_BIN@|$QT_PREFIX/bin|" -e "s|@GCC_DLLS@|$GCC_DLLS|" \
+sed -e "s|@WINEPREFIX@|$WINEPREFIX|" -e "s|@QT_BIN@|$QT_PREFIX/bin|" -e "s|@EXIV2_BIN@|$EXIV2_PREFIX/bin|" \
+    -e "s|@GCC_DLLS@|$GCC_DLLS|" \
     -e "s|@PTHREAD_DLLS@|/usr/x86_64-w64-mingw32/lib|" scripts/wine-run.sh.in >"$WRAPPER.new"
 chmod +x "$WRAPPER.new"
 mv "$WRAPPER.new" "$WRAPPER"
@@ -135,7 +157,8 @@ fi
 # the parts added since (kronel-cli).
 "$QT_PREFIX/bin/qt-cmake" -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$QT_PREFIX/mingw-w64-toolchain.cmake" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$WRAPPER" -DKRONEL_WITH_EXIV2=OFF -UKRONEL_COMPONENTS \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$WRAPPER" -DKRONEL_WITH_EXIV2=ON -UKRONEL_COMPONENTS \
+  -DQT_ADDITIONAL_PACKAGES_PREFIX_PATH="$EXIV2_PREFIX" \
   -DKRONEL_WINDOWS_ICON="$ICON" \
   ${KRONEL_WIN_CMAKE_ARGS:-} >"$BUILD/configure.log" || { cat "$BUILD/configure.log"; exit 1; }
 
@@ -153,8 +176,8 @@ if grep -E ": warning" "$BUILD/build.log" | grep -v "^$QT_PREFIX/"; then
 fi
 
 # --- package --------------------------------------------------------------------------------------------
-say "packing the zip"
-scripts/windows-pack.sh "$BUILD" "$QT_PREFIX"
+say "packing the zip and the installer"
+scripts/windows-pack.sh "$BUILD" "$QT_PREFIX" "$EXIV2_PREFIX"
 
 # --- tests ----------------------------------------------------------------------------------------------
 say "running the tests under Wine"
@@ -165,4 +188,4 @@ rc=$?
 set -e
 timeout 60 wineserver -k 2>/dev/null || true
 ((rc == 0)) || { say "tests failed under Wine" >&2; exit 1; }
-say "done: $(ls "$BUILD"/Kronel-*-win64.zip)"
+say "done: $(ls "$BUILD"/Kronel-*-win64.zip "$BUILD"/Kronel-*-setup.exe | tr '\n' ' ')"

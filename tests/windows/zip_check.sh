@@ -1,8 +1,8 @@
 #!/bin/sh
 # zip_check.sh ZIP  the Windows package as a user would use it: unpacked into a fresh Wine prefix (no
-# build tree, no cross Qt on any path), kronel.exe starts with a file on the command line, shows that
-# file's folder with the file selected, and saves its settings under HKCU\Software\Telvar\Kronel;
-# kronel-cli.exe sets a file's stamp.
+# build tree, no cross Qt on any path), on a display of its own (Xvfb) and without any QT_* variable,
+# kronel.exe starts with a file on the command line, lists that file's folder with the file selected,
+# saves its settings under HKCU\Software\Telvar\Kronel and exits; kronel-cli.exe sets a file's stamp.
 # Exit code 77 (skipped) when the package has not been made (scripts/windows.sh makes it).
 set -eu
 zip=$1
@@ -14,27 +14,38 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/kronel-zip-XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 unset WINEPATH DISPLAY WAYLAND_DISPLAY
+for v in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do unset "$v"; done
+xvfb=""
 cleanup() {
   timeout 60 wineserver -k 2>/dev/null || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+# printf: a shell's echo may take the backslashes of Windows paths for escapes.
 fail() {
-  echo "FAIL: $*"
+  printf 'FAIL: %s\n' "$*"
   exit 1
 }
 
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
-# Runs a program of the package under Wine, headless, in Berlin; stdout and stderr go to "$work/out" and
-# "$work/err". Wine hands the program no QT_* variables and the C run-time would misread TZ, so a batch
-# file sets and clears them inside. PCRE2's JIT stays off: Wine hangs at the exit of a process whose list
-# scan thread used it (scripts/wine-run.sh.in).
+# The program's window goes to a display of its own, as on a desktop.
+command -v Xvfb >/dev/null || fail "Xvfb is missing (Debian: xvfb)"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+# Runs a program of the package under Wine in Berlin; stdout and stderr go to "$work/out" and "$work/err".
+# The C run-time would misread TZ as a fixed offset, so a batch file clears it inside.
 run() {
   batch="$work/run.bat"
   {
-    printf '@echo off\r\nset QT_QPA_PLATFORM=offscreen\r\nset QT_ENABLE_REGEXP_JIT=0\r\nset TZ=\r\nset KRONEL_START_CHECK=1\r\n'
+    printf '@echo off\r\nset TZ=\r\nset KRONEL_START_CHECK=1\r\n'
     line=""
     for a in "$@"; do line="$line \"$a\""; done
     printf '%s\r\nexit /b %%ERRORLEVEL%%\r\n' "$line"
@@ -50,10 +61,11 @@ unzip -q "$zip" -d "$work/app"
 exe=$(find "$work/app" -name kronel.exe | head -n 1)
 [ -n "$exe" ] || fail "no kronel.exe in $zip"
 dir=$(dirname "$exe")
-for f in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Svg.dll libstdc++-6.dll libgcc_s_seh-1.dll \
+for f in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Svg.dll libexiv2.dll libstdc++-6.dll libgcc_s_seh-1.dll \
          libwinpthread-1.dll platforms/qwindows.dll Hilfe/KronelHilfe.html translations/qtbase_de.qm \
          LICENSES/LIESMICH.txt LICENSES/GPL-3.0.txt LICENSES/LGPL-3.0.txt LICENSES/Qt-Base.txt \
-         LICENSES/GCC-Runtime.txt LICENSES/mingw-w64-winpthreads.txt; do
+         LICENSES/GCC-Runtime.txt LICENSES/mingw-w64-winpthreads.txt LICENSES/exiv2.txt LICENSES/expat.txt \
+         LICENSES/zlib.txt; do
   [ -f "$dir/$f" ] || fail "$f is not in the package"
 done
 # Small enough to mail and to keep several versions of.
@@ -69,6 +81,7 @@ echo "Notiz" >"$data/notiz.txt"
 # --- kronel.exe -----------------------------------------------------------------------------------------
 run "$(windows_path "$exe")" "$(windows_path "$data/bericht.txt")" || {
   cat "$work/err"
+  [ "$status" != 124 ] || fail "kronel.exe did not exit within 180 s"
   fail "kronel.exe ended with an error"
 }
 expected_folder="$(windows_path "$data")\\"
@@ -81,7 +94,7 @@ for key in Position Liste; do
     fail "no HKCU\\Software\\Telvar\\Kronel\\$key after closing"
 done
 grep -qi '^"Width"=dword:' "$WINEPREFIX/user.reg" || fail "the window width was not saved as a REG_DWORD"
-echo "kronel.exe: showed $expected_folder with bericht.txt selected and saved its settings in HKCU"
+printf 'kronel.exe: showed %s with bericht.txt selected, saved its settings in HKCU and exited\n' "$expected_folder"
 
 # --- kronel-cli.exe -------------------------------------------------------------------------------------
 # kronel-cli.exe changes a file on the Linux side exactly.
