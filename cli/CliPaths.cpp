@@ -2,6 +2,7 @@
 #include "cli/CliText.h"
 #include "cli/Terminal.h"
 #include "filetime/ChangeError.h"
+#include "filetime/NativePath.h"
 
 namespace Kronel::Cli {
 

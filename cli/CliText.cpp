@@ -1,6 +1,7 @@
 #include "cli/CliText.h"
 
 #include "cli/Terminal.h"
+#include "filetime/NativePath.h"
 #include "filetime/StampText.h"
 
 namespace Kronel::Cli {

@@ -18,9 +18,6 @@ QByteArray CurrentFolderBytes();
 // is absolute already or cwd is empty. Windows also knows "\x" (on the working folder's drive) and
 // "D:x" (in the working folder of drive D).
 QByteArray AbsolutePath(const QByteArray& path, const QByteArray& cwd);
-// Whether c separates folders in a path: '/' on Linux, where '\\' is a character of a name; both on
-// Windows.
-bool IsPathSeparator(char c);
 
 // Standard output and error take the bytes as they are (no newline translation).
 void UseBinaryOutput();

@@ -46,11 +46,6 @@ QByteArray CurrentFolderBytes()
     return buffer;
 }
 
-bool IsPathSeparator(char c)
-{
-    return c == '/';
-}
-
 QByteArray AbsolutePath(const QByteArray& path, const QByteArray& cwd)
 {
     if (path.startsWith('/') || cwd.isEmpty())

@@ -62,11 +62,6 @@ QByteArray CurrentFolderBytes()
     return QString::fromStdWString(buffer).toUtf8();
 }
 
-bool IsPathSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
 QByteArray AbsolutePath(const QByteArray& path, const QByteArray& cwd)
 {
     // "C:\x", "C:/x" and UNC paths stay as given.

@@ -1,4 +1,5 @@
 #include "filetime/FolderWalk.h"
+#include "filetime/NativePath.h"
 
 #include <QString>
 #include <windows.h>
@@ -10,11 +11,6 @@ namespace {
 std::wstring WidePath(const QByteArray& utf8)
 {
     return QString::fromUtf8(utf8).toStdWString();
-}
-
-bool IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
 }
 
 // Listing a folder moves its last access time where the volume keeps it up to date; the walk lists
@@ -53,7 +49,7 @@ class AccessTimeKept
 
 QByteArray FolderPrefix(const QByteArray& folder)
 {
-    return !folder.isEmpty() && IsSeparator(folder.back()) ? folder : folder + '\\';
+    return !folder.isEmpty() && IsPathSeparator(folder.back()) ? folder : folder + '\\';
 }
 
 bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries)

@@ -11,4 +11,8 @@ namespace Kronel {
 QByteArray NativePath(const QString& path);
 QString PathText(const QByteArray& path);
 
+// Whether c separates folders in a path: '/' on Linux, where '\\' is a character of a name; both on
+// Windows.
+bool IsPathSeparator(char c);
+
 } // namespace Kronel

@@ -14,4 +14,9 @@ QString PathText(const QByteArray& path)
     return QFile::decodeName(path);
 }
 
+bool IsPathSeparator(char c)
+{
+    return c == '/';
+}
+
 } // namespace Kronel

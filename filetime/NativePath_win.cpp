@@ -12,4 +12,9 @@ QString PathText(const QByteArray& path)
     return QString::fromUtf8(path);
 }
 
+bool IsPathSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
 } // namespace Kronel

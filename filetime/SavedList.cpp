@@ -1,6 +1,7 @@
 #include "filetime/SavedList.h"
 
 #include "filetime/DayMillis.h"
+#include "filetime/NativePath.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,17 +63,6 @@ bool ParseStamp(const QJsonObject& object, const char* key, std::optional<StampT
     return true;
 }
 
-#ifdef _WIN32
-constexpr bool BackslashSeparates = true;
-#else
-constexpr bool BackslashSeparates = false; // a character of a name
-#endif
-
-bool IsSeparator(char c)
-{
-    return c == '/' || (BackslashSeparates && c == '\\');
-}
-
 } // namespace
 
 QByteArray SavedListKey(const QByteArray& path)
@@ -81,14 +71,14 @@ QByteArray SavedListKey(const QByteArray& path)
     out.reserve(path.size());
     qsizetype i = 0;
     while (i < path.size()) {
-        if (IsSeparator(path.at(i))) {
-            if (out.isEmpty() || !IsSeparator(out.back()))
+        if (IsPathSeparator(path.at(i))) {
+            if (out.isEmpty() || !IsPathSeparator(out.back()))
                 out.append(path.at(i));
             ++i;
             continue;
         }
         qsizetype end = i;
-        while (end < path.size() && !IsSeparator(path.at(end)))
+        while (end < path.size() && !IsPathSeparator(path.at(end)))
             ++end;
         // A "." step is left out with its separator, unless it is the whole path.
         if (end - i == 1 && path.at(i) == '.' && !(i == 0 && end == path.size())) {
@@ -98,7 +88,7 @@ QByteArray SavedListKey(const QByteArray& path)
         out.append(path.constData() + i, end - i);
         i = end;
     }
-    if (out.size() > 1 && IsSeparator(out.back()) && !IsSeparator(path.back()))
+    if (out.size() > 1 && IsPathSeparator(out.back()) && !IsPathSeparator(path.back()))
         out.chop(1);
     return out;
 }

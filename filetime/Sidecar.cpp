@@ -15,17 +15,6 @@ namespace Kronel {
 
 namespace {
 
-#ifdef _WIN32
-constexpr bool BackslashSeparates = true;
-#else
-constexpr bool BackslashSeparates = false; // a character of a name
-#endif
-
-bool IsSeparator(char c)
-{
-    return c == '/' || (BackslashSeparates && c == '\\');
-}
-
 // Exports cut the name of a companion file after this many characters, ".json" not counted.
 constexpr qsizetype CutLength = 46;
 
@@ -135,7 +124,7 @@ StampError FromXmp(const QByteArray& path, const QByteArray& bytes, StampTime& o
 QList<QByteArray> SidecarCandidates(const QByteArray& path)
 {
     qsizetype cut = path.size();
-    while (cut > 0 && !IsSeparator(path.at(cut - 1)))
+    while (cut > 0 && !IsPathSeparator(path.at(cut - 1)))
         --cut;
     const QByteArray folder = path.left(cut);
     QList<QByteArray> out;
@@ -147,7 +136,7 @@ QList<QByteArray> SidecarCandidates(const QByteArray& path)
 StampError ReadSidecarDate(const QByteArray& path, StampTime& out)
 {
     qsizetype cut = path.size();
-    while (cut > 0 && !IsSeparator(path.at(cut - 1)))
+    while (cut > 0 && !IsPathSeparator(path.at(cut - 1)))
         --cut;
     const QByteArray folder = path.left(cut);
     const QByteArray name = path.mid(cut);

@@ -2,6 +2,7 @@
 
 #include "filetime/DayMillis.h"
 #include "filetime/LocalTime.h"
+#include "filetime/NativePath.h"
 #include "filetime/RecordingDate.h"
 #include "filetime/SavedList.h"
 #include "filetime/Sidecar.h"
@@ -27,17 +28,6 @@ StampError Checked(const std::optional<StampTime>& value, StampTime& out)
         return StampError::NoFileTime;
     out = *value;
     return StampError::None;
-}
-
-#ifdef _WIN32
-constexpr bool BackslashSeparates = true;
-#else
-constexpr bool BackslashSeparates = false; // a character of a name
-#endif
-
-bool IsSeparator(char c)
-{
-    return c == '/' || (BackslashSeparates && c == '\\');
 }
 
 QString NameOf(const QByteArray& path)
@@ -152,13 +142,13 @@ QByteArray CounterpartPath(const QByteArray& path, const ChangeRequest& request)
         named.list = request.namedPaths;
         named.set.clear();
         for (QByteArray p : request.namedPaths) {
-            while (p.size() > 1 && IsSeparator(p.back()))
+            while (p.size() > 1 && IsPathSeparator(p.back()))
                 p.chop(1);
             named.set.insert(p);
         }
     }
     QByteArray from = path;
-    while (from.size() > 1 && IsSeparator(from.back()))
+    while (from.size() > 1 && IsPathSeparator(from.back()))
         from.chop(1);
     qsizetype top = from.size(); // the named entry's end in `from`
     if (!named.set.isEmpty()) {
@@ -169,18 +159,18 @@ QByteArray CounterpartPath(const QByteArray& path, const ChangeRequest& request)
             }
             do
                 --end;
-            while (end > 0 && !IsSeparator(from.at(end - 1)));
-            while (end > 1 && IsSeparator(from.at(end - 1)))
+            while (end > 0 && !IsPathSeparator(from.at(end - 1)));
+            while (end > 1 && IsPathSeparator(from.at(end - 1)))
                 --end;
         }
     }
     qsizetype nameStart = top;
-    while (nameStart > 0 && !IsSeparator(from.at(nameStart - 1)))
+    while (nameStart > 0 && !IsPathSeparator(from.at(nameStart - 1)))
         --nameStart;
     if (nameStart == top)
         return {};
     QByteArray folder = request.sourceFolder;
-    if (!IsSeparator(folder.back()))
+    if (!IsPathSeparator(folder.back()))
         folder += '/';
     return folder + from.mid(nameStart);
 }

@@ -1,5 +1,6 @@
 #include "journal/Undo.h"
 
+#include "filetime/NativePath.h"
 #include "journal/JournalWriter.h"
 
 #include <QCoreApplication>
@@ -60,17 +61,12 @@ struct Item
     ChangePlan plan;
 };
 
-bool IsSeparator(char c)
-{
-    return c == '/' || c == QDir::separator().toLatin1();
-}
-
 // A path from a drive's or the file system's root: "/x", "C:\\x", "\\\\server\\x".
 bool IsAbsolute(const QByteArray& path)
 {
-    if (!path.isEmpty() && IsSeparator(path.at(0)))
+    if (!path.isEmpty() && IsPathSeparator(path.at(0)))
         return true;
-    return QDir::separator() == u'\\' && path.size() > 2 && path.at(1) == ':' && IsSeparator(path.at(2));
+    return QDir::separator() == u'\\' && path.size() > 2 && path.at(1) == ':' && IsPathSeparator(path.at(2));
 }
 
 // Whether path names an entry below folder: the journal's paths are absolute and start with the
@@ -78,7 +74,7 @@ bool IsAbsolute(const QByteArray& path)
 // several drives, which have no folder in common: its paths need only be absolute.
 bool LiesBelow(const QByteArray& path, QByteArray folder)
 {
-    while (folder.size() > 1 && IsSeparator(folder.back()))
+    while (folder.size() > 1 && IsPathSeparator(folder.back()))
         folder.chop(1);
     if (path.contains('\0'))
         return false;
@@ -86,17 +82,17 @@ bool LiesBelow(const QByteArray& path, QByteArray folder)
         if (!IsAbsolute(path))
             return false;
     } else {
-        const bool root = IsSeparator(folder.back());
+        const bool root = IsPathSeparator(folder.back());
         if (!path.startsWith(folder) || path.size() <= folder.size() + (root ? 0 : 1) ||
-            (!root && !IsSeparator(path.at(folder.size()))))
+            (!root && !IsPathSeparator(path.at(folder.size()))))
             return false;
     }
     qsizetype start = folder.size();
     while (start < path.size()) {
-        while (start < path.size() && IsSeparator(path.at(start)))
+        while (start < path.size() && IsPathSeparator(path.at(start)))
             ++start;
         qsizetype end = start;
-        while (end < path.size() && !IsSeparator(path.at(end)))
+        while (end < path.size() && !IsPathSeparator(path.at(end)))
             ++end;
         if (end - start == 2 && path.at(start) == '.' && path.at(start + 1) == '.')
             return false;
