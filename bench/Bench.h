@@ -33,6 +33,12 @@ double medianOf(std::vector<double> values);
 double msSince(const QElapsedTimer& timer);
 // A value of /proc/self/status in KiB, e.g. "VmRSS:" or "VmHWM:".
 qint64 statusKb(const char* key);
+// The kronel-cli built beside this program, or the one named by KRONEL_CLI.
+QString cliPath();
+// One shell line, timed: run in workingDir (this process's folder when empty), with args as $1, $2, ...
+// and the journals in `state`; ok turns false when it failed.
+double timeShell(const char* script, const QString& workingDir, const QStringList& args, const QString& state,
+                 bool& ok);
 // One `ls -l dir` to /dev/null, in milliseconds.
 double timeLs(const QString& dir);
 // The DIR argument in the file system's bytes, ending in '/'.

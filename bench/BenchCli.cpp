@@ -11,33 +11,6 @@
 
 namespace {
 
-// The tool built beside this program, or the one named by KRONEL_CLI.
-QString cliPath()
-{
-    const QString given = qEnvironmentVariable("KRONEL_CLI");
-    if (!given.isEmpty())
-        return given;
-    return QStringLiteral(KRONEL_CLI_PATH);
-}
-
-// One shell line, timed; DIR, the tool and the history folder go in as arguments of their own.
-double timeShell(const char* script, const QString& dir, const QString& cli, const QString& state, bool& ok)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_STATE_HOME"), state);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral("sh"),
-            {QStringLiteral("-c"), QString::fromLatin1(script), QStringLiteral("sh"), dir, cli});
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        ok = false;
-    return msSince(t);
-}
-
 } // namespace
 
 int benchCli(QStringList args)
@@ -61,11 +34,11 @@ int benchCli(QStringList args)
     bool ok = true;
     for (int round = 0; round < rounds; ++round) {
         touch.push_back(timeShell(R"(find "$1" -type f -print0 | xargs -0 -r touch -d "2023-12-24 18:30:00")",
-                                  dir, cli, state.path(), ok));
-        set.push_back(timeShell(R"(find "$1" -type f -print0 | "$2" set 24.12.2023 18:30:00 -q -0 -)", dir,
-                                cli, state.path(), ok));
-        find.push_back(timeShell(R"(find "$1" -printf '%p %T@ %A@\n')", dir, cli, state.path(), ok));
-        show.push_back(timeShell(R"("$2" show -r --json "$1")", dir, cli, state.path(), ok));
+                                  {}, {dir, cli}, state.path(), ok));
+        set.push_back(timeShell(R"(find "$1" -type f -print0 | "$2" set 24.12.2023 18:30:00 -q -0 -)", {},
+                                {dir, cli}, state.path(), ok));
+        find.push_back(timeShell(R"(find "$1" -printf '%p %T@ %A@\n')", {}, {dir, cli}, state.path(), ok));
+        show.push_back(timeShell(R"("$2" show -r --json "$1")", {}, {dir, cli}, state.path(), ok));
     }
     const double touchMs = medianOf(touch);
     const double setMs = medianOf(set);

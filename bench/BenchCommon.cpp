@@ -32,6 +32,34 @@ qint64 statusKb(const char* key)
     return -1;
 }
 
+QString cliPath()
+{
+    const QString given = qEnvironmentVariable("KRONEL_CLI");
+    if (!given.isEmpty())
+        return given;
+    return QStringLiteral(KRONEL_CLI_PATH);
+}
+
+double timeShell(const char* script, const QString& workingDir, const QStringList& args, const QString& state,
+                 bool& ok)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_STATE_HOME"), state);
+    p.setProcessEnvironment(env);
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("sh"),
+            QStringList{QStringLiteral("-c"), QString::fromLatin1(script), QStringLiteral("sh")} + args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        ok = false;
+    return msSince(t);
+}
+
 double timeLs(const QString& dir)
 {
     QProcess ls;

@@ -12,33 +12,6 @@
 
 namespace {
 
-QString cliPath()
-{
-    const QString given = qEnvironmentVariable("KRONEL_CLI");
-    if (!given.isEmpty())
-        return given;
-    return QStringLiteral(KRONEL_CLI_PATH);
-}
-
-// One shell line in `base`, timed; the tool goes in as $1.
-double timeShell(const char* script, const QString& base, const QString& cli, const QString& state, bool& ok)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_STATE_HOME"), state);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(base);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral("sh"),
-            {QStringLiteral("-c"), QString::fromLatin1(script), QStringLiteral("sh"), cli});
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        ok = false;
-    return msSince(t);
-}
-
 // original/baum and kopie/baum with the same N files in folders of 250.
 bool makeTrees(const QString& base, int n)
 {
@@ -78,9 +51,9 @@ int benchTakeFolder(QStringList args)
     bool ok = true;
     // The originals get other dates than the copies, to the nanosecond.
     timeShell(R"(find original -type f -exec touch -d "2003-02-01 04:05:06.123456789" {} +)", base.path(),
-              cli, state.path(), ok);
+              {cli}, state.path(), ok);
     const auto resetCopies = [&] {
-        timeShell(R"(find kopie -type f -exec touch -d "2024-01-01 12:00:00" {} +)", base.path(), cli,
+        timeShell(R"(find kopie -type f -exec touch -d "2024-01-01 12:00:00" {} +)", base.path(), {cli},
                   state.path(), ok);
     };
 
@@ -88,13 +61,13 @@ int benchTakeFolder(QStringList args)
     for (int round = 0; round < 3; ++round) {
         resetCopies();
         kronel.push_back(timeShell(R"(cd kopie && "$1" take --from-folder ../original -m -a -q -r baum)",
-                                   base.path(), cli, state.path(), ok));
+                                   base.path(), {cli}, state.path(), ok));
     }
     // One process per file: one round is long enough.
     resetCopies();
     const double touchMs = timeShell(
         R"(cd kopie && find baum -type f | while IFS= read -r f; do touch -r "../original/$f" "$f"; done)",
-        base.path(), cli, state.path(), ok);
+        base.path(), {cli}, state.path(), ok);
     const double kronelMs = medianOf(kronel);
     std::printf("entries %d\n", n);
     std::printf("touch_r_per_file_ms %.1f\n", touchMs);
