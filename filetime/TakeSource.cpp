@@ -136,18 +136,21 @@ QByteArray CounterpartPath(const QByteArray& path, const ChangeRequest& request)
         QList<QByteArray> list;
         QSet<QByteArray> set;
     };
+    // On Windows the walk writes '\\' where the user may have given '/': compared in one spelling.
+    const auto oneSpelling = [](QByteArray p) { return IsPathSeparator('\\') ? p.replace('\\', '/') : p; };
     thread_local Named named;
     if (named.list.constData() != request.namedPaths.constData() ||
         named.list.size() != request.namedPaths.size()) {
         named.list = request.namedPaths;
         named.set.clear();
         for (QByteArray p : request.namedPaths) {
+            p = oneSpelling(p);
             while (p.size() > 1 && IsPathSeparator(p.back()))
                 p.chop(1);
             named.set.insert(p);
         }
     }
-    QByteArray from = path;
+    QByteArray from = oneSpelling(path);
     while (from.size() > 1 && IsPathSeparator(from.back()))
         from.chop(1);
     qsizetype top = from.size(); // the named entry's end in `from`

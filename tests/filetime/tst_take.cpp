@@ -29,6 +29,12 @@ Q_DECLARE_METATYPE(QList<Kronel::TakeSource>)
 
 namespace {
 
+// A path in the spelling the rows use, whichever separators the platform's walk wrote.
+QByteArray OneSpelling(const QByteArray& path)
+{
+    return NativePath(QDir::fromNativeSeparators(PathText(path)));
+}
+
 QByteArray makeFile(const QString& dir, const QString& name, const QByteArray& content = "x")
 {
     QFile f(dir + u'/' + name);
@@ -1101,8 +1107,11 @@ void TestTake::counterparts()
         QList<QByteArray> roots;
         for (const QString& p : named)
             roots.append(NativePath(copy + u'/' + p));
+        // The walk spells its paths the platform's way ("\\" on Windows), the named ones have '/'.
         paths = ExpandFolders(roots).paths;
-        QVERIFY(paths.contains(NativePath(copy + u'/' + entry)));
+        QVERIFY(std::any_of(paths.cbegin(), paths.cend(), [&](const QByteArray& p) {
+            return OneSpelling(p) == NativePath(copy + u'/' + entry);
+        }));
     }
     DiskStamps before;
     if (!counterpart.isEmpty())
@@ -1110,8 +1119,9 @@ void TestTake::counterparts()
 
     const ChangeOutcome outcome = RunChange(paths, request);
     const QByteArray path = NativePath(copy + u'/' + entry);
-    const auto failure = std::find_if(outcome.failures.cbegin(), outcome.failures.cend(),
-                                      [&path](const ChangeFailure& f) { return f.path == path; });
+    const auto failure =
+        std::find_if(outcome.failures.cbegin(), outcome.failures.cend(),
+                     [&path](const ChangeFailure& f) { return OneSpelling(f.path) == path; });
     if (counterpart.isEmpty()) {
         QVERIFY(failure != outcome.failures.cend());
         QCOMPARE(failure->reason, StampError::NoCounterpart);

@@ -550,7 +550,8 @@ void TestSource::preview()
     win.tick(true, letzter);
     win.chooseSource(source);
     QVERIFY(win.select(entry));
-    const QString shown = previewText(win.preview());
+    // The whole text: how much of a name shows depends on the platform's font (previewElidesLongNames).
+    const QString shown = win.preview() ? win.preview()->toolTip() : QString();
     win.resetChain();
     QCOMPARE(shown, text);
     // Looking changes nothing, not even the last access.
