@@ -79,19 +79,6 @@ class Boxes
     const uchar* m_end;
 };
 
-bool Digits(const std::string& s, size_t pos, size_t count, int& value)
-{
-    if (pos + count > s.size())
-        return false;
-    value = 0;
-    for (size_t i = pos; i < pos + count; ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-        value = value * 10 + (s[i] - '0');
-    }
-    return true;
-}
-
 const char* const AppleCreationDate = "com.apple.quicktime.creationdate";
 
 // The value of Apple's creation-date key in a meta box (moov/meta: keys names it, ilst holds it).
@@ -373,6 +360,19 @@ WallClock UtcClock(qint64 unixSeconds)
     c.minute = int(rest / 60 % 60);
     c.second = int(rest % 60);
     return c;
+}
+
+bool Digits(const std::string& s, size_t pos, size_t count, int& value)
+{
+    if (pos + count > s.size())
+        return false;
+    value = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        value = value * 10 + (s[i] - '0');
+    }
+    return true;
 }
 
 } // namespace Kronel

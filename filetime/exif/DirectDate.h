@@ -29,6 +29,9 @@ bool ReadCrwDate(const uchar* data, qint64 size, RecordingDate& out);
 // (midnight). Without a zone the clock is local time. False for anything else.
 bool ParseIsoDateTime(const std::string& text, RecordingDate& out);
 
+// Exactly `count` decimal digits of s from pos as a number; false past the end or at another character.
+bool Digits(const std::string& s, size_t pos, size_t count, int& value);
+
 // Seconds since 1970 as the UTC calendar.
 WallClock UtcClock(qint64 unixSeconds);
 

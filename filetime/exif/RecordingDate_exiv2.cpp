@@ -26,19 +26,6 @@ void InitOnce()
     });
 }
 
-bool Digits(const std::string& s, size_t pos, size_t count, int& value)
-{
-    if (pos + count > s.size())
-        return false;
-    value = 0;
-    for (size_t i = pos; i < pos + count; ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-        value = value * 10 + (s[i] - '0');
-    }
-    return true;
-}
-
 // "YYYY:MM:DD HH:MM:SS"; the separators are not looked at, some writers use others. The calendar
 // check is the caller's; zeros (an unset date) fail here already.
 bool ParseDateTime(const std::string& s, WallClock& out)
