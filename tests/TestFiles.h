@@ -76,6 +76,20 @@ QString LangProblem();
 // Moves the process to another zone (a TZ name), or back with "Europe/Berlin"; why it can't, or empty.
 // A Windows program takes the system's zone, which TZ does not move: only Berlin is possible there.
 QString SwitchZone(const QByteArray& zone);
+
+// The process runs in another zone until the scope ends, then in Berlin again; problem() says why
+// it can't.
+class ZoneScope
+{
+  public:
+    explicit ZoneScope(const QByteArray& zone) : m_problem(SwitchZone(zone)) {}
+    ~ZoneScope() { SwitchZone("Europe/Berlin"); }
+    QString problem() const { return m_problem; }
+
+  private:
+    QString m_problem;
+};
+
 // Why local times before 1970 or so can't follow the zone's history here (local mean time, the first
 // summer times), or empty when they can: Windows' zone rules have none.
 QString ZoneHistoryProblem();

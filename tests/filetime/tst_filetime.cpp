@@ -80,19 +80,6 @@ void SetRaw(const QByteArray& path, qint64 atimeSec, qint64 mtimeSec)
         qFatal("can't set the stamps of %s", path.constData());
 }
 
-// The process runs in another zone until the scope ends, then in Berlin again; problem() says why
-// it can't.
-class ZoneScope
-{
-  public:
-    explicit ZoneScope(const QByteArray& zone) : m_problem(SwitchZone(zone)) {}
-    ~ZoneScope() { SwitchZone("Europe/Berlin"); }
-    QString problem() const { return m_problem; }
-
-  private:
-    QString m_problem;
-};
-
 // A stamp before 1601 on a file: what no Windows file time holds.
 QString Before1601Problem()
 {

@@ -99,18 +99,6 @@ quint64 movieTime(const char* iso)
     return quint64(at(iso).sec + 2'082'844'800);
 }
 
-// Makes the process's zone another for one test, and Berlin again after it.
-class ZoneScope
-{
-  public:
-    explicit ZoneScope(const QByteArray& zone) : m_problem(SwitchZone(zone)) {}
-    ~ZoneScope() { SwitchZone("Europe/Berlin"); }
-    QString problem() const { return m_problem; }
-
-  private:
-    QString m_problem;
-};
-
 // The recording date the run writes as last write time: sec 0 when the entry failed for want of one.
 // The access time, which is not chosen, must stay whatever the reader did.
 Stamp takenRecordingDate(const QByteArray& path)
