@@ -7,6 +7,7 @@
 #include "MenuStyle.h"
 #include "PathSpelling.h"
 #include "TaskDialog.h"
+#include "UserDialogs.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
@@ -91,9 +92,11 @@ QIcon lookUpIcon(const QString& iconName, bool isFolder)
 // --- construction ---------------------------------------------------------------------------------
 
 TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent,
-                               std::shared_ptr<const TListScanner> scanner)
-    : QWidget(parent), ui(new Ui::TfrmKronelMain), m_arguments(arguments),
-      m_listScan(std::make_unique<TListScan>(std::move(scanner)))
+                               std::shared_ptr<const TListScanner> scanner,
+                               std::shared_ptr<TUserDialogs> dialogs)
+    : QWidget(parent), ui(new Ui::TfrmKronelMain),
+      m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<TQtUserDialogs>(this)),
+      m_arguments(arguments), m_listScan(std::make_unique<TListScan>(std::move(scanner)))
 {
     ui->setupUi(this);
     TaskDialog = new TTaskDialog(this);

@@ -45,6 +45,7 @@ class TfrmInfo;
 class TListScan;
 class TListScanner;
 class THistoryWindow;
+class TUserDialogs;
 
 class TfrmKronelMain : public QWidget
 {
@@ -52,8 +53,10 @@ class TfrmKronelMain : public QWidget
   public:
     // arguments: the command-line paths, without the program name.
     // scanner: what reads a folder for the list, on a worker thread; by default the file system.
+    // dialogs: how the window tells and asks the user; by default Qt's dialogs over the window.
     explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr,
-                            std::shared_ptr<const TListScanner> scanner = {});
+                            std::shared_ptr<const TListScanner> scanner = {},
+                            std::shared_ptr<TUserDialogs> dialogs = {});
     ~TfrmKronelMain() override;
 
     // Program-wide state.
@@ -211,6 +214,7 @@ class TfrmKronelMain : public QWidget
     void restoreListView();
 
     Ui::TfrmKronelMain* ui;
+    std::shared_ptr<TUserDialogs> m_dialogs;
     Kronel::FileListModel* m_files = nullptr;
     Kronel::FolderTreeModel* m_treeModel = nullptr;
     QAction* editFilterMaskeButton = nullptr; // the filter edit's embedded button
