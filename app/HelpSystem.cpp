@@ -1,13 +1,12 @@
 #include "HelpSystem.h"
 
-#include <QApplication>
+#include "UserDialogs.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 
 namespace {
 
@@ -23,30 +22,13 @@ QList<QPointer<THTMLBrowserHelpViewer>>& viewers()
     return list;
 }
 
-THTMLBrowserHelpViewer::UrlOpener& urlOpener()
+void showHelpError(TUserDialogs& dialogs, const QString& text)
 {
-    static THTMLBrowserHelpViewer::UrlOpener opener;
-    return opener;
-}
-
-HelpErrorHook& errorHook()
-{
-    static HelpErrorHook hook;
-    return hook;
-}
-
-void showHelpError(const QString& text)
-{
-    const QString caption = QStringLiteral("Hilfe");
-    if (errorHook()) {
-        errorHook()(caption, text);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Cancel, QApplication::activeWindow());
-    // Qt's own button texts are English unless its translations are loaded.
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.exec();
+    dialogs.tell({.caption = QStringLiteral("Hilfe"),
+                  .text = text,
+                  .icon = TUserDialogs::Error,
+                  .buttons = TUserDialogs::Cancel,
+                  .defaultButton = TUserDialogs::Cancel});
 }
 
 } // namespace
@@ -87,22 +69,10 @@ THTMLBrowserHelpViewer::~THTMLBrowserHelpViewer()
 
 bool THTMLBrowserHelpViewer::ShowURL(const QUrl& url) const
 {
-    if (urlOpener())
-        return urlOpener()(url);
     return QDesktopServices::openUrl(url);
 }
 
-void THTMLBrowserHelpViewer::setUrlOpener(UrlOpener opener)
-{
-    urlOpener() = std::move(opener);
-}
-
-void setHelpErrorHook(HelpErrorHook hook)
-{
-    errorHook() = std::move(hook);
-}
-
-bool ShowHelpOrErrorForKeyword(const QString& HelpDatabaseID, const QString& Keyword)
+bool ShowHelpOrErrorForKeyword(TUserDialogs& dialogs, const QString& HelpDatabaseID, const QString& Keyword)
 {
     THTMLHelpDatabase* database = nullptr;
     for (const auto& candidate : std::as_const(databases())) {
@@ -113,15 +83,15 @@ bool ShowHelpOrErrorForKeyword(const QString& HelpDatabaseID, const QString& Key
         }
     }
     if (!database) {
-        showHelpError(QStringLiteral("Zum Stichwort „%1“ gibt es keine Hilfe.").arg(Keyword));
+        showHelpError(dialogs, QStringLiteral("Zum Stichwort „%1“ gibt es keine Hilfe.").arg(Keyword));
         return false;
     }
 
     const QString file = database->pageFile(Keyword);
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
         const QString shown = file.isEmpty() ? Keyword : QDir::toNativeSeparators(file);
-        showHelpError(QStringLiteral("Die Hilfedatenbank „%1“ hat die Datei „%2“ nicht gefunden.")
-                          .arg(database->objectName(), shown));
+        showHelpError(dialogs, QStringLiteral("Die Hilfedatenbank „%1“ hat die Datei „%2“ nicht gefunden.")
+                                   .arg(database->objectName(), shown));
         return false;
     }
 
@@ -133,11 +103,12 @@ bool ShowHelpOrErrorForKeyword(const QString& HelpDatabaseID, const QString& Key
         }
     }
     if (!viewer) {
-        showHelpError(QStringLiteral("Es ist kein Programm zum Anzeigen der Hilfe eingerichtet."));
+        showHelpError(dialogs, QStringLiteral("Es ist kein Programm zum Anzeigen der Hilfe eingerichtet."));
         return false;
     }
     if (!viewer->ShowURL(QUrl::fromLocalFile(file))) {
-        showHelpError(QStringLiteral("Die Hilfeseite „%1“ konnte nicht im Webbrowser geöffnet werden.")
+        showHelpError(dialogs,
+                      QStringLiteral("Die Hilfeseite „%1“ konnte nicht im Webbrowser geöffnet werden.")
                           .arg(QDir::toNativeSeparators(file)));
         return false;
     }

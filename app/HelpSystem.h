@@ -5,7 +5,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
-#include <functional>
+
+class TUserDialogs;
 
 // Answers keywords that begin with KeywordPrefix with the page of the same relative name under
 // BaseURL. Registers itself with the help system while it exists.
@@ -33,19 +34,12 @@ class THTMLBrowserHelpViewer : public QObject
     ~THTMLBrowserHelpViewer() override;
 
     bool ShowURL(const QUrl& url) const;
-
-    // Tests put a stand-in here; an empty opener means QDesktopServices::openUrl.
-    using UrlOpener = std::function<bool(const QUrl&)>;
-    static void setUrlOpener(UrlOpener opener);
 };
 
 // Shows the page for Keyword from the database named HelpDatabaseID (any database if empty);
-// if that isn't possible, the help system's error box says why. Returns whether the page was opened.
-bool ShowHelpOrErrorForKeyword(const QString& HelpDatabaseID, const QString& Keyword);
-
-// The help system's error box: error icon, one Cancel button. Tests replace it with a recorder.
-using HelpErrorHook = std::function<void(const QString& caption, const QString& text)>;
-void setHelpErrorHook(HelpErrorHook hook);
+// if that isn't possible, the help system's error box (error icon, one "Abbrechen" button) says why
+// through dialogs. Returns whether the page was opened.
+bool ShowHelpOrErrorForKeyword(TUserDialogs& dialogs, const QString& HelpDatabaseID, const QString& Keyword);
 
 // Folders where the help pages may lie, in the order they are tried: beside the program, in the
 // data folder of an installation relative to the program, in the data folder it was built for.

@@ -6,7 +6,6 @@
 #include "ListScan.h"
 #include "MenuStyle.h"
 #include "PathSpelling.h"
-#include "TaskDialog.h"
 #include "UserDialogs.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
@@ -99,7 +98,6 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent,
       m_arguments(arguments), m_listScan(std::make_unique<TListScan>(std::move(scanner)))
 {
     ui->setupUi(this);
-    TaskDialog = new TTaskDialog(this);
     m_files = new Kronel::FileListModel(this);
 
     setupPanels();

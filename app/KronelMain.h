@@ -33,12 +33,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QProgressDialog;
 class QSpinBox;
 class QToolButton;
 class QMenu;
 class QModelIndex;
-class TTaskDialog;
 class THTMLHelpDatabase;
 class THTMLBrowserHelpViewer;
 class TfrmInfo;
@@ -69,7 +67,6 @@ class TfrmKronelMain : public QWidget
     QString LegalCopyright;
     QString ProductName;
 
-    TTaskDialog* TaskDialog = nullptr;
     THTMLHelpDatabase* HTMLHelpDatabase = nullptr;
     THTMLBrowserHelpViewer* HTMLBrowserHelpViewer = nullptr;
     TfrmInfo* frmInfo = nullptr; // created by main() after the window
@@ -152,10 +149,6 @@ class TfrmKronelMain : public QWidget
     bool checkTakeRequest(); // false after telling the user what is missing
     // With "Unterordner einbeziehen": the selected folders' whole content; false when cancelled.
     bool includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures);
-    // Tests: how long the walk runs before its progress comes up, and a hook that sees the dialog.
-    static void setWalkProgressMinimumDuration(int ms);
-    using WalkProgressHook = std::function<void(QProgressDialog& dialog, int found)>;
-    static void setWalkProgressHook(WalkProgressHook hook);
 
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1

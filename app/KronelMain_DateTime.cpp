@@ -1,10 +1,9 @@
 // Date and time entry, the two modes and the change command.
 #include "BusyCursor.h"
-#include "ChangeProgress.h"
 #include "FileSystemRange.h"
 #include "KronelMain.h"
 #include "PlatformTexts.h"
-#include "TaskDialog.h"
+#include "UserDialogs.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/DateEntry.h"
 #include "filetime/FolderWalk.h"
@@ -54,7 +53,7 @@ class TFieldExitFilter : public QObject
 };
 
 // Checks a field's text; a refused text is reported and the field gets the focus back.
-bool checkField(TTaskDialog* dialog, QLineEdit* field, bool& running, const QString& caption,
+bool checkField(TUserDialogs& dialogs, QLineEdit* field, bool& running, const QString& caption,
                 QString (*check)(const QString&))
 {
     const QString message = check(field->displayText());
@@ -64,7 +63,10 @@ bool checkField(TTaskDialog* dialog, QLineEdit* field, bool& running, const QStr
     // The box and the focus going back move the focus around; none of that is a new exit.
     running = true;
     const auto done = qScopeGuard([&running] { running = false; });
-    dialog->ShowMessage(caption, QStringLiteral("Achtung"), TTaskDialog::tdiError, message);
+    dialogs.tell({.caption = caption,
+                  .title = QStringLiteral("Achtung"),
+                  .text = message,
+                  .icon = TUserDialogs::Error});
     // Left by switching to the shift page: a hidden field would swallow the keys typed next and
     // refuse again at every click; the text waits there until the date page is back.
     if (field->isVisible())
@@ -198,7 +200,7 @@ void TfrmKronelMain::bbUmschaltenClick()
 
 bool TfrmKronelMain::mskDatumExit()
 {
-    const bool accepted = checkField(TaskDialog, ui->mskDatum, m_fieldCheckRunning, QStringLiteral("Datum"),
+    const bool accepted = checkField(*m_dialogs, ui->mskDatum, m_fieldCheckRunning, QStringLiteral("Datum"),
                                      Kronel::CheckDateText);
     if (!accepted)
         m_refusedField = ui->mskDatum;
@@ -207,7 +209,7 @@ bool TfrmKronelMain::mskDatumExit()
 
 bool TfrmKronelMain::mskZeitExit()
 {
-    const bool accepted = checkField(TaskDialog, ui->mskZeit, m_fieldCheckRunning, QStringLiteral("Uhrzeit"),
+    const bool accepted = checkField(*m_dialogs, ui->mskZeit, m_fieldCheckRunning, QStringLiteral("Uhrzeit"),
                                      Kronel::CheckTimeText);
     if (!accepted)
         m_refusedField = ui->mskZeit;
@@ -289,9 +291,9 @@ void TfrmKronelMain::actAendernExecute()
     {
         TBusyCursor busy;
         m_changing = true;
-        TChangeProgress progress(this, int(paths.size()));
+        const auto progress = m_dialogs->progress(ChangeSteps(int(paths.size())));
         outcome = Kronel::RunChange(
-            paths, request, [&progress](int done, int) { return progress.step(done); },
+            paths, request, [&progress](int done, int) { return progress->step(done); },
             journal.IsOpen() ? &journal : nullptr);
     }
     m_changing = false;
@@ -345,16 +347,20 @@ void TfrmKronelMain::reportChangeOutcome(const Kronel::ChangeOutcome& outcome, c
         if (outcome.failed > 0)
             text += QStringLiteral(", %1 fehlgeschlagen").arg(locale.toString(outcome.failed));
         text += QStringLiteral(", %1 nicht bearbeitet.").arg(locale.toString(outcome.notReached));
-        TaskDialog->ShowMessage(QStringLiteral("Ändern"), QStringLiteral("Abgebrochen"),
-                                outcome.failed > 0 ? TTaskDialog::tdiWarning : TTaskDialog::tdiInformation,
-                                text, details.join(u'\n'));
+        m_dialogs->tell({.caption = QStringLiteral("Ändern"),
+                         .title = QStringLiteral("Abgebrochen"),
+                         .text = text,
+                         .details = details.join(u'\n'),
+                         .icon = outcome.failed > 0 ? TUserDialogs::Warning : TUserDialogs::Information});
         return;
     }
-    TaskDialog->ShowMessage(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TTaskDialog::tdiWarning,
-                            QString::number(outcome.failed) +
-                                QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n") +
-                                ChangeFailureAdvice(),
-                            details.join(u'\n'));
+    m_dialogs->tell({.caption = QStringLiteral("Achtung"),
+                     .title = QStringLiteral("Achtung"),
+                     .text = QString::number(outcome.failed) +
+                             QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n") +
+                             ChangeFailureAdvice(),
+                     .details = details.join(u'\n'),
+                     .icon = TUserDialogs::Warning});
 }
 
 void TfrmKronelMain::updateCreationAvailability()

@@ -2,6 +2,7 @@
 #include "HelpSystem.h"
 #include "KronelInfo.h"
 #include "KronelMain.h"
+#include "UserDialogs.h"
 #include "ui_KronelMain.h"
 
 #include <QCoreApplication>
@@ -45,5 +46,5 @@ void TfrmKronelMain::actProgInfoExecute()
 
 void TfrmKronelMain::actHilfeExecute()
 {
-    ShowHelpOrErrorForKeyword(QString(), HelpKeyword);
+    ShowHelpOrErrorForKeyword(*m_dialogs, QString(), HelpKeyword);
 }

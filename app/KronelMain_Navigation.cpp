@@ -5,7 +5,7 @@
 #include "PlatformTexts.h"
 #include "PropertiesWindow.h"
 #include "ShellCommands.h"
-#include "TaskDialog.h"
+#include "UserDialogs.h"
 #include "filelist/FileListModel.h"
 #include "filetime/NativePath.h"
 #include "ui_KronelMain.h"
@@ -252,8 +252,10 @@ void TfrmKronelMain::sbPfadClick()
     ShellCommandError error;
     if (OpenFolderInFileManager(Kronel::PathText(CurrentFolder), &error))
         return;
-    TaskDialog->ShowMessage(QStringLiteral("Pfad öffnen"), QStringLiteral("Achtung"), TTaskDialog::tdiError,
-                            QStringLiteral("Der Ordner konnte nicht im Dateimanager geöffnet werden.\n\n"
-                                           "Befehl: %1\nGrund: %2")
-                                .arg(error.command, error.reason));
+    m_dialogs->tell({.caption = QStringLiteral("Pfad öffnen"),
+                     .title = QStringLiteral("Achtung"),
+                     .text = QStringLiteral("Der Ordner konnte nicht im Dateimanager geöffnet werden.\n\n"
+                                            "Befehl: %1\nGrund: %2")
+                                 .arg(error.command, error.reason),
+                     .icon = TUserDialogs::Error});
 }

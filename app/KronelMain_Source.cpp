@@ -1,6 +1,6 @@
 // The third mode, "Übernehmen": the stamps from a source; and changes that include subfolders.
 #include "KronelMain.h"
-#include "TaskDialog.h"
+#include "UserDialogs.h"
 #include "filelist/FileListModel.h"
 #include "filetime/FolderWalk.h"
 #include "filetime/NativePath.h"
@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -26,7 +25,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeDatabase>
-#include <QProgressDialog>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -40,59 +38,6 @@ namespace {
 const QString SubfoldersValue = QStringLiteral("Unterordner");
 // The chain: "Quelle" and the two "sonst:", each by its number; -1 where none is set.
 const QString ChainValues[3] = {QStringLiteral("Quelle"), QStringLiteral("Sonst1"), QStringLiteral("Sonst2")};
-
-// How long a folder walk runs before its progress comes up.
-int& walkMinimumDuration()
-{
-    static int ms = 500;
-    return ms;
-}
-TfrmKronelMain::WalkProgressHook& walkHook()
-{
-    static TfrmKronelMain::WalkProgressHook hook;
-    return hook;
-}
-
-// Counts the entries as they are found; "Abbrechen" ends the whole change before anything is written.
-class TWalkProgress
-{
-  public:
-    explicit TWalkProgress(QWidget* parent) : m_dialog(parent)
-    {
-        m_dialog.setWindowTitle(QStringLiteral("Ändern"));
-        m_dialog.setLabelText(labelText(0));
-        m_dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
-        m_dialog.setWindowModality(Qt::ApplicationModal);
-        m_dialog.setAutoReset(false);
-        m_dialog.setAutoClose(false);
-        m_dialog.setRange(0, 0);
-        m_dialog.setMinimumDuration(walkMinimumDuration());
-        m_dialog.setValue(0); // starts the dialog's clock
-        m_sinceUpdate.start();
-    }
-
-    bool found(int count)
-    {
-        // Modal and shown, the dialog handles its events on each update: they come at a steady pace.
-        if (count == 1 || m_sinceUpdate.elapsed() >= 40) {
-            m_sinceUpdate.restart();
-            m_dialog.setLabelText(labelText(count));
-            m_dialog.setValue(0);
-        }
-        if (walkHook())
-            walkHook()(m_dialog, count);
-        return !m_dialog.wasCanceled();
-    }
-
-    static QString labelText(int count)
-    {
-        return QStringLiteral("Einträge werden gesucht … (%1 gefunden)").arg(QLocale().toString(count));
-    }
-
-  private:
-    QProgressDialog m_dialog;
-    QElapsedTimer m_sinceUpdate;
-};
 
 // Icons and type names by the name alone. Qt's own provider, like the systems' dialogs, reads a
 // file without a known extension to tell its type, and that moves its last access time.
@@ -470,13 +415,10 @@ bool TfrmKronelMain::checkTakeRequest()
     }
     if (message.isEmpty())
         return true;
-    TaskDialog->Caption = caption;
-    TaskDialog->Title = QStringLiteral("Achtung");
-    TaskDialog->MainIcon = TTaskDialog::tdiError;
-    TaskDialog->CommonButtons = TTaskDialog::tcbOk;
-    TaskDialog->DefaultButton = TTaskDialog::tcbOk;
-    TaskDialog->Text = message;
-    TaskDialog->Execute();
+    m_dialogs->tell({.caption = caption,
+                     .title = QStringLiteral("Achtung"),
+                     .text = message,
+                     .icon = TUserDialogs::Error});
     field->setFocus(Qt::OtherFocusReason);
     return false;
 }
@@ -550,22 +492,16 @@ bool TfrmKronelMain::includeSubfolders(QList<QByteArray>& paths, QList<Kronel::C
 {
     if (!m_cbUnterordner->isChecked())
         return true;
-    TWalkProgress progress(this);
+    // Counts the entries as they are found; "Abbrechen" ends the whole change before anything is written.
+    const auto progress = m_dialogs->progress(
+        {QStringLiteral("Ändern"), 0, [](int found) {
+             return QStringLiteral("Einträge werden gesucht … (%1 gefunden)").arg(QLocale().toString(found));
+         }});
     Kronel::FolderWalk walk =
-        Kronel::ExpandFolders(paths, [&progress](int found) { return progress.found(found); });
+        Kronel::ExpandFolders(paths, [&progress](int found) { return progress->step(found); });
     if (walk.cancelled)
         return false;
     paths = std::move(walk.paths);
     failures = std::move(walk.failures);
     return true;
-}
-
-void TfrmKronelMain::setWalkProgressMinimumDuration(int ms)
-{
-    walkMinimumDuration() = ms;
-}
-
-void TfrmKronelMain::setWalkProgressHook(WalkProgressHook hook)
-{
-    walkHook() = std::move(hook);
 }

@@ -1,9 +1,8 @@
 // Undo of change runs, the history window, and the journal every change run writes first.
 #include "BusyCursor.h"
-#include "ChangeProgress.h"
 #include "HistoryWindow.h"
 #include "KronelMain.h"
-#include "TaskDialog.h"
+#include "UserDialogs.h"
 #include "filetime/FolderWalk.h"
 #include "journal/JournalWriter.h"
 #include "journal/RunLock.h"
@@ -14,7 +13,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QScopeGuard>
-#include <optional>
 
 namespace {
 
@@ -88,24 +86,25 @@ void TfrmKronelMain::setupUndo()
 
 bool TfrmKronelMain::askWithoutUndo(const QString& reason)
 {
-    TaskDialog->Caption = QStringLiteral("Achtung");
-    TaskDialog->Title = QStringLiteral("Ohne Rückgängig-Möglichkeit ändern?");
-    TaskDialog->Text = QStringLiteral("Das Protokoll für „Rückgängig“ kann nicht geschrieben werden (%1). "
-                                      "Die Änderung ließe sich dann nicht zurücknehmen.")
-                           .arg(reason);
-    TaskDialog->ExpandedText.clear();
-    TaskDialog->MainIcon = TTaskDialog::tdiWarning;
-    TaskDialog->CommonButtons = TTaskDialog::tcbYes | TTaskDialog::tcbNo;
-    TaskDialog->DefaultButton = TTaskDialog::tcbNo;
-    return TaskDialog->Execute() == TTaskDialog::tcbYes;
+    return m_dialogs->ask(
+               {.caption = QStringLiteral("Achtung"),
+                .title = QStringLiteral("Ohne Rückgängig-Möglichkeit ändern?"),
+                .text = QStringLiteral("Das Protokoll für „Rückgängig“ kann nicht geschrieben werden (%1). "
+                                       "Die Änderung ließe sich dann nicht zurücknehmen.")
+                            .arg(reason),
+                .icon = TUserDialogs::Warning,
+                .buttons = TUserDialogs::Yes | TUserDialogs::No,
+                .defaultButton = TUserDialogs::No}) == TUserDialogs::Yes;
 }
 
 bool TfrmKronelMain::openChangeJournal(Kronel::JournalWriter& journal, const Kronel::ChangeRequest& request,
                                        int total)
 {
     if (journal.Runs().TryLock() == Kronel::RunLock::Busy) {
-        TaskDialog->ShowMessage(QStringLiteral("Ändern"), QStringLiteral("Ändern"), TTaskDialog::tdiWarning,
-                                OtherRunText());
+        m_dialogs->tell({.caption = QStringLiteral("Ändern"),
+                         .title = QStringLiteral("Ändern"),
+                         .text = OtherRunText(),
+                         .icon = TUserDialogs::Warning});
         return false;
     }
     if (journal.Open(Kronel::HeaderForChange(request, CurrentFolder, total)))
@@ -118,13 +117,15 @@ void TfrmKronelMain::reportJournalStop(const Kronel::JournalWriter& journal,
 {
     if (!outcome.stoppedByJournal)
         return;
-    TaskDialog->ShowMessage(
-        QStringLiteral("Achtung"), QStringLiteral("Achtung"), TTaskDialog::tdiWarning,
-        QStringLiteral("Das Protokoll für „Rückgängig“ konnte nicht weitergeschrieben werden (%1). "
-                       "Die Änderung wurde angehalten; %2 Einträge wurden nicht geändert. "
-                       "Was bis dahin geändert wurde, lässt sich zurücknehmen.")
-            .arg(journal.ErrorText())
-            .arg(outcome.notReached));
+    m_dialogs->tell(
+        {.caption = QStringLiteral("Achtung"),
+         .title = QStringLiteral("Achtung"),
+         .text = QStringLiteral("Das Protokoll für „Rückgängig“ konnte nicht weitergeschrieben werden (%1). "
+                                "Die Änderung wurde angehalten; %2 Einträge wurden nicht geändert. "
+                                "Was bis dahin geändert wurde, lässt sich zurücknehmen.")
+                     .arg(journal.ErrorText())
+                     .arg(outcome.notReached),
+         .icon = TUserDialogs::Warning});
 }
 
 void TfrmKronelMain::actRueckgaengigExecute()
@@ -137,9 +138,10 @@ void TfrmKronelMain::actRueckgaengigExecute()
         run = Kronel::LatestUndoableRun(runs);
     }
     if (run.isEmpty()) {
-        TaskDialog->ShowMessage(QStringLiteral("Rückgängig"), QStringLiteral("Rückgängig"),
-                                TTaskDialog::tdiInformation,
-                                QStringLiteral("Es gibt keine Änderung, die sich noch zurücknehmen lässt."));
+        m_dialogs->tell({.caption = QStringLiteral("Rückgängig"),
+                         .title = QStringLiteral("Rückgängig"),
+                         .text = QStringLiteral("Es gibt keine Änderung, die sich noch zurücknehmen lässt."),
+                         .icon = TUserDialogs::Information});
         return;
     }
     // Named, not passed over: an older run undone in its place would not be what the user wants.
@@ -147,8 +149,10 @@ void TfrmKronelMain::actRueckgaengigExecute()
         if (summary.id != run)
             continue;
         if (const QString refusal = Kronel::UndoRefusalText(summary); !refusal.isEmpty()) {
-            TaskDialog->ShowMessage(QStringLiteral("Rückgängig"), QStringLiteral("Rückgängig"),
-                                    TTaskDialog::tdiWarning, refusal);
+            m_dialogs->tell({.caption = QStringLiteral("Rückgängig"),
+                             .title = QStringLiteral("Rückgängig"),
+                             .text = refusal,
+                             .icon = TUserDialogs::Warning});
             return;
         }
     }
@@ -174,8 +178,10 @@ void TfrmKronelMain::undoRun(const QString& runId)
         return;
     Kronel::RunLock lock;
     if (lock.TryLock() == Kronel::RunLock::Busy) {
-        TaskDialog->ShowMessage(QStringLiteral("Rückgängig"), QStringLiteral("Rückgängig"),
-                                TTaskDialog::tdiWarning, OtherRunText());
+        m_dialogs->tell({.caption = QStringLiteral("Rückgängig"),
+                         .title = QStringLiteral("Rückgängig"),
+                         .text = OtherRunText(),
+                         .icon = TUserDialogs::Warning});
         return;
     }
     actRueckgaengig->setEnabled(false);
@@ -190,10 +196,10 @@ void TfrmKronelMain::undoRun(const QString& runId)
         {
             TBusyCursor busy;
             m_changing = true;
-            std::optional<TChangeProgress> progress;
+            std::unique_ptr<TUserDialogs::Progress> progress;
             outcome = Kronel::UndoRun(runId, journal, [&](int done, int total) {
                 if (!progress)
-                    progress.emplace(this, total);
+                    progress = m_dialogs->progress(ChangeSteps(total));
                 return progress->step(done);
             });
             m_changing = false;
@@ -203,7 +209,7 @@ void TfrmKronelMain::undoRun(const QString& runId)
     }
 
     QString text;
-    TTaskDialog::TTaskDialogIcon icon = TTaskDialog::tdiWarning;
+    TUserDialogs::Icon icon = TUserDialogs::Warning;
     if (outcome.targetRunning) {
         for (const Kronel::RunSummary& run : Kronel::ListRuns()) {
             if (run.id == runId)
@@ -214,7 +220,7 @@ void TfrmKronelMain::undoRun(const QString& runId)
                    ? QStringLiteral("Das Protokoll dieser Änderung stammt von einer neueren "
                                     "Programmversion; es wurde nichts zurückgenommen.")
                    : QStringLiteral("Das Protokoll dieser Änderung gibt es nicht mehr.");
-        icon = TTaskDialog::tdiError;
+        icon = TUserDialogs::Error;
     } else if (outcome.noUndoJournal) {
         text.clear(); // the user said no: nothing was written
     } else {
@@ -235,7 +241,10 @@ void TfrmKronelMain::undoRun(const QString& runId)
                                    "vollständigen Angabe.");
     }
     if (!text.isEmpty())
-        TaskDialog->ShowMessage(QStringLiteral("Achtung"), QStringLiteral("Achtung"), icon, text);
+        m_dialogs->tell({.caption = QStringLiteral("Achtung"),
+                         .title = QStringLiteral("Achtung"),
+                         .text = text,
+                         .icon = icon});
     if (m_history)
         m_history->Refresh();
     m_listAllOnActivation = isActiveWindow() ? QDeadlineTimer() : QDeadlineTimer(2000);
@@ -264,17 +273,17 @@ void TfrmKronelMain::offerCrashedRunUndo()
 
     // The same numbers as the history shows for the run.
     const Kronel::RunCounts counts = Kronel::CountsOf(crashed->journal);
-    TaskDialog->Caption = QStringLiteral("Rückgängig");
-    TaskDialog->Title = QStringLiteral("Rückgängig");
-    TaskDialog->Text = QStringLiteral("Der Lauf vom %1 wurde nicht beendet (%2 von %3 Einträgen geändert). "
-                                      "Jetzt rückgängig machen?")
-                           .arg(Kronel::RunTimeText(crashed->journal.header))
-                           .arg(counts.changed)
-                           .arg(counts.entries);
-    TaskDialog->ExpandedText.clear();
-    TaskDialog->MainIcon = TTaskDialog::tdiWarning;
-    TaskDialog->CommonButtons = TTaskDialog::tcbYes | TTaskDialog::tcbNo;
-    TaskDialog->DefaultButton = TTaskDialog::tcbNo;
-    if (TaskDialog->Execute() == TTaskDialog::tcbYes)
+    const int answer = m_dialogs->ask(
+        {.caption = QStringLiteral("Rückgängig"),
+         .title = QStringLiteral("Rückgängig"),
+         .text = QStringLiteral("Der Lauf vom %1 wurde nicht beendet (%2 von %3 Einträgen geändert). "
+                                "Jetzt rückgängig machen?")
+                     .arg(Kronel::RunTimeText(crashed->journal.header))
+                     .arg(counts.changed)
+                     .arg(counts.entries),
+         .icon = TUserDialogs::Warning,
+         .buttons = TUserDialogs::Yes | TUserDialogs::No,
+         .defaultButton = TUserDialogs::No});
+    if (answer == TUserDialogs::Yes)
         undoRun(latest);
 }

@@ -3,51 +3,28 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
-
-namespace {
-TTaskDialog::ExecuteHook& hook()
-{
-    static TTaskDialog::ExecuteHook h;
-    return h;
-}
-} // namespace
 
 TTaskDialog::TTaskDialog(QWidget* parent) : QObject(parent), m_parent(parent)
 {
     setObjectName(QStringLiteral("TaskDialog"));
 }
 
-void TTaskDialog::setExecuteHook(ExecuteHook h)
-{
-    hook() = std::move(h);
-}
-
-void TTaskDialog::ShowMessage(const QString& caption, const QString& title, TTaskDialogIcon icon,
-                              const QString& text, const QString& expandedText)
-{
-    Caption = caption;
-    Title = title;
-    MainIcon = icon;
-    Text = text;
-    ExpandedText = expandedText;
-    CommonButtons = tcbOk;
-    DefaultButton = tcbOk;
-    Execute();
-}
-
 int TTaskDialog::Execute()
 {
-    if (hook())
-        return hook()(*this);
-
     QMessageBox box(m_parent);
     box.setWindowTitle(Caption);
-    box.setText(Title);
-    box.setInformativeText(Text);
+    // Without a main instruction the text takes its place.
+    if (Title.isEmpty()) {
+        box.setText(Text);
+    } else {
+        box.setText(Title);
+        box.setInformativeText(Text);
+    }
     if (!ExpandedText.isEmpty())
         box.setDetailedText(ExpandedText);
     // The box would wrap even a short sentence at its narrow default width; a line fits unless
@@ -85,6 +62,9 @@ int TTaskDialog::Execute()
             buttons |= button;
     }
     box.setStandardButtons(buttons ? buttons : QMessageBox::Ok);
+    // Qt's own text is English unless its translations are loaded; the progress says the same.
+    if (buttons & QMessageBox::Cancel)
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
     for (const auto& [bit, button] : kinds) {
         if (DefaultButton == bit && (buttons & button))
             box.setDefaultButton(button);

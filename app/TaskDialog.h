@@ -1,9 +1,8 @@
 #pragma once
-// The window's one message component, shown as a QMessageBox.
+// The message box behind the program's dialogs (TQtUserDialogs), shown as a QMessageBox.
 
 #include <QObject>
 #include <QString>
-#include <functional>
 
 class TTaskDialog : public QObject
 {
@@ -36,14 +35,6 @@ class TTaskDialog : public QObject
 
     // Shows the dialog modally. Returns the button pressed.
     int Execute();
-
-    // The window's messages: one OK button, which is the default.
-    void ShowMessage(const QString& caption, const QString& title, TTaskDialogIcon icon, const QString& text,
-                     const QString& expandedText = {});
-
-    // Tests replace the modal box: the hook sees the dialog and returns the button.
-    using ExecuteHook = std::function<int(const TTaskDialog&)>;
-    static void setExecuteHook(ExecuteHook hook);
 
   private:
     QWidget* m_parent;

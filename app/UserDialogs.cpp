@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressDialog>
 
@@ -65,6 +66,15 @@ class TQtProgress : public TUserDialogs::Progress
 };
 
 } // namespace
+
+TUserDialogs::Steps ChangeSteps(int total)
+{
+    return {QStringLiteral("Ändern"), total, [total](int done) {
+                const QLocale locale;
+                return QStringLiteral("Zeitstempel werden geändert … (%1 von %2)")
+                    .arg(locale.toString(done), locale.toString(total));
+            }};
+}
 
 TQtUserDialogs::TQtUserDialogs(QWidget* parent, int progressDelayMs)
     : m_parent(parent), m_progressDelayMs(progressDelayMs)

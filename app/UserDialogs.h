@@ -30,10 +30,10 @@ class TUserDialogs
 
     struct Message
     {
-        QString caption; // the title bar
-        QString title;   // the main instruction
-        QString text;
-        QString details; // behind the box's details button
+        QString caption{}; // the title bar
+        QString title{};   // the main instruction
+        QString text{};
+        QString details{}; // behind the box's details button
         Icon icon = NoIcon;
         int buttons = Ok;
         int defaultButton = Ok;
@@ -62,6 +62,9 @@ class TUserDialogs
     // Modal once it is up; it comes up only when the steps take longer than about half a second.
     virtual std::unique_ptr<Progress> progress(const Steps& steps) = 0;
 };
+
+// The progress of a change run, and of its undo: "Ändern", counting the entries done.
+TUserDialogs::Steps ChangeSteps(int total);
 
 // The program's dialogs, over the given window.
 class TQtUserDialogs : public TUserDialogs

@@ -1,6 +1,8 @@
 #pragma once
-// The main window, shown and active, listing one folder: where every window test starts.
+// The main window, shown and active, listing one folder: where every window test starts. Its
+// dialogs are the test program's recorder (DialogRecorder.h).
 
+#include "DialogRecorder.h"
 #include "KronelMain.h"
 #include "filelist/FileListModel.h"
 
@@ -9,18 +11,35 @@
 #include <QTableView>
 #include <QTest>
 
+class TListScanner;
+
+// Shows the window and waits until it is active; false if it never became so.
+inline bool ShowActive(QWidget& w)
+{
+    w.show();
+    w.activateWindow();
+    if (QTest::qWaitForWindowActive(&w))
+        return true;
+    qWarning("window did not become active");
+    return false;
+}
+
+// A window over the command-line arguments, with the recorder for its dialogs; not shown yet.
+inline std::unique_ptr<TfrmKronelMain> RecordedWindow(const QStringList& arguments,
+                                                      std::shared_ptr<const TListScanner> scanner = {})
+{
+    return std::make_unique<TfrmKronelMain>(arguments, nullptr, std::move(scanner), SharedDialogs());
+}
+
 struct ShownWindow
 {
     TfrmKronelMain w;
 
     // `more` follows the folder on the command line.
     explicit ShownWindow(const QByteArray& folder, const QStringList& more = {})
-        : w(QStringList{QFile::decodeName(folder)} + more)
+        : w(QStringList{QFile::decodeName(folder)} + more, nullptr, {}, SharedDialogs())
     {
-        w.show();
-        w.activateWindow();
-        if (!QTest::qWaitForWindowActive(&w))
-            qWarning("window did not become active");
+        ShowActive(w);
         QTRY_VERIFY(w.fileModel()->rowCount() > 0);
     }
 

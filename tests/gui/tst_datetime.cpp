@@ -1,10 +1,8 @@
 // Date and time entry, the two modes and the change command, driven through the main window.
 #include "../StampFixture.h"
-#include "ChangeProgress.h"
 #include "KronelMain.h"
 #include "PlatformTexts.h"
 #include "ShownWindow.h"
-#include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filetime/FileStamps.h"
 #include "filetime/TimestampWriter.h"
@@ -28,19 +26,8 @@
 
 namespace {
 
-struct Shown
-{
-    QString caption;
-    QString title;
-    QString text;
-    int icon = -1;
-    int buttons = 0;
-    int defaultButton = 0;
-};
-
-QList<Shown> g_shown;
-// Runs while a message is up, as the real box would take the focus.
-std::function<void()> g_whileShown;
+using Shown = TDialogRecorder::Shown;
+QList<Shown>& g_shown = Dialogs().shown;
 
 const QString FillAll = QStringLiteral("Bitte füllen Sie alle Felder aus.");
 const QString BadTime =
@@ -196,25 +183,16 @@ void TestDateTime::initTestCase()
     m_registry = std::make_unique<RegistrySandbox>();
     QVERIFY2(m_registry->problem().isEmpty(), qPrintable(m_registry->problem()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
-        g_shown.append({d.Caption, d.Title, d.Text, int(d.MainIcon), d.CommonButtons, d.DefaultButton});
-        if (g_whileShown)
-            g_whileShown();
-        return int(TTaskDialog::tcbOk);
-    });
 }
 
 void TestDateTime::init()
 {
-    g_shown.clear();
-    g_whileShown = nullptr;
+    Dialogs().reset();
 }
 
 void TestDateTime::cleanup()
 {
-    g_whileShown = nullptr;
-    TChangeProgress::setStepHook(nullptr);
-    TChangeProgress::setMinimumDuration(500);
+    Dialogs().reset();
     QTRY_VERIFY(!QApplication::overrideCursor());
 }
 
@@ -270,9 +248,9 @@ void TestDateTime::checkField(const char* name, const QString& text, const QStri
         QCOMPARE(s.caption, caption);
         QCOMPARE(s.title, QStringLiteral("Achtung"));
         QCOMPARE(s.text, message);
-        QCOMPARE(s.icon, int(TTaskDialog::tdiError));
-        QCOMPARE(s.buttons, int(TTaskDialog::tcbOk));
-        QCOMPARE(s.defaultButton, int(TTaskDialog::tcbOk));
+        QCOMPARE(s.icon, TUserDialogs::Error);
+        QCOMPARE(s.buttons, int(TUserDialogs::Ok));
+        QCOMPARE(s.defaultButton, int(TUserDialogs::Ok));
         QTRY_VERIFY(field->hasFocus());
         QTest::qWait(50);
         QCOMPARE(g_shown.size(), 1);
@@ -370,7 +348,7 @@ void TestDateTime::checkRunsOnceWhenTheFocusLeaves()
     QTRY_VERIFY(datum->hasFocus());
     datum->setText(QStringLiteral("31.04.2024"));
     // The box takes the focus, and gives it back to the list when it closes.
-    g_whileShown = [&win] { win.list()->setFocus(Qt::OtherFocusReason); };
+    Dialogs().whileShown = [&win] { win.list()->setFocus(Qt::OtherFocusReason); };
 
     QWidget other;
     if (leave == "list") {
@@ -415,7 +393,7 @@ void TestDateTime::refusedFieldKeepsTheFocusAfterTheMessage()
     edit->setText(text);
 
     QWidget box;
-    g_whileShown = [&box] {
+    Dialogs().whileShown = [&box] {
         box.show();
         box.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&box));
@@ -423,7 +401,7 @@ void TestDateTime::refusedFieldKeepsTheFocusAfterTheMessage()
     };
     win.list()->setFocus(Qt::MouseFocusReason);
     QTRY_COMPARE(g_shown.size(), 1);
-    g_whileShown = nullptr;
+    Dialogs().whileShown = nullptr;
     win.w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&win.w));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
@@ -613,10 +591,10 @@ void TestDateTime::change()
 
     bool enabledDuringRun = true;
     bool busyDuringRun = false;
-    TChangeProgress::setStepHook([&](QProgressDialog&, int) {
+    Dialogs().onStep = [&](int) {
         enabledDuringRun = enabledDuringRun && win.aendern()->isEnabled();
         busyDuringRun = QApplication::overrideCursor() != nullptr;
-    });
+    };
     QVERIFY(win.aendern()->isEnabled());
     win.aendern()->trigger();
 
@@ -629,9 +607,9 @@ void TestDateTime::change()
         QCOMPARE(g_shown.size(), 1);
         QCOMPARE(g_shown.first().caption, QStringLiteral("Achtung"));
         QCOMPARE(g_shown.first().title, QStringLiteral("Achtung"));
-        QCOMPARE(g_shown.first().icon, int(TTaskDialog::tdiWarning));
-        QCOMPARE(g_shown.first().buttons, int(TTaskDialog::tcbOk));
-        QCOMPARE(g_shown.first().defaultButton, int(TTaskDialog::tcbOk));
+        QCOMPARE(g_shown.first().icon, TUserDialogs::Warning);
+        QCOMPARE(g_shown.first().buttons, int(TUserDialogs::Ok));
+        QCOMPARE(g_shown.first().defaultButton, int(TUserDialogs::Ok));
         QCOMPARE(g_shown.first().text, QString::number(failed) + FailureTail);
     }
     for (const QString name : {"a.txt", "b.txt", "c.txt", "sub", "notes.log"}) {
@@ -799,11 +777,12 @@ void TestDateTime::filterStaysWhileTheListShowsAll()
     };
     if (window == "warning") {
         QVERIFY(QFile::remove(QString::fromUtf8(f.path("c.txt"))));
-        g_whileShown = takeActivation;
+        Dialogs().whileShown = takeActivation;
     } else if (window == "progress") {
-        TChangeProgress::setMinimumDuration(0);
-        TChangeProgress::setStepHook(
-            [&](QProgressDialog& dialog, int) { QVERIFY(QTest::qWaitForWindowActive(&dialog)); });
+        Dialogs().showRealProgress(&win.w);
+        Dialogs().onDialogStep = [&](QProgressDialog& dialog, int) {
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        };
     }
 
     win.aendern()->trigger();
@@ -840,10 +819,10 @@ void TestDateTime::cancelInTheProgressDialog()
     win.zeit()->setText(QStringLiteral("18:30:00"));
     // Chosen against the list order: the run must follow the list.
     QVERIFY(win.select({"c.txt", "b.txt", "a.txt"}));
-    TChangeProgress::setMinimumDuration(0);
+    Dialogs().showRealProgress(&win.w);
     QString label;
     bool modal = false;
-    TChangeProgress::setStepHook([&](QProgressDialog& dialog, int done) {
+    Dialogs().onDialogStep = [&](QProgressDialog& dialog, int done) {
         if (done != 1)
             return;
         auto* button = dialog.findChild<QPushButton*>();
@@ -852,7 +831,7 @@ void TestDateTime::cancelInTheProgressDialog()
         modal = dialog.windowModality() == Qt::ApplicationModal;
         QCOMPARE(button->text(), QStringLiteral("Abbrechen"));
         QTest::mouseClick(button, Qt::LeftButton);
-    });
+    };
 
     win.aendern()->trigger();
 
@@ -866,7 +845,7 @@ void TestDateTime::cancelInTheProgressDialog()
     QCOMPARE(g_shown.first().title, QStringLiteral("Abgebrochen"));
     QCOMPARE(g_shown.first().text,
              QStringLiteral("Abgebrochen: 1 von 3 Einträgen geändert, 2 nicht bearbeitet."));
-    QCOMPARE(g_shown.first().icon, int(TTaskDialog::tdiInformation));
+    QCOMPARE(g_shown.first().icon, TUserDialogs::Information);
     QCOMPARE(win.list()->selectionModel()->selectedRows().size(), 3);
     QVERIFY(!QApplication::overrideCursor());
     const auto dialogs = win.w.findChildren<QProgressDialog*>();

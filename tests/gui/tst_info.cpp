@@ -5,6 +5,7 @@
 #include "KronelInfo.h"
 #include "KronelMain.h"
 #include "ResampleBitmap.h"
+#include "ShownWindow.h"
 #include "journal/HistoryFolder.h"
 #include "settings/VersionInfo.h"
 
@@ -60,7 +61,8 @@ class TstInfo : public QObject
     QTemporaryDir m_folder;
     std::unique_ptr<RegistrySandbox> m_registry;
     std::unique_ptr<TfrmKronelMain> m_window;
-    QList<QUrl> m_opened;
+    TUrlCatcher m_urls;
+    QList<QUrl>& m_opened = m_urls.opened;
     QStringList m_errors;
 };
 
@@ -135,13 +137,9 @@ void TstInfo::init()
 {
     m_opened.clear();
     m_errors.clear();
-    THTMLBrowserHelpViewer::setUrlOpener([this](const QUrl& url) {
-        m_opened.append(url);
-        return true;
-    });
-    setHelpErrorHook([this](const QString&, const QString& text) { m_errors.append(text); });
+    Dialogs().reset();
 
-    m_window = std::make_unique<TfrmKronelMain>(QStringList{m_folder.path() + QLatin1Char('/')});
+    m_window = RecordedWindow(QStringList{m_folder.path() + QLatin1Char('/')});
     m_window->frmInfo = new TfrmInfo(m_window.get(), m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -150,8 +148,7 @@ void TstInfo::init()
 void TstInfo::cleanup()
 {
     m_window.reset();
-    THTMLBrowserHelpViewer::setUrlOpener({});
-    setHelpErrorHook({});
+    Dialogs().reset();
 }
 
 void TstInfo::whileDialogShown(const std::function<void(TfrmInfo*)>& check)
@@ -440,7 +437,7 @@ void TstInfo::help()
     m_window->HTMLHelpDatabase->BaseURL = QUrl::fromLocalFile(folder + QLatin1Char('/'));
 
     if (realBox) {
-        setHelpErrorHook({});
+        Dialogs().showRealMessages(m_window.get());
         QTimer::singleShot(0, m_window.get(), [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
@@ -460,6 +457,8 @@ void TstInfo::help()
     } else {
         child<QAction>(m_window.get(), "actHilfe")->trigger();
     }
+    if (!realBox)
+        m_errors = Dialogs().texts();
 
     if (pagePresent) {
         QCOMPARE(m_errors, QStringList());
@@ -477,6 +476,13 @@ void TstInfo::help()
         if (realBox) {
             const QString tail = QStringLiteral("|icon %1|Abbrechen").arg(int(QMessageBox::Critical));
             QVERIFY2(m_errors[0].endsWith(tail), qPrintable(m_errors[0]));
+        } else {
+            // The window's own dialogs say it, as the real box shows it: error icon, one "Abbrechen".
+            const TDialogRecorder::Shown box = Dialogs().shown.value(0);
+            QCOMPARE(box.caption, QStringLiteral("Hilfe"));
+            QCOMPARE(box.icon, TUserDialogs::Error);
+            QCOMPARE(box.buttons, int(TUserDialogs::Cancel));
+            QCOMPARE(box.defaultButton, int(TUserDialogs::Cancel));
         }
     }
 }

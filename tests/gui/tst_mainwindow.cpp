@@ -7,7 +7,7 @@
 #include "KronelMain.h"
 #include "MenuStyle.h"
 #include "PathSpelling.h"
-#include "TaskDialog.h"
+#include "ShownWindow.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
@@ -133,7 +133,6 @@ class TstMainWindow : public QObject
     }
 
     QString m_home;
-    QStringList m_messages;
     std::unique_ptr<RegistrySandbox> m_registry;
 };
 
@@ -145,10 +144,6 @@ void TstMainWindow::initTestCase()
     makeFile(m_home + QStringLiteral("b.txt"), 10);
     makeFile(m_home + QStringLiteral("notiz.txt"), 2000);
     makeFolder(m_home + QStringLiteral("Bilder"));
-    TTaskDialog::setExecuteHook([this](const TTaskDialog& d) {
-        m_messages << d.Text;
-        return int(TTaskDialog::tcbOk);
-    });
 }
 
 void TstMainWindow::init()
@@ -158,21 +153,20 @@ void TstMainWindow::init()
     m_registry.reset();
     m_registry = std::make_unique<RegistrySandbox>();
     QVERIFY2(m_registry->problem().isEmpty(), qPrintable(m_registry->problem()));
-    m_messages.clear();
+    Dialogs().reset();
     QDir::setCurrent(m_home);
 }
 
 void TstMainWindow::cleanup()
 {
     // Nothing in these cases may end in a message box.
-    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+    QVERIFY2(Dialogs().shown.isEmpty(), qPrintable(Dialogs().texts().join(QLatin1Char('|'))));
 }
 
 std::unique_ptr<TfrmKronelMain> TstMainWindow::start(const QStringList& args)
 {
-    auto w = std::make_unique<TfrmKronelMain>(args);
-    w->show();
-    activate(w.get());
+    auto w = RecordedWindow(args);
+    ShowActive(*w);
     return w;
 }
 

@@ -9,7 +9,7 @@
 #include "PrivateBus.h"
 #include "PropertiesWindow.h"
 #include "ShellCommands.h"
-#include "TaskDialog.h"
+#include "ShownWindow.h"
 #include "filelist/FileListModel.h"
 #include "filetime/NativePath.h"
 
@@ -207,11 +207,9 @@ QString TstNavigation::makeFixture()
 
 std::unique_ptr<TfrmKronelMain> TstNavigation::openWindow(const QString& folder)
 {
-    auto w = std::make_unique<TfrmKronelMain>(QStringList{});
+    auto w = RecordedWindow(QStringList{});
     w->resize(900, 600);
-    w->show();
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w.get()))
+    if (!ShowActive(*w))
         return {};
     w->CurrentFolder = Kronel::NativePath(PlatformFolderPath(folder));
     w->setTreePath(folder);
@@ -255,7 +253,7 @@ void TstNavigation::init()
 void TstNavigation::cleanup()
 {
     setFolderOpener({});
-    TTaskDialog::setExecuteHook({});
+    Dialogs().reset();
     unregisterStandIn();
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget* w : windows)
@@ -808,10 +806,7 @@ void TstNavigation::pathButtonHandsOverFolder()
         return true;
     });
     int boxes = 0;
-    TTaskDialog::setExecuteHook([&boxes](const TTaskDialog&) {
-        ++boxes;
-        return int(TTaskDialog::tcbOk);
-    });
+    Dialogs().whileShown = [&boxes] { ++boxes; };
     m_fixture = makeFixture();
     const QString folder = m_fixture + QLatin1Char('/') + name;
     QVERIFY(QDir().mkpath(folder));
@@ -831,23 +826,17 @@ void TstNavigation::pathButtonHandsOverFolder()
 void TstNavigation::pathButtonReportsFailure()
 {
     setFolderOpener([](const QUrl&) { return false; });
-    QString caption, title, text;
-    int icon = -1;
-    TTaskDialog::setExecuteHook([&](const TTaskDialog& d) {
-        caption = d.Caption;
-        title = d.Title;
-        text = d.Text;
-        icon = d.MainIcon;
-        return int(TTaskDialog::tcbOk);
-    });
     m_fixture = makeFixture();
     const QString folder = m_fixture + QStringLiteral("/Alpha");
     auto w = openWindow(folder);
     QVERIFY(w);
     w->sbPfadClick();
+    const TDialogRecorder::Shown box = Dialogs().shown.value(0);
+    const QString caption = box.caption, title = box.title, text = box.text;
+    const int icon = box.icon;
     QCOMPARE(caption, QStringLiteral("Pfad öffnen"));
     QCOMPARE(title, QStringLiteral("Achtung"));
-    QCOMPARE(icon, int(TTaskDialog::tdiError));
+    QCOMPARE(icon, int(TUserDialogs::Error));
     const QString command = IsWindows() ? QStringLiteral("\"explorer.exe\" ") + shownFolder(folder)
                                         : QStringLiteral("xdg-open ") + folder + QLatin1Char('/');
     QVERIFY2(text.contains(command), qPrintable(text));
@@ -862,10 +851,7 @@ void TstNavigation::pathButtonIgnoresVanishedFolder()
         return false;
     });
     int boxes = 0;
-    TTaskDialog::setExecuteHook([&boxes](const TTaskDialog&) {
-        ++boxes;
-        return int(TTaskDialog::tcbOk);
-    });
+    Dialogs().whileShown = [&boxes] { ++boxes; };
     m_fixture = makeFixture();
     auto w = openWindow(m_fixture + QStringLiteral("/Einzeln"));
     QVERIFY(w);

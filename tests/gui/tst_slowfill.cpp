@@ -6,6 +6,7 @@
 #include "KronelMain.h"
 #include "ListScan.h"
 #include "PathSpelling.h"
+#include "ShownWindow.h"
 #include "filelist/FileListModel.h"
 #include "filetime/NativePath.h"
 
@@ -129,10 +130,8 @@ void TstSlowFill::whileTheScanRuns()
     const QDateTime written = QFileInfo(slow + QStringLiteral("datei_00.txt")).lastModified();
 
     auto scanner = std::make_shared<SlowScanner>();
-    auto w = std::make_unique<TfrmKronelMain>(QStringList{fast}, nullptr, scanner);
-    w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto w = RecordedWindow(QStringList{fast}, scanner);
+    QVERIFY(ShowActive(*w));
     QTRY_COMPARE(names(*w), QStringList({"a.txt", "b.txt"}));
 
     auto* list = w->findChild<QTableView*>(QStringLiteral("XFiles"));

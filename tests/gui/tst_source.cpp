@@ -1,9 +1,7 @@
 // The third mode, "Übernehmen", and "Unterordner einbeziehen", driven through the main window.
 #include "../StampFixture.h"
-#include "ChangeProgress.h"
 #include "KronelMain.h"
 #include "ShownWindow.h"
-#include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "filetime/NativePath.h"
 #include "filetime/RecordingDate.h"
@@ -33,9 +31,6 @@
 #include <QToolButton>
 
 namespace {
-
-QStringList g_shown;   // texts of the messages shown
-QStringList g_details; // and their details
 
 // A folder with a plain file, a file with a date in its name, a sub-folder with a file, and a
 // reference file; all but the reference with the original stamps.
@@ -200,25 +195,16 @@ void TestSource::initTestCase()
     QVERIFY(m_state.isValid());
     qputenv(HistoryBaseVariable(), QFile::encodeName(m_state.path()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
-        g_shown.append(d.Text);
-        g_details.append(d.ExpandedText);
-        return int(TTaskDialog::tcbOk);
-    });
 }
 
 void TestSource::init()
 {
-    g_shown.clear();
-    g_details.clear();
+    Dialogs().reset();
 }
 
 void TestSource::cleanup()
 {
-    TfrmKronelMain::setWalkProgressHook(nullptr);
-    TfrmKronelMain::setWalkProgressMinimumDuration(500);
-    TChangeProgress::setStepHook(nullptr);
-    TChangeProgress::setMinimumDuration(500);
+    Dialogs().reset();
     QTRY_VERIFY(!QApplication::overrideCursor());
 }
 
@@ -485,7 +471,7 @@ void TestSource::take()
     QVERIFY(win.select(entry));
     win.get<QAction>("actAendern")->trigger();
     win.resetChain();
-    QCOMPARE(g_shown, QStringList());
+    QCOMPARE(Dialogs().texts(), QStringList());
     const QByteArray path = f.path(entry.toUtf8().constData());
     QCOMPARE(accessOf(path), access);
     QCOMPARE(writeOf(path), write);
@@ -606,7 +592,7 @@ void TestSource::referenceFileMissing()
     win.tick(true, true);
     QVERIFY(win.select(QStringLiteral("a.txt")));
     win.get<QAction>("actAendern")->trigger();
-    QCOMPARE(g_shown, QStringList{message});
+    QCOMPARE(Dialogs().texts(), QStringList{message});
     QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
     QCOMPARE(QApplication::focusWidget(), win.get<QLineEdit>("editReferenzdatei"));
 }
@@ -651,7 +637,7 @@ void TestSource::folderMissing()
     win.get<QAction>("actAendern")->trigger();
     const QWidget* focus = QApplication::focusWidget();
     win.resetChain();
-    QCOMPARE(g_shown, QStringList{message});
+    QCOMPARE(Dialogs().texts(), QStringList{message});
     QCOMPARE(writeOf(f.path("IMG_20230701_153012.jpg")), OriginalWrite);
     QCOMPARE(focus, field);
 }
@@ -739,9 +725,9 @@ void TestSource::subfolders()
     QVERIFY(win.select(QStringLiteral("sub")));
     win.get<QAction>("actAendern")->trigger();
     if (details.isEmpty())
-        QCOMPARE(g_shown, QStringList());
+        QCOMPARE(Dialogs().texts(), QStringList());
     else
-        QCOMPARE(g_details, QStringList{details});
+        QCOMPARE(Dialogs().details(), QStringList{details});
     // The folder itself follows the stamp choice either way.
     QCOMPARE(writeOf(f.path("sub")), ChristmasEve);
     QCOMPARE(writeOf(f.path("sub/innen.txt")), included ? ChristmasEve : OriginalWrite);
@@ -796,7 +782,7 @@ void TestSource::folderSourceBelowSubfolders()
     win.get<QAction>("actAendern")->trigger();
     win.get<QCheckBox>("cbUnterordner")->setChecked(false);
     win.resetChain();
-    QCOMPARE(g_shown, QStringList());
+    QCOMPARE(Dialogs().texts(), QStringList());
     QCOMPARE(writeOf(f.path("sub")), ChristmasEve);
     QCOMPARE(writeOf(f.path("sub/innen.txt")), ChristmasEve);
 }
@@ -823,22 +809,24 @@ void TestSource::subfolderProgress()
 
     QStringList counted;
     QString changing;
-    TfrmKronelMain::setWalkProgressMinimumDuration(0);
-    TfrmKronelMain::setWalkProgressHook([&](QProgressDialog& dialog, int found) {
+    Dialogs().showRealProgress(&win.w);
+    Dialogs().onDialogStep = [&](QProgressDialog& dialog, int found) {
+        if (Dialogs().runs.size() > 1) { // the change after the walk
+            changing = dialog.labelText();
+            return;
+        }
         counted << dialog.labelText();
         if (cancel && found == 1) {
             auto* button = dialog.findChild<QPushButton*>();
             QVERIFY(button && button->text() == QStringLiteral("Abbrechen"));
             QTest::mouseClick(button, Qt::LeftButton);
         }
-    });
-    TChangeProgress::setMinimumDuration(0);
-    TChangeProgress::setStepHook([&](QProgressDialog& dialog, int) { changing = dialog.labelText(); });
+    };
     win.get<QAction>("actAendern")->trigger();
     win.get<QCheckBox>("cbUnterordner")->setChecked(false);
 
     QCOMPARE(counted.value(0), QStringLiteral("Einträge werden gesucht … (1 gefunden)"));
-    QCOMPARE(g_shown, QStringList());
+    QCOMPARE(Dialogs().texts(), QStringList());
     if (cancel) {
         // Ready for the next try, with the selection as it was.
         QVERIFY(win.get<QAction>("actAendern")->isEnabled());

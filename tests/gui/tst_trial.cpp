@@ -1,14 +1,12 @@
 // What a first user trial of the main window ran into, driven through the real widgets: keys typed
 // into the fields, shortcuts pressed where the focus is, buttons clicked.
 #include "../StampFixture.h"
-#include "ChangeProgress.h"
 #include "FileSystemRange.h"
 #include "HelpSystem.h"
 #include "KronelMain.h"
 #include "PathSpelling.h"
 #include "PlatformTexts.h"
 #include "ShownWindow.h"
-#include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "settings/Registry.h"
 
@@ -37,15 +35,8 @@
 
 namespace {
 
-struct Shown
-{
-    QString caption;
-    QString title;
-    QString text;
-    QString details;
-};
-
-QList<Shown> g_shown;
+using Shown = TDialogRecorder::Shown;
+QList<Shown>& g_shown = Dialogs().shown;
 
 // A folder with a few files and a sub-folder, all with the original stamps.
 struct Folder
@@ -170,6 +161,7 @@ class TestTrial : public QObject
 
   private:
     QTemporaryDir m_config;
+    TUrlCatcher m_urls; // no help page reaches a real browser
 };
 
 void TestTrial::initTestCase()
@@ -179,22 +171,16 @@ void TestTrial::initTestCase()
     clearSettings();
     QVERIFY2(g_registry->problem().isEmpty(), qPrintable(g_registry->problem()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
-        g_shown.append({d.Caption, d.Title, d.Text, d.ExpandedText});
-        return int(TTaskDialog::tcbOk);
-    });
-    THTMLBrowserHelpViewer::setUrlOpener([](const QUrl&) { return true; });
-    setHelpErrorHook([](const QString&, const QString&) {});
 }
 
 void TestTrial::init()
 {
-    g_shown.clear();
+    Dialogs().reset();
 }
 
 void TestTrial::cleanup()
 {
-    TChangeProgress::setStepHook(nullptr);
+    Dialogs().reset();
     QTRY_VERIFY(!QApplication::overrideCursor());
 }
 
@@ -476,7 +462,8 @@ void TestTrial::refillKeepsSelectionAndScroll()
 void TestTrial::startupSelectionWhenTheFirstActivationComesDuringAFill()
 {
     Folder f;
-    TfrmKronelMain w({QFile::decodeName(f.path("b.txt")), QFile::decodeName(f.path("c.txt"))});
+    TfrmKronelMain w({QFile::decodeName(f.path("b.txt")), QFile::decodeName(f.path("c.txt"))}, nullptr, {},
+                     SharedDialogs());
     w.show();
     QTest::qWait(20);
     bool asked = false;
@@ -647,13 +634,12 @@ void TestTrial::cancelledRunReports()
     QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
     // The second entry is gone when the run gets there.
     QVERIFY(RemoveFile(f.path("n0001-\xc3\xa4.txt")));
-    TChangeProgress::setMinimumDuration(0);
-    TChangeProgress::setStepHook([&](QProgressDialog& dialog, int done) {
+    Dialogs().showRealProgress(&win.w);
+    Dialogs().onDialogStep = [&](QProgressDialog& dialog, int done) {
         if (done >= 1200 && !dialog.wasCanceled())
             dialog.cancel();
-    });
+    };
     QTest::keyClick(win.list(), Qt::Key_S, Qt::ControlModifier);
-    TChangeProgress::setMinimumDuration(500);
 
     QCOMPARE(g_shown.size(), 1);
     const Shown s = g_shown.first();
@@ -710,14 +696,13 @@ void TestTrial::germanWhateverLang()
     QVERIFY(win.rowOf(QStringLiteral("äpfel.txt")) < win.rowOf("n0.txt"));
 
     QStringList labels;
-    TChangeProgress::setStepHook([&](QProgressDialog& d, int) { labels << d.labelText(); });
-    TChangeProgress::setMinimumDuration(0);
+    Dialogs().showRealProgress(&win.w);
+    Dialogs().onDialogStep = [&](QProgressDialog& d, int) { labels << d.labelText(); };
     win.get<QAction>("actTimeshift")->trigger();
     win.get<QSpinBox>("seSekunden")->setValue(1);
     win.focus(win.list());
     QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(win.list(), Qt::Key_S, Qt::ControlModifier);
-    TChangeProgress::setMinimumDuration(500);
     QVERIFY(!labels.isEmpty());
     QVERIFY2(labels.last().contains(QStringLiteral(" von 1.203)")), qPrintable(labels.last()));
 }
@@ -792,7 +777,7 @@ void TestTrial::shortMessageOnOneLine()
 {
     Folder f;
     Window win(f.base);
-    TTaskDialog::setExecuteHook({});
+    Dialogs().showRealMessages(&win.w);
     int lines = 0;
     QString text;
     QTimer poll;
@@ -816,22 +801,17 @@ void TestTrial::shortMessageOnOneLine()
     QTest::keyClick(win.datum(), Qt::Key_Tab);
     QTRY_COMPARE(text, QStringLiteral("Dieser Monat hat nur 29 Tage."));
     QCOMPARE(lines, 1);
-    initTestCase(); // the recording hook again
 }
 
 void TestTrial::helpExplainsTheClockChange()
 {
     Folder f;
     Window win(f.base);
-    QList<QUrl> opened;
-    THTMLBrowserHelpViewer::setUrlOpener([&](const QUrl& url) {
-        opened << url;
-        return true;
-    });
+    const QList<QUrl>& opened = m_urls.opened;
+    m_urls.opened.clear();
     win.w.HTMLHelpDatabase->BaseURL = QUrl::fromLocalFile(QStringLiteral(KRONEL_BUILT_HELP));
     win.focus(win.datum());
     QTest::keyClick(win.datum(), Qt::Key_F1);
-    THTMLBrowserHelpViewer::setUrlOpener([](const QUrl&) { return true; });
     QCOMPARE(opened.size(), 1);
     QFile page(opened.first().toLocalFile());
     QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));

@@ -4,7 +4,6 @@
 #include "HistoryWindow.h"
 #include "KronelMain.h"
 #include "ShownWindow.h"
-#include "TaskDialog.h"
 #include "filelist/FileListModel.h"
 #include "journal/History.h"
 #include "journal/JournalWriter.h"
@@ -28,16 +27,7 @@
 
 namespace {
 
-struct Shown
-{
-    QString title;
-    QString text;
-    int buttons = 0;
-    int defaultButton = 0;
-};
-
-QList<Shown> g_shown;
-int g_answer = TTaskDialog::tcbOk;
+QList<TDialogRecorder::Shown>& g_shown = Dialogs().shown;
 
 // Three files and a folder, all with the original stamps.
 struct Folder
@@ -154,16 +144,11 @@ void TestUndo::initTestCase()
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    TTaskDialog::setExecuteHook([](const TTaskDialog& d) {
-        g_shown.append({d.Title, d.Text, d.CommonButtons, d.DefaultButton});
-        return g_answer;
-    });
 }
 
 void TestUndo::init()
 {
-    g_shown.clear();
-    g_answer = TTaskDialog::tcbOk;
+    Dialogs().reset();
     QDir(m_state.path()).removeRecursively();
     QVERIFY(QDir().mkpath(m_state.path()));
     qputenv(HistoryBaseVariable(), QFile::encodeName(m_state.path()));
@@ -350,8 +335,8 @@ void TestUndo::nothingToUndo()
 void TestUndo::noJournal_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("Nein writes nothing") << int(TTaskDialog::tcbNo);
-    QTest::newRow("Ja changes without undo") << int(TTaskDialog::tcbYes);
+    QTest::newRow("Nein writes nothing") << int(TUserDialogs::No);
+    QTest::newRow("Ja changes without undo") << int(TUserDialogs::Yes);
 }
 
 // A history folder that can't be made: the change asks first, with Nein as the default.
@@ -365,14 +350,14 @@ void TestUndo::noJournal()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     qputenv(HistoryBaseVariable(), QFile::encodeName(blocked));
-    g_answer = answer;
+    Dialogs().answers = {answer};
 
     win.changeToChristmas();
     QCOMPARE(g_shown.size(), 1);
     QCOMPARE(g_shown[0].title, QStringLiteral("Ohne Rückgängig-Möglichkeit ändern?"));
-    QCOMPARE(g_shown[0].buttons, int(TTaskDialog::tcbYes | TTaskDialog::tcbNo));
-    QCOMPARE(g_shown[0].defaultButton, int(TTaskDialog::tcbNo));
-    const bool yes = answer == TTaskDialog::tcbYes;
+    QCOMPARE(g_shown[0].buttons, int(TUserDialogs::Yes | TUserDialogs::No));
+    QCOMPARE(g_shown[0].defaultButton, int(TUserDialogs::No));
+    const bool yes = answer == TUserDialogs::Yes;
     for (const char* name : {"a.txt", "b.txt", "c.txt", "sub"}) {
         QCOMPARE(writeOf(f.path(name)), yes ? ChristmasEve : OriginalWrite);
         QCOMPARE(accessOf(f.path(name)), yes ? ChristmasEve : OriginalAccess);
@@ -450,8 +435,8 @@ void TestUndo::undoRefused()
 void TestUndo::crashedRunIsOffered_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("Ja undoes it") << int(TTaskDialog::tcbYes);
-    QTest::newRow("Nein leaves it, and the next start does not ask again") << int(TTaskDialog::tcbNo);
+    QTest::newRow("Ja undoes it") << int(TUserDialogs::Yes);
+    QTest::newRow("Nein leaves it, and the next start does not ask again") << int(TUserDialogs::No);
 }
 
 // The first start after a run that did not end offers its undo, with Nein as the default.
@@ -479,17 +464,17 @@ void TestUndo::crashedRunIsOffered()
     const QList<Kronel::RunSummary> runs = Kronel::ListRuns();
     QCOMPARE(runs.size(), 1);
 
-    g_answer = answer;
+    Dialogs().answers = {answer};
     {
         Window win(f.base);
         QTRY_COMPARE(g_shown.size(), 1);
         QCOMPARE(g_shown[0].text,
                  "Der Lauf vom " + Kronel::RunTimeText(runs[0].journal.header) +
                      " wurde nicht beendet (4 von 6 Einträgen geändert). Jetzt rückgängig machen?");
-        QCOMPARE(g_shown[0].buttons, int(TTaskDialog::tcbYes | TTaskDialog::tcbNo));
-        QCOMPARE(g_shown[0].defaultButton, int(TTaskDialog::tcbNo));
+        QCOMPARE(g_shown[0].buttons, int(TUserDialogs::Yes | TUserDialogs::No));
+        QCOMPARE(g_shown[0].defaultButton, int(TUserDialogs::No));
     }
-    const bool yes = answer == TTaskDialog::tcbYes;
+    const bool yes = answer == TUserDialogs::Yes;
     for (int i = 0; i < paths.size(); ++i)
         QCOMPARE(writeOf(paths[i]), yes ? OriginalWrite : shifted[i]);
 
