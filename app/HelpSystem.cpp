@@ -136,9 +136,14 @@ bool ShowHelpOrErrorForKeyword(const QString& HelpDatabaseID, const QString& Key
         showHelpError(QStringLiteral("Es ist kein Programm zum Anzeigen der Hilfe eingerichtet."));
         return false;
     }
-    if (!viewer->ShowURL(QUrl::fromLocalFile(file))) {
-        showHelpError(QStringLiteral("Die Hilfeseite „%1“ konnte nicht im Webbrowser geöffnet werden.")
-                          .arg(QDir::toNativeSeparators(file)));
+    const QUrl page = QUrl::fromLocalFile(file);
+    if (!viewer->ShowURL(page)) {
+        const QString reason =
+            QStringLiteral("Die Hilfeseite „%1“ konnte nicht im Webbrowser geöffnet werden.")
+                .arg(QDir::toNativeSeparators(file));
+        if (viewer->Fallback)
+            return viewer->Fallback(page, reason);
+        showHelpError(reason);
         return false;
     }
     return true;

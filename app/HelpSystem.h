@@ -34,6 +34,10 @@ class THTMLBrowserHelpViewer : public QObject
 
     bool ShowURL(const QUrl& url) const;
 
+    // Where the browser does not open a page: given the page and why, returns whether it shows the
+    // page some other way. Without one, the error box says why.
+    std::function<bool(const QUrl& page, const QString& reason)> Fallback;
+
     // Tests put a stand-in here; an empty opener means QDesktopServices::openUrl.
     using UrlOpener = std::function<bool(const QUrl&)>;
     static void setUrlOpener(UrlOpener opener);
