@@ -881,6 +881,9 @@ void TestTrial::helpAgreesWithTheProgram_data()
 
     QTest::newRow("three modes") << "den beiden Modi"
                                  << "zwischen den drei Modi";
+    QTest::newRow("three ways to change, from the first paragraph on")
+        << "entweder auf ein festes Datum mit Uhrzeit oder um eine Zeitspanne"
+        << "oder auf einen Wert, den jeder Eintrag aus einer Quelle bekommt";
     QTest::newRow("every change can be undone") << "lässt sich nicht rückgängig machen"
                                                 << "Jede Änderung lässt sich zurücknehmen";
     QTest::newRow("the selection stays") << "Die Auswahl ist danach aufgehoben"
