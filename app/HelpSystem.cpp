@@ -106,10 +106,14 @@ bool ShowHelpOrErrorForKeyword(TUserDialogs& dialogs, const QString& HelpDatabas
         showHelpError(dialogs, QStringLiteral("Es ist kein Programm zum Anzeigen der Hilfe eingerichtet."));
         return false;
     }
-    if (!viewer->ShowURL(QUrl::fromLocalFile(file))) {
-        showHelpError(dialogs,
-                      QStringLiteral("Die Hilfeseite „%1“ konnte nicht im Webbrowser geöffnet werden.")
-                          .arg(QDir::toNativeSeparators(file)));
+    const QUrl page = QUrl::fromLocalFile(file);
+    if (!viewer->ShowURL(page)) {
+        const QString reason =
+            QStringLiteral("Die Hilfeseite „%1“ konnte nicht im Webbrowser geöffnet werden.")
+                .arg(QDir::toNativeSeparators(file));
+        if (viewer->Fallback)
+            return viewer->Fallback(page, reason);
+        showHelpError(dialogs, reason);
         return false;
     }
     return true;

@@ -34,6 +34,10 @@ class THTMLBrowserHelpViewer : public QObject
     ~THTMLBrowserHelpViewer() override;
 
     bool ShowURL(const QUrl& url) const;
+
+    // Where the browser does not open a page: given the page and why, returns whether it shows the
+    // page some other way. Without one, the error box says why.
+    std::function<bool(const QUrl& page, const QString& reason)> Fallback;
 };
 
 // Shows the page for Keyword from the database named HelpDatabaseID (any database if empty);

@@ -1,5 +1,6 @@
 // Program information and help.
 #include "HelpSystem.h"
+#include "HelpWindow.h"
 #include "KronelInfo.h"
 #include "KronelMain.h"
 #include "UserDialogs.h"
@@ -20,6 +21,9 @@ void TfrmKronelMain::setupHelp()
     HTMLHelpDatabase->KeywordPrefix = HelpKeywordPrefix;
     HTMLBrowserHelpViewer = new THTMLBrowserHelpViewer(this);
     HTMLBrowserHelpViewer->setObjectName(QStringLiteral("HTMLBrowserHelpViewer"));
+    HTMLBrowserHelpViewer->Fallback = [this](const QUrl& page, const QString& reason) {
+        return OfferHelpWindow(*m_dialogs, this, page, reason);
+    };
 
     connect(ui->actProgInfo, &QAction::triggered, this, &TfrmKronelMain::actProgInfoExecute);
     connect(ui->actHilfe, &QAction::triggered, this, &TfrmKronelMain::actHilfeExecute);

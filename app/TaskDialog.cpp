@@ -66,6 +66,10 @@ int TTaskDialog::Execute()
     if (buttons & QMessageBox::Cancel)
         box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
     for (const auto& [bit, button] : kinds) {
+        if (ButtonTexts.contains(bit) && (buttons & button))
+            box.button(button)->setText(ButtonTexts.value(bit));
+    }
+    for (const auto& [bit, button] : kinds) {
         if (DefaultButton == bit && (buttons & button))
             box.setDefaultButton(button);
     }

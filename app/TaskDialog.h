@@ -2,6 +2,7 @@
 // The message box behind the program's dialogs (TQtUserDialogs), shown as a QMessageBox.
 
 #include <QObject>
+#include <QHash>
 #include <QString>
 
 class TTaskDialog : public QObject
@@ -32,6 +33,7 @@ class TTaskDialog : public QObject
     TTaskDialogIcon MainIcon = tdiNone;
     int CommonButtons = tcbOk;
     int DefaultButton = tcbOk;
+    QHash<int, QString> ButtonTexts; // a common button's own text, where its usual one won't do
 
     // Shows the dialog modally. Returns the button pressed.
     int Execute();

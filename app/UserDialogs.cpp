@@ -109,6 +109,7 @@ int TQtUserDialogs::ask(const Message& question)
     }
     box.CommonButtons = question.buttons;
     box.DefaultButton = question.defaultButton;
+    box.ButtonTexts = question.buttonTexts;
     return box.Execute();
 }
 

@@ -3,6 +3,7 @@
 // step that may take long. The window hands one object to its parts through their constructors: the
 // Qt dialogs when the program runs, a recorder in the tests.
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -37,6 +38,7 @@ class TUserDialogs
         Icon icon = NoIcon;
         int buttons = Ok;
         int defaultButton = Ok;
+        QHash<int, QString> buttonTexts{}; // a button's own text, where its usual one won't do
     };
 
     struct Steps

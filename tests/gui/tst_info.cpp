@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -20,12 +21,26 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <functional>
 #include <memory>
+
+// Stands in for the web browser: records what it is asked to open.
+class TWebBrowser : public QObject
+{
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
 
 class TstInfo : public QObject
 {
@@ -52,10 +67,17 @@ class TstInfo : public QObject
     void help();
     void helpFolderLookup_data();
     void helpFolderLookup();
+    void helpWithoutABrowser_data();
+    void helpWithoutABrowser();
+    void helpWindowFollowsLinks_data();
+    void helpWindowFollowsLinks();
 
   private:
     // Runs check inside the dialog's modal loop once it is shown; check must close the dialog.
     void whileDialogShown(const std::function<void(TfrmInfo*)>& check);
+    // Makes a help page with an anchor, a picture and links in base, shows it with F1 where no
+    // browser opens and presses answer in the offer; returns the page.
+    QString helpWithoutBrowser(const QTemporaryDir& base, const QString& answer);
 
     QTemporaryDir m_config;
     QTemporaryDir m_folder;
@@ -515,6 +537,150 @@ void TstInfo::helpFolderLookup()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QCOMPARE(findHelpFolder(candidates, QStringLiteral("KronelHilfe.html")), candidates[expected]);
+}
+
+QString TstInfo::helpWithoutBrowser(const QTemporaryDir& base, const QString& answer)
+{
+    const QString page = base.filePath(QStringLiteral("KronelHilfe.html"));
+    QFile file(page);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("<html><body><p><a href=\"#unten\">Unten</a> <a href=\"Zweite.html\">Zweite</a> "
+               "<a href=\"https://example.org/kronel\">Netz</a></p><p><img src=\"bild.png\"></p>"
+               "<p style=\"margin-top: 4000px\"><a name=\"unten\"></a>Unten</p></body></html>");
+    file.close();
+    QFile second(base.filePath(QStringLiteral("Zweite.html")));
+    if (!second.open(QIODevice::WriteOnly))
+        return {};
+    second.write("<html><body><p>Zweite Seite</p></body></html>");
+    second.close();
+    QImage picture(16, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    if (!picture.save(base.filePath(QStringLiteral("bild.png"))))
+        return {};
+    m_window->HTMLHelpDatabase->BaseURL = QUrl::fromLocalFile(base.path() + QLatin1Char('/'));
+
+    Dialogs().showRealMessages(m_window.get());
+    // Qt passes on only whether the handler could be called: one that cannot stands for a system
+    // where no browser starts.
+    QObject noBrowser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &noBrowser, "noSuchSlot");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("noSuchSlot")));
+
+    QTimer::singleShot(0, m_window.get(), [this, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        QStringList buttons;
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            buttons.append(button->text());
+            if (button->text() == answer)
+                chosen = button;
+        }
+        std::sort(buttons.begin(), buttons.end());
+        m_errors.append(box->text() + QLatin1Char('|') + buttons.join(u','));
+        if (chosen)
+            chosen->click();
+        else
+            box->reject();
+    });
+    m_window->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_window.get()))
+        return {};
+    QTest::keyClick(m_window.get(), Qt::Key_F1);
+    return page;
+}
+
+void TstInfo::helpWithoutABrowser_data()
+{
+    QTest::addColumn<QString>("answer"); // the button pressed in the offer
+    QTest::addColumn<bool>("windowShown");
+
+    QTest::newRow("shown in the window") << "Hilfe im Fenster anzeigen" << true;
+    QTest::newRow("cancelled") << "Abbrechen" << false;
+}
+
+// Where no browser opens the page, the error offers the program's own help window instead.
+void TstInfo::helpWithoutABrowser()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, windowShown);
+
+    QTemporaryDir base;
+    const QString page = helpWithoutBrowser(base, answer);
+    QVERIFY(!page.isEmpty());
+
+    // One box: the reason and the offer, without a second error box after it.
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors[0].contains(QStringLiteral("„") + QDir::toNativeSeparators(page) + QStringLiteral("“")),
+             qPrintable(m_errors[0]));
+    QVERIFY2(m_errors[0].endsWith(QStringLiteral("|Abbrechen,Hilfe im Fenster anzeigen")),
+             qPrintable(m_errors[0]));
+
+    auto* window = m_window->findChild<QWidget*>(QStringLiteral("frmHilfe"));
+    if (!windowShown) {
+        QVERIFY(!window || !window->isVisible());
+        return;
+    }
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isWindow());
+    auto* browser = window->findChild<QTextBrowser*>();
+    QVERIFY(browser);
+    QCOMPARE(browser->source(), QUrl::fromLocalFile(page));
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("Zweite")));
+    // The picture beside the page is found from the page's folder.
+    const QVariant picture =
+        browser->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("bild.png")));
+    QVERIFY(picture.isValid());
+    QVERIFY(!picture.toByteArray().isEmpty() || !picture.value<QImage>().isNull());
+}
+
+void TstInfo::helpWindowFollowsLinks_data()
+{
+    QTest::addColumn<int>("link");        // by Tab from the top of the page
+    QTest::addColumn<QString>("shown");   // the page shown afterwards, below the help folder
+    QTest::addColumn<QString>("browsed"); // what went to the web browser
+
+    QTest::newRow("anchor on the page") << 1 << "KronelHilfe.html#unten"
+                                        << "";
+    QTest::newRow("another page beside it") << 2 << "Zweite.html"
+                                            << "";
+    QTest::newRow("web page") << 3 << "KronelHilfe.html"
+                              << "https://example.org/kronel";
+}
+
+// The window follows the page's own links itself; only the web goes to the browser.
+void TstInfo::helpWindowFollowsLinks()
+{
+    QFETCH(int, link);
+    QFETCH(QString, shown);
+    QFETCH(QString, browsed);
+
+    QTemporaryDir base;
+    QVERIFY(!helpWithoutBrowser(base, QStringLiteral("Hilfe im Fenster anzeigen")).isEmpty());
+    auto* window = m_window->findChild<QWidget*>(QStringLiteral("frmHilfe"));
+    QVERIFY(window);
+    auto* browser = window->findChild<QTextBrowser*>();
+    QVERIFY(browser);
+
+    TWebBrowser recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
+
+    for (int i = 0; i < link; ++i)
+        QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Return);
+
+    QUrl expected = QUrl::fromLocalFile(base.filePath(shown.section(u'#', 0, 0)));
+    if (shown.contains(u'#'))
+        expected.setFragment(shown.section(u'#', 1));
+    QCOMPARE(browser->source(), expected);
+    QCOMPARE(recorder.opened, browsed.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(browsed)});
+    if (shown.contains(u'#'))
+        QVERIFY(browser->verticalScrollBar()->value() > 0);
 }
 
 QTEST_MAIN(TstInfo)

@@ -8,6 +8,7 @@
 #include "PlatformTexts.h"
 #include "ShownWindow.h"
 #include "filelist/FileListModel.h"
+#include "filetime/ChangeError.h"
 #include "settings/Registry.h"
 
 #include <QAction>
@@ -158,6 +159,8 @@ class TestTrial : public QObject
     void helpExplainsTheClockChange();
     void helpNamesThisSystemsFolders_data();
     void helpNamesThisSystemsFolders();
+    void helpAgreesWithTheProgram_data();
+    void helpAgreesWithTheProgram();
 
   private:
     QTemporaryDir m_config;
@@ -849,6 +852,52 @@ void TestTrial::helpNamesThisSystemsFolders()
     const QString other = IsWindows() ? onLinux : onWindows;
     QVERIFY2(html.contains(own), qPrintable(own));
     QVERIFY2(!html.contains(other), qPrintable(other));
+}
+
+void TestTrial::helpAgreesWithTheProgram_data()
+{
+    QTest::addColumn<QString>("wrong"); // must not be said; empty where nothing was
+    QTest::addColumn<QString>("right"); // must be said
+
+    QTest::newRow("three modes") << "den beiden Modi"
+                                 << "zwischen den drei Modi";
+    QTest::newRow("three ways to change, from the first paragraph on")
+        << "entweder auf ein festes Datum mit Uhrzeit oder um eine Zeitspanne"
+        << "oder auf einen Wert, den jeder Eintrag aus einer Quelle bekommt";
+    QTest::newRow("every change can be undone") << "lässt sich nicht rückgängig machen"
+                                                << "Jede Änderung lässt sich zurücknehmen";
+    QTest::newRow("the selection stays") << "Die Auswahl ist danach aufgehoben"
+                                         << "Die Einträge bleiben ausgewählt.";
+    QTest::newRow("an entry skipped by undo, as the window names it")
+        << "„seitdem geändert“"
+        << QStringLiteral("„%1“").arg(Kronel::StampErrorText(Kronel::StampError::ChangedSince));
+    QTest::newRow("Ctrl+Z in a field is the window's undo") << "nimmt die Taste dort das letzte Tippen zurück"
+                                                            << "auch wenn ein Eingabefeld den Fokus hat";
+    QTest::newRow("remembered choices") << "Der Modus, die eingegebenen Werte und die Haken"
+                                        << "Das Kästchen „Unterordner einbeziehen“ und die gewählten Quellen";
+    QTest::newRow("undo in the list's menu") << ""
+                                             << "„Eigenschaften“ und „Rückgängig“";
+    QTest::newRow("up one folder by key") << ""
+                                          << "<kbd>Rücktaste</kbd>, <kbd>Alt</kbd>+<kbd>↑</kbd>";
+    QTest::newRow("help without a browser") << ""
+                                            << "bietet Kronel an, sie in einem eigenen Fenster zu zeigen";
+    QTest::newRow("a run cut short is offered for undo at the next start")
+        << ""
+        << "fragt Kronel beim nächsten Start einmal";
+}
+
+// The help page beside the program says what the program does.
+void TestTrial::helpAgreesWithTheProgram()
+{
+    QFETCH(QString, wrong);
+    QFETCH(QString, right);
+    QFile page(QStringLiteral(KRONEL_BUILT_HELP) + QStringLiteral("KronelHilfe.html"));
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+    // Lines break wherever the source wraps them; a reader sees one blank.
+    const QString text = QString::fromUtf8(page.readAll()).simplified();
+    if (!wrong.isEmpty())
+        QVERIFY2(!text.contains(wrong.simplified()), qPrintable(wrong));
+    QVERIFY2(text.contains(right.simplified()), qPrintable(right));
 }
 
 // A screen of the size the window must fit at the first start, unless the test run names another.
