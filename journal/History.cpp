@@ -170,7 +170,7 @@ QString RunModeText(const JournalHeader& h)
     switch (h.mode) {
     case JournalHeader::Absolute: {
         const SYSTEMTIME f = DateTimeToFields(h.value);
-        return QStringLiteral("Datum+Zeit %1.%2.%3 %4:%5:%6")
+        return QStringLiteral("Datum+Zeit: %1.%2.%3 %4:%5:%6")
             .arg(f.wDay, 2, 10, QLatin1Char('0'))
             .arg(f.wMonth, 2, 10, QLatin1Char('0'))
             .arg(f.wYear, 4, 10, QLatin1Char('0'))
@@ -188,10 +188,10 @@ QString RunModeText(const JournalHeader& h)
             if (value != 0)
                 parts.append(SignedAmount(value, unit));
         }
-        return QStringLiteral("Timeshift ") + (parts.isEmpty() ? QStringLiteral("0") : parts.join(u' '));
+        return QStringLiteral("Timeshift: ") + (parts.isEmpty() ? QStringLiteral("0") : parts.join(u' '));
     }
     case JournalHeader::Source:
-        return QStringLiteral("Übernehmen ") + h.sourceName;
+        return QStringLiteral("Übernehmen: ") + h.sourceName;
     case JournalHeader::Undo: {
         QDateTime utc = QDateTime::fromString(h.undoOf.left(19), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         utc.setTimeZone(QTimeZone::utc());

@@ -44,7 +44,8 @@ void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QSt
 QString RunStateText(RunSummary::State state);
 // "1 Eintrag", "31 Einträge".
 QString EntriesText(qint64 entries);
-// "Datum+Zeit 24.12.2023 18:30:00", "Timeshift +1 Std.", "Übernehmen Aufnahmedatum (Foto/Video)", ...
+// One form, "<mode>: <what>": "Datum+Zeit: 24.12.2023 18:30:00", "Timeshift: +1 Std.",
+// "Übernehmen: Aufnahmedatum (Foto/Video)", "Rückgängig: Lauf vom 24.12.2023 18:30:00".
 QString RunModeText(const JournalHeader& header);
 // Start time of the run, local: "16.12.2026 05:30:12".
 QString RunTimeText(const JournalHeader& header);

@@ -267,9 +267,9 @@ void TestUndo::history()
     const QString folder = QDir::toNativeSeparators(QFile::decodeName(f.base));
     // Zeit, Ordner, Änderung, Einträge, Geändert, Fehlgeschlagen, Nicht erreicht, Zustand; newest first.
     QCOMPARE(Row(list, 2).mid(1),
-             (QStringList{folder, "Datum+Zeit 24.12.2023 18:30:00", "4", "4", "0", "0", "abgeschlossen"}));
+             (QStringList{folder, "Datum+Zeit: 24.12.2023 18:30:00", "4", "4", "0", "0", "abgeschlossen"}));
     QCOMPARE(Row(list, 1).mid(1),
-             (QStringList{folder, "Timeshift +1 Std.", "4", "4", "0", "0", "rückgängig gemacht"}));
+             (QStringList{folder, "Timeshift: +1 Std.", "4", "4", "0", "0", "rückgängig gemacht"}));
     QVERIFY(Row(list, 0)[2].startsWith("Rückgängig: Lauf vom "));
     QCOMPARE(Row(list, 0).mid(3), (QStringList{"4", "4", "0", "0", "abgeschlossen"}));
     QVERIFY(QDateTime::fromString(Row(list, 0)[0], "dd.MM.yyyy HH:mm:ss").isValid());

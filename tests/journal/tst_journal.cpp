@@ -240,34 +240,36 @@ void TestJournal::modeText_data()
 
     const QList<int> none(7, 0);
     QTest::newRow("Datum+Zeit") << int(ChangeRequest::Absolute) << none << 0
-                                << "Datum+Zeit 24.12.2023 18:30:00" << QList<int>{};
+                                << "Datum+Zeit: 24.12.2023 18:30:00" << QList<int>{};
     QTest::newRow("one hour") << int(ChangeRequest::Shift) << QList<int>{0, 0, 0, 0, 1, 0, 0} << 0
-                              << "Timeshift +1 Std." << QList<int>{};
+                              << "Timeshift: +1 Std." << QList<int>{};
     QTest::newRow("every amount") << int(ChangeRequest::Shift) << QList<int>{-1, 2, -3, 4, -5, 6, -7} << 0
-                                  << "Timeshift -1 J. +2 Mon. -3 Wo. +4 Tg. -5 Std. +6 Min. -7 Sek."
+                                  << "Timeshift: -1 J. +2 Mon. -3 Wo. +4 Tg. -5 Std. +6 Min. -7 Sek."
                                   << QList<int>{};
     QTest::newRow("shift by nothing")
-        << int(ChangeRequest::Shift) << none << 0 << "Timeshift 0" << QList<int>{};
+        << int(ChangeRequest::Shift) << none << 0 << "Timeshift: 0" << QList<int>{};
+    QTest::newRow("creation") << int(ChangeRequest::Take) << none << int(TakeSource::Creation)
+                              << "Übernehmen: Erstelldatum" << QList<int>{};
     QTest::newRow("photo") << int(ChangeRequest::Take) << none << int(TakeSource::RecordingDate)
-                           << "Übernehmen Aufnahmedatum (Foto/Video)" << QList<int>{};
+                           << "Übernehmen: Aufnahmedatum (Foto/Video)" << QList<int>{};
     // Named as the system's file manager shows it.
     QTest::newRow("reference file") << int(ChangeRequest::Take) << none << int(TakeSource::ReferenceFile)
-                                    << "Übernehmen Referenzdatei " +
+                                    << "Übernehmen: Referenzdatei " +
                                            QDir::toNativeSeparators("/tmp/vorlage.jpg")
                                     << QList<int>{};
     // A chain in the order tried, each file or folder named.
     QTest::newRow("photo, else the name")
         << int(ChangeRequest::Take) << none << int(TakeSource::RecordingDate)
-        << "Übernehmen Aufnahmedatum (Foto/Video), sonst Datum im Dateinamen"
+        << "Übernehmen: Aufnahmedatum (Foto/Video), sonst Datum im Dateinamen"
         << QList<int>{int(TakeSource::NameDate)};
     QTest::newRow("companion, else a folder, else the reference")
         << int(ChangeRequest::Take) << none << int(TakeSource::Sidecar)
-        << "Übernehmen Begleitdatei, sonst Gleichnamiger Eintrag in Ordner " +
+        << "Übernehmen: Begleitdatei, sonst Gleichnamiger Eintrag in Ordner " +
                QDir::toNativeSeparators("/tmp/original") + ", sonst Referenzdatei " +
                QDir::toNativeSeparators("/tmp/vorlage.jpg")
         << QList<int>{int(TakeSource::SameNameInFolder), int(TakeSource::ReferenceFile)};
     QTest::newRow("saved list") << int(ChangeRequest::Take) << none << int(TakeSource::SavedList)
-                                << "Übernehmen Gespeicherte Liste " +
+                                << "Übernehmen: Gespeicherte Liste " +
                                        QDir::toNativeSeparators("/tmp/stempel.json")
                                 << QList<int>{};
 }
