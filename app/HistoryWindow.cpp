@@ -6,10 +6,13 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -35,19 +38,38 @@ QString CountText(bool known, qint64 n)
     return known ? QString::number(n) : QStringLiteral("–");
 }
 
+// A window opens at its size, or at what its screen leaves for it where that is smaller.
+void ResizeWithin(QWidget* window, QSize size)
+{
+    if (const QScreen* screen = window->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    window->resize(size);
+}
+
+// What a column needs to show its header and every row whole.
+int WantedWidth(QTreeWidget* list, int column)
+{
+    list->resizeColumnToContents(column);
+    return list->header()->sectionSize(column);
+}
+
 } // namespace
 
 THistoryWindow::THistoryWindow(QWidget* parent, QString folder) : QDialog(parent), m_folder(std::move(folder))
 {
     setObjectName(QStringLiteral("frmVerlauf"));
     setWindowTitle(QStringLiteral("Verlauf"));
-    resize(900, 420);
+    ResizeWithin(this, {1000, 480});
 
     lvVerlauf = new QTreeWidget(this);
     lvVerlauf->setObjectName(QStringLiteral("lvVerlauf"));
     lvVerlauf->setRootIsDecorated(false);
     lvVerlauf->setUniformRowHeights(true);
     lvVerlauf->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A long folder keeps its start and its last folders in sight.
+    lvVerlauf->setTextElideMode(Qt::ElideMiddle);
+    lvVerlauf->header()->setStretchLastSection(false);
+    lvVerlauf->installEventFilter(this);
     lvVerlauf->setHeaderLabels({QStringLiteral("Zeit"), QStringLiteral("Ordner"), QStringLiteral("Änderung"),
                                 QStringLiteral("Einträge"), QStringLiteral("Geändert"),
                                 QStringLiteral("Fehlgeschlagen"), QStringLiteral("Nicht erreicht"),
@@ -98,6 +120,9 @@ void THistoryWindow::Refresh()
             item->setText(ColZeit, Kronel::RunTimeText(j.header));
             item->setText(ColOrdner, QDir::toNativeSeparators(Kronel::PathText(j.header.folder)));
             item->setText(ColAenderung, Kronel::RunModeText(j.header));
+            // Both may be cut to fit the window.
+            item->setToolTip(ColOrdner, item->text(ColOrdner));
+            item->setToolTip(ColAenderung, item->text(ColAenderung));
         } else {
             item->setText(ColZeit, run.id);
         }
@@ -113,13 +138,40 @@ void THistoryWindow::Refresh()
         if (run.id == selected)
             reselect = item;
     }
-    for (int c = 0; c < lvVerlauf->columnCount(); ++c)
-        lvVerlauf->resizeColumnToContents(c);
+    fitColumns();
     if (!reselect)
         reselect = lvVerlauf->topLevelItem(0);
     if (reselect)
         lvVerlauf->setCurrentItem(reselect);
     updateButtons();
+}
+
+// The columns fit the window: the counts, the time and the state show whole, the change takes
+// what it needs up to half of what is left, the folder the rest.
+void THistoryWindow::fitColumns()
+{
+    QHeaderView* header = lvVerlauf->header();
+    int fixed = 0;
+    for (int c = 0; c < lvVerlauf->columnCount(); ++c) {
+        if (c == ColOrdner || c == ColAenderung)
+            continue;
+        fixed += WantedWidth(lvVerlauf, c);
+    }
+    // Room for a vertical scroll bar is kept, so that one showing up does not bring a horizontal one.
+    const int room = qMax(0, lvVerlauf->contentsRect().width() -
+                                 lvVerlauf->verticalScrollBar()->sizeHint().width() - fixed);
+    const int folder = WantedWidth(lvVerlauf, ColOrdner);
+    const int change = qMin(WantedWidth(lvVerlauf, ColAenderung), qMax(room / 2, room - folder));
+    const int least = header->minimumSectionSize();
+    header->resizeSection(ColAenderung, qMax(least, change));
+    header->resizeSection(ColOrdner, qMax(least, room - change));
+}
+
+bool THistoryWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lvVerlauf && event->type() == QEvent::Resize)
+        fitColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 QString THistoryWindow::selectedRun() const

@@ -20,9 +20,13 @@ class THistoryWindow : public QDialog
   signals:
     void undoRequested(const QString& runId);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void updateButtons();
     void showEntries();
+    void fitColumns();
 
     QString m_folder;
     QTreeWidget* lvVerlauf = nullptr;
