@@ -32,6 +32,7 @@ enum Column
 
 constexpr int RunIdRole = Qt::UserRole;
 constexpr int UndoableRole = Qt::UserRole + 1;
+constexpr int RunningRole = Qt::UserRole + 2;
 
 QString CountText(bool known, qint64 n)
 {
@@ -116,6 +117,7 @@ void THistoryWindow::Refresh()
         item->setData(0, UndoableRole,
                       j.hasHeader && run.state != Kronel::RunSummary::Undone &&
                           run.state != Kronel::RunSummary::Running);
+        item->setData(0, RunningRole, run.state == Kronel::RunSummary::Running);
         if (j.hasHeader) {
             item->setText(ColZeit, Kronel::RunTimeText(j.header));
             item->setText(ColOrdner, QDir::toNativeSeparators(Kronel::PathText(j.header.folder)));
@@ -198,25 +200,34 @@ void THistoryWindow::showEntries()
         return;
     TEntriesWindow entries(this, path,
                            QStringLiteral("Einträge – %1 – %2")
-                               .arg(items.first()->text(ColZeit), items.first()->text(ColAenderung)));
+                               .arg(items.first()->text(ColZeit), items.first()->text(ColAenderung)),
+                           items.first()->data(0, RunningRole).toBool());
     entries.exec();
 }
 
-TEntriesWindow::TEntriesWindow(QWidget* parent, const QString& journalPath, const QString& caption)
+TEntriesWindow::TEntriesWindow(QWidget* parent, const QString& journalPath, const QString& caption,
+                               bool running)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmEintraege"));
     setWindowTitle(caption);
-    resize(1000, 480);
+    ResizeWithin(this, {1000, 480});
 
+    enum EntryColumn
+    {
+        ColPfad,
+        ColErgebnis,
+        ColGrund,
+        ColStempel // the old and new value of each stamp follow
+    };
     auto* list = new QTreeWidget(this);
     list->setObjectName(QStringLiteral("lvEintraege"));
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
-    list->setHeaderLabels({QStringLiteral("Pfad"), QStringLiteral("Änderungsdatum alt"),
-                           QStringLiteral("Änderungsdatum neu"), QStringLiteral("Erstelldatum alt"),
-                           QStringLiteral("Erstelldatum neu"), QStringLiteral("Letzter Zugriff alt"),
-                           QStringLiteral("Letzter Zugriff neu")});
+    list->setHeaderLabels({QStringLiteral("Pfad"), QStringLiteral("Ergebnis"), QStringLiteral("Grund"),
+                           QStringLiteral("Änderungsdatum alt"), QStringLiteral("Änderungsdatum neu"),
+                           QStringLiteral("Erstelldatum alt"), QStringLiteral("Erstelldatum neu"),
+                           QStringLiteral("Letzter Zugriff alt"), QStringLiteral("Letzter Zugriff neu")});
     auto* note = new QLabel(this);
     note->setObjectName(QStringLiteral("lblEintraegeHinweis"));
     note->setWordWrap(true);
@@ -225,23 +236,37 @@ TEntriesWindow::TEntriesWindow(QWidget* parent, const QString& journalPath, cons
     {
         TBusyCursor busy;
         j = Kronel::ReadJournal(journalPath);
+        const QList<Kronel::RunEntry> shown = Kronel::EntriesOf(j, running);
         QList<QTreeWidgetItem*> rows;
-        rows.reserve(j.entries.size());
-        for (const Kronel::JournalEntry& e : std::as_const(j.entries)) {
+        rows.reserve(shown.size());
+        for (const Kronel::RunEntry& e : shown) {
             auto* item = new QTreeWidgetItem;
-            item->setText(0, QDir::toNativeSeparators(Kronel::PathText(e.path)));
-            // Only the stamps the run was to change have an old and a new value worth showing.
-            if (e.chosen.lastWrite) {
-                item->setText(1, Kronel::StampText(e.before.lastWrite));
-                item->setText(2, Kronel::StampText(e.after.lastWrite));
+            if (e.unnamed > 0) {
+                item->setText(ColPfad, e.unnamed == 1 ? QStringLiteral("1 weiterer Eintrag")
+                                                      : QStringLiteral("%1 weitere Einträge").arg(e.unnamed));
+                item->setToolTip(ColPfad,
+                                 QStringLiteral("Das Protokoll nennt diese Einträge nicht einzeln."));
+            } else {
+                item->setText(ColPfad, QDir::toNativeSeparators(Kronel::PathText(e.path)));
             }
-            if (e.chosen.creation) {
-                item->setText(3, Kronel::StampText(e.before.creation));
-                item->setText(4, Kronel::StampText(e.after.creation));
-            }
-            if (e.chosen.lastAccess) {
-                item->setText(5, Kronel::StampText(e.before.lastAccess));
-                item->setText(6, Kronel::StampText(e.after.lastAccess));
+            item->setText(ColErgebnis, Kronel::RunEntryResultText(e.result));
+            item->setText(ColGrund, e.reason);
+            if (e.record >= 0) {
+                // Only the stamps the run was to change have an old and a new value worth showing;
+                // an entry not changed keeps its old ones.
+                const Kronel::JournalEntry& r = j.entries.at(e.record);
+                const bool written = e.result == Kronel::RunEntry::Changed;
+                const auto show = [&](int column, bool chosen, const std::optional<Kronel::StampTime>& before,
+                                      const std::optional<Kronel::StampTime>& after) {
+                    if (!chosen)
+                        return;
+                    item->setText(column, Kronel::StampText(before));
+                    if (written)
+                        item->setText(column + 1, Kronel::StampText(after));
+                };
+                show(ColStempel, r.chosen.lastWrite, r.before.lastWrite, r.after.lastWrite);
+                show(ColStempel + 2, r.chosen.creation, r.before.creation, r.after.creation);
+                show(ColStempel + 4, r.chosen.lastAccess, r.before.lastAccess, r.after.lastAccess);
             }
             rows.append(item);
         }

@@ -152,6 +152,8 @@ class TestUndo : public QObject
     void crashedRunIsOffered();
     void historyFitsASmallScreen_data();
     void historyFitsASmallScreen();
+    void entriesShowEveryOutcome_data();
+    void entriesShowEveryOutcome();
 
   private:
     QTemporaryDir m_config;
@@ -322,9 +324,9 @@ void TestUndo::entries()
     });
     QTest::mouseClick(history->findChild<QPushButton*>("btnEintraege"), Qt::LeftButton);
     QCOMPARE(rows, 4);
-    // Pfad, Änderungsdatum alt/neu, Erstelldatum alt/neu, Letzter Zugriff alt/neu.
+    // Pfad, Ergebnis, Grund, Änderungsdatum alt/neu, Erstelldatum alt/neu, Letzter Zugriff alt/neu.
     const auto ticks = [](Stamp s) { return QStringLiteral(",%1").arg(s.nsec, 9, 10, QLatin1Char('0')); };
-    QCOMPARE(row, (QStringList{QDir::toNativeSeparators(QFile::decodeName(f.path("a.txt"))),
+    QCOMPARE(row, (QStringList{QDir::toNativeSeparators(QFile::decodeName(f.path("a.txt"))), "geändert", "",
                                "10.06.2021 14:00:00" + ticks(OriginalWrite), "24.12.2023 18:30:00", "", "",
                                "11.06.2021 14:00:00" + ticks(OriginalAccess), "24.12.2023 18:30:00"}));
 }
@@ -673,6 +675,71 @@ void TestUndo::historyFitsASmallScreen()
     QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
     QCOMPARE(item->text(HAenderung), change);
     QCOMPARE(item->text(HZustand), stateText);
+}
+
+void TestUndo::entriesShowEveryOutcome_data()
+{
+    QTest::addColumn<QString>(
+        "run"); // "cancelled": a run stopped within a batch; "undo": an undo that met a change
+    QTest::addColumn<QStringList>("shown"); // name|Ergebnis|Grund, the changed ones in any order
+
+    QTest::newRow("a cancelled run") << "cancelled"
+                                     << QStringList{"e.txt|fehlgeschlagen|Ergebnis hat keine Dateizeit (vor "
+                                                    "1601 oder nach 9999)",
+                                                    "b.txt|fehlgeschlagen|keine Berechtigung",
+                                                    "c.txt|nicht erreicht|Lauf abgebrochen",
+                                                    "2 weitere Einträge|nicht erreicht|Lauf abgebrochen",
+                                                    "a.txt|geändert|"};
+    QTest::newRow("an undo that met an entry changed since")
+        << "undo"
+        << QStringList{"b.txt|fehlgeschlagen|seit dem Lauf geändert", "a.txt|geändert|", "c.txt|geändert|",
+                       "sub|geändert|"};
+}
+
+// "Einträge…" shows the entries that failed, each with its reason, and those the run never reached,
+// before the changed ones.
+void TestUndo::entriesShowEveryOutcome()
+{
+    QFETCH(QString, run);
+    QFETCH(QStringList, shown);
+    Folder f;
+    Window win(f.base);
+    if (run == "cancelled") {
+        // Run order a, e, b, c and two more: e had no plan, b failed when written, the run stopped after
+        // it with c journaled in its batch.
+        QVERIFY(WriteRun(QStringLiteral("20240101-120000-000-7"),
+                         HeaderOf(Kronel::ChangeRequest::Shift, f.base, 6),
+                         {f.path("a.txt"), f.path("b.txt"), f.path("c.txt")},
+                         {{f.path("e.txt"), Kronel::StampError::NoFileTime},
+                          {f.path("b.txt"), Kronel::StampError::NoPermission}},
+                         3));
+    } else {
+        win.changeToChristmas();
+        QVERIFY(setStamps(f.path("b.txt"), OriginalAccess, AsKept({1'750'000'000, 42})));
+        win.get<QAction>("actRueckgaengig")->trigger();
+        QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
+    }
+    THistoryWindow* history = OpenHistory(win);
+    QVERIFY(history);
+
+    QStringList got;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != "frmEintraege")
+            return;
+        auto* list = dialog->findChild<QTreeWidget*>("lvEintraege");
+        QStringList changed;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QStringList texts = Row(list, i).mid(0, 3);
+            texts[0] = texts[0].section(QDir::separator(), -1);
+            (texts[1] == "geändert" ? changed : got) << texts.join(u'|');
+        }
+        changed.sort();
+        got += changed;
+        dialog->reject();
+    });
+    QTest::mouseClick(history->findChild<QPushButton*>("btnEintraege"), Qt::LeftButton);
+    QCOMPARE(got, shown);
 }
 
 QTEST_MAIN(TestUndo)
