@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -154,6 +155,7 @@ class TestUndo : public QObject
     void historyFitsASmallScreen();
     void entriesShowEveryOutcome_data();
     void entriesShowEveryOutcome();
+    void statesAsTheHelpNamesThem();
 
   private:
     QTemporaryDir m_config;
@@ -740,6 +742,27 @@ void TestUndo::entriesShowEveryOutcome()
     });
     QTest::mouseClick(history->findChild<QPushButton*>("btnEintraege"), Qt::LeftButton);
     QCOMPARE(got, shown);
+}
+
+// The help page explains each state the history shows, in the words the history uses.
+void TestUndo::statesAsTheHelpNamesThem()
+{
+    QFile page(QStringLiteral(KRONEL_BUILT_HELP) + QStringLiteral("KronelHilfe.html"));
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+    const QString html = QString::fromUtf8(page.readAll());
+    const qsizetype table = html.indexOf(QStringLiteral("<th>Zustand</th>"));
+    QVERIFY(table > 0);
+    const QString rows = html.mid(table, html.indexOf(QStringLiteral("</table>"), table) - table);
+    QStringList explained;
+    const QRegularExpression firstCell(QStringLiteral("<tr><td>([^<]*)</td>"));
+    for (auto match = firstCell.globalMatch(rows); match.hasNext();)
+        explained << match.next().captured(1);
+    QStringList shown;
+    for (int state = Kronel::RunSummary::Finished; state <= Kronel::RunSummary::PartlyUndone; ++state)
+        shown << Kronel::RunStateText(Kronel::RunSummary::State(state));
+    explained.sort();
+    shown.sort();
+    QCOMPARE(explained, shown);
 }
 
 QTEST_MAIN(TestUndo)
