@@ -6,10 +6,13 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -29,10 +32,26 @@ enum Column
 
 constexpr int RunIdRole = Qt::UserRole;
 constexpr int UndoableRole = Qt::UserRole + 1;
+constexpr int RunningRole = Qt::UserRole + 2;
 
 QString CountText(bool known, qint64 n)
 {
     return known ? QString::number(n) : QStringLiteral("–");
+}
+
+// A window opens at its size, or at what its screen leaves for it where that is smaller.
+void ResizeWithin(QWidget* window, QSize size)
+{
+    if (const QScreen* screen = window->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    window->resize(size);
+}
+
+// What a column needs to show its header and every row whole.
+int WantedWidth(QTreeWidget* list, int column)
+{
+    list->resizeColumnToContents(column);
+    return list->header()->sectionSize(column);
 }
 
 } // namespace
@@ -41,13 +60,17 @@ THistoryWindow::THistoryWindow(QWidget* parent, QString folder) : QDialog(parent
 {
     setObjectName(QStringLiteral("frmVerlauf"));
     setWindowTitle(QStringLiteral("Verlauf"));
-    resize(900, 420);
+    ResizeWithin(this, {1000, 480});
 
     lvVerlauf = new QTreeWidget(this);
     lvVerlauf->setObjectName(QStringLiteral("lvVerlauf"));
     lvVerlauf->setRootIsDecorated(false);
     lvVerlauf->setUniformRowHeights(true);
     lvVerlauf->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A long folder keeps its start and its last folders in sight.
+    lvVerlauf->setTextElideMode(Qt::ElideMiddle);
+    lvVerlauf->header()->setStretchLastSection(false);
+    lvVerlauf->installEventFilter(this);
     lvVerlauf->setHeaderLabels({QStringLiteral("Zeit"), QStringLiteral("Ordner"), QStringLiteral("Änderung"),
                                 QStringLiteral("Einträge"), QStringLiteral("Geändert"),
                                 QStringLiteral("Fehlgeschlagen"), QStringLiteral("Nicht erreicht"),
@@ -94,10 +117,14 @@ void THistoryWindow::Refresh()
         item->setData(0, UndoableRole,
                       j.hasHeader && run.state != Kronel::RunSummary::Undone &&
                           run.state != Kronel::RunSummary::Running);
+        item->setData(0, RunningRole, run.state == Kronel::RunSummary::Running);
         if (j.hasHeader) {
             item->setText(ColZeit, Kronel::RunTimeText(j.header));
             item->setText(ColOrdner, QDir::toNativeSeparators(Kronel::PathText(j.header.folder)));
             item->setText(ColAenderung, Kronel::RunModeText(j.header));
+            // Both may be cut to fit the window.
+            item->setToolTip(ColOrdner, item->text(ColOrdner));
+            item->setToolTip(ColAenderung, item->text(ColAenderung));
         } else {
             item->setText(ColZeit, run.id);
         }
@@ -113,13 +140,40 @@ void THistoryWindow::Refresh()
         if (run.id == selected)
             reselect = item;
     }
-    for (int c = 0; c < lvVerlauf->columnCount(); ++c)
-        lvVerlauf->resizeColumnToContents(c);
+    fitColumns();
     if (!reselect)
         reselect = lvVerlauf->topLevelItem(0);
     if (reselect)
         lvVerlauf->setCurrentItem(reselect);
     updateButtons();
+}
+
+// The columns fit the window: the counts, the time and the state show whole, the change takes
+// what it needs up to half of what is left, the folder the rest.
+void THistoryWindow::fitColumns()
+{
+    QHeaderView* header = lvVerlauf->header();
+    int fixed = 0;
+    for (int c = 0; c < lvVerlauf->columnCount(); ++c) {
+        if (c == ColOrdner || c == ColAenderung)
+            continue;
+        fixed += WantedWidth(lvVerlauf, c);
+    }
+    // Room for a vertical scroll bar is kept, so that one showing up does not bring a horizontal one.
+    const int room = qMax(0, lvVerlauf->contentsRect().width() -
+                                 lvVerlauf->verticalScrollBar()->sizeHint().width() - fixed);
+    const int folder = WantedWidth(lvVerlauf, ColOrdner);
+    const int change = qMin(WantedWidth(lvVerlauf, ColAenderung), qMax(room / 2, room - folder));
+    const int least = header->minimumSectionSize();
+    header->resizeSection(ColAenderung, qMax(least, change));
+    header->resizeSection(ColOrdner, qMax(least, room - change));
+}
+
+bool THistoryWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lvVerlauf && event->type() == QEvent::Resize)
+        fitColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 QString THistoryWindow::selectedRun() const
@@ -146,25 +200,34 @@ void THistoryWindow::showEntries()
         return;
     TEntriesWindow entries(this, path,
                            QStringLiteral("Einträge – %1 – %2")
-                               .arg(items.first()->text(ColZeit), items.first()->text(ColAenderung)));
+                               .arg(items.first()->text(ColZeit), items.first()->text(ColAenderung)),
+                           items.first()->data(0, RunningRole).toBool());
     entries.exec();
 }
 
-TEntriesWindow::TEntriesWindow(QWidget* parent, const QString& journalPath, const QString& caption)
+TEntriesWindow::TEntriesWindow(QWidget* parent, const QString& journalPath, const QString& caption,
+                               bool running)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmEintraege"));
     setWindowTitle(caption);
-    resize(1000, 480);
+    ResizeWithin(this, {1000, 480});
 
+    enum EntryColumn
+    {
+        ColPfad,
+        ColErgebnis,
+        ColGrund,
+        ColStempel // the old and new value of each stamp follow
+    };
     auto* list = new QTreeWidget(this);
     list->setObjectName(QStringLiteral("lvEintraege"));
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
-    list->setHeaderLabels({QStringLiteral("Pfad"), QStringLiteral("Änderungsdatum alt"),
-                           QStringLiteral("Änderungsdatum neu"), QStringLiteral("Erstelldatum alt"),
-                           QStringLiteral("Erstelldatum neu"), QStringLiteral("Letzter Zugriff alt"),
-                           QStringLiteral("Letzter Zugriff neu")});
+    list->setHeaderLabels({QStringLiteral("Pfad"), QStringLiteral("Ergebnis"), QStringLiteral("Grund"),
+                           QStringLiteral("Änderungsdatum alt"), QStringLiteral("Änderungsdatum neu"),
+                           QStringLiteral("Erstelldatum alt"), QStringLiteral("Erstelldatum neu"),
+                           QStringLiteral("Letzter Zugriff alt"), QStringLiteral("Letzter Zugriff neu")});
     auto* note = new QLabel(this);
     note->setObjectName(QStringLiteral("lblEintraegeHinweis"));
     note->setWordWrap(true);
@@ -173,23 +236,37 @@ TEntriesWindow::TEntriesWindow(QWidget* parent, const QString& journalPath, cons
     {
         TBusyCursor busy;
         j = Kronel::ReadJournal(journalPath);
+        const QList<Kronel::RunEntry> shown = Kronel::EntriesOf(j, running);
         QList<QTreeWidgetItem*> rows;
-        rows.reserve(j.entries.size());
-        for (const Kronel::JournalEntry& e : std::as_const(j.entries)) {
+        rows.reserve(shown.size());
+        for (const Kronel::RunEntry& e : shown) {
             auto* item = new QTreeWidgetItem;
-            item->setText(0, QDir::toNativeSeparators(Kronel::PathText(e.path)));
-            // Only the stamps the run was to change have an old and a new value worth showing.
-            if (e.chosen.lastWrite) {
-                item->setText(1, Kronel::StampText(e.before.lastWrite));
-                item->setText(2, Kronel::StampText(e.after.lastWrite));
+            if (e.unnamed > 0) {
+                item->setText(ColPfad, e.unnamed == 1 ? QStringLiteral("1 weiterer Eintrag")
+                                                      : QStringLiteral("%1 weitere Einträge").arg(e.unnamed));
+                item->setToolTip(ColPfad,
+                                 QStringLiteral("Das Protokoll nennt diese Einträge nicht einzeln."));
+            } else {
+                item->setText(ColPfad, QDir::toNativeSeparators(Kronel::PathText(e.path)));
             }
-            if (e.chosen.creation) {
-                item->setText(3, Kronel::StampText(e.before.creation));
-                item->setText(4, Kronel::StampText(e.after.creation));
-            }
-            if (e.chosen.lastAccess) {
-                item->setText(5, Kronel::StampText(e.before.lastAccess));
-                item->setText(6, Kronel::StampText(e.after.lastAccess));
+            item->setText(ColErgebnis, Kronel::RunEntryResultText(e.result));
+            item->setText(ColGrund, e.reason);
+            if (e.record >= 0) {
+                // Only the stamps the run was to change have an old and a new value worth showing;
+                // an entry not changed keeps its old ones.
+                const Kronel::JournalEntry& r = j.entries.at(e.record);
+                const bool written = e.result == Kronel::RunEntry::Changed;
+                const auto show = [&](int column, bool chosen, const std::optional<Kronel::StampTime>& before,
+                                      const std::optional<Kronel::StampTime>& after) {
+                    if (!chosen)
+                        return;
+                    item->setText(column, Kronel::StampText(before));
+                    if (written)
+                        item->setText(column + 1, Kronel::StampText(after));
+                };
+                show(ColStempel, r.chosen.lastWrite, r.before.lastWrite, r.after.lastWrite);
+                show(ColStempel + 2, r.chosen.creation, r.before.creation, r.after.creation);
+                show(ColStempel + 4, r.chosen.lastAccess, r.before.lastAccess, r.after.lastAccess);
             }
             rows.append(item);
         }

@@ -20,9 +20,13 @@ class THistoryWindow : public QDialog
   signals:
     void undoRequested(const QString& runId);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void updateButtons();
     void showEntries();
+    void fitColumns();
 
     QString m_folder;
     QTreeWidget* lvVerlauf = nullptr;
@@ -30,10 +34,11 @@ class THistoryWindow : public QDialog
     QPushButton* btnEintraege = nullptr;
 };
 
-// A run's entries with their old and new stamps.
+// A run's entries: how each ended, why where it failed or was not reached, its old and new stamps.
 class TEntriesWindow : public QDialog
 {
     Q_OBJECT
   public:
-    TEntriesWindow(QWidget* parent, const QString& journalPath, const QString& caption);
+    // running: the run still writes its journal.
+    TEntriesWindow(QWidget* parent, const QString& journalPath, const QString& caption, bool running = false);
 };

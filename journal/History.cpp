@@ -1,5 +1,6 @@
 #include "journal/History.h"
 
+#include "filetime/ChangeError.h"
 #include "filetime/DateTime.h"
 #include "filetime/StampText.h"
 #include "journal/RunLock.h"
@@ -170,7 +171,7 @@ QString RunModeText(const JournalHeader& h)
     switch (h.mode) {
     case JournalHeader::Absolute: {
         const SYSTEMTIME f = DateTimeToFields(h.value);
-        return QStringLiteral("Datum+Zeit %1.%2.%3 %4:%5:%6")
+        return QStringLiteral("Datum+Zeit: %1.%2.%3 %4:%5:%6")
             .arg(f.wDay, 2, 10, QLatin1Char('0'))
             .arg(f.wMonth, 2, 10, QLatin1Char('0'))
             .arg(f.wYear, 4, 10, QLatin1Char('0'))
@@ -188,10 +189,10 @@ QString RunModeText(const JournalHeader& h)
             if (value != 0)
                 parts.append(SignedAmount(value, unit));
         }
-        return QStringLiteral("Timeshift ") + (parts.isEmpty() ? QStringLiteral("0") : parts.join(u' '));
+        return QStringLiteral("Timeshift: ") + (parts.isEmpty() ? QStringLiteral("0") : parts.join(u' '));
     }
     case JournalHeader::Source:
-        return QStringLiteral("Übernehmen ") + h.sourceName;
+        return QStringLiteral("Übernehmen: ") + h.sourceName;
     case JournalHeader::Undo: {
         QDateTime utc = QDateTime::fromString(h.undoOf.left(19), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         utc.setTimeZone(QTimeZone::utc());
@@ -227,6 +228,71 @@ QString UndoRefusalText(const RunSummary& run)
     default:
         return {};
     }
+}
+
+QList<RunEntry> EntriesOf(const JournalContents& j, bool running)
+{
+    const RunCounts counts = CountsOf(j);
+    const QString notReachedReason = j.hasClosing ? QStringLiteral("Lauf abgebrochen")
+                                     : running    ? QStringLiteral("Lauf läuft noch")
+                                                  : QStringLiteral("Lauf nicht beendet");
+    QList<RunEntry> failed;
+    const QList<ChangeFailure>& failures = j.hasClosing ? j.closing.failures : QList<ChangeFailure>();
+    QHash<QByteArray, QList<qsizetype>> failedAt; // path -> its failures not yet matched to a record
+    for (const ChangeFailure& f : failures) {
+        failedAt[f.path].append(failed.size());
+        failed.append({f.path, RunEntry::Failed, StampErrorText(f.reason)});
+    }
+    // A failure with a record failed when it was written; one without, before (it had no plan).
+    QList<bool> recordFailed(j.entries.size(), false);
+    for (qsizetype i = 0; i < j.entries.size() && !failedAt.isEmpty(); ++i) {
+        const auto at = failedAt.find(j.entries[i].path);
+        if (at == failedAt.end())
+            continue;
+        failed[at->takeFirst()].record = i;
+        recordFailed[i] = true;
+        if (at->isEmpty())
+            failedAt.erase(at);
+    }
+    qint64 withoutRecord = 0;
+    for (const RunEntry& e : std::as_const(failed))
+        withoutRecord += e.record < 0;
+    const qint64 tried = j.hasClosing ? j.closing.processed - withoutRecord : j.entries.size();
+
+    QList<RunEntry> notReached, changed;
+    for (qsizetype i = 0; i < j.entries.size(); ++i) {
+        if (recordFailed[i])
+            continue;
+        if (i < tried)
+            changed.append({j.entries[i].path, RunEntry::Changed, {}, i});
+        else
+            notReached.append({j.entries[i].path, RunEntry::NotReached, notReachedReason, i});
+    }
+    // A run without its closing record names none of its failures; no run names the entries it
+    // never planned.
+    QList<RunEntry> all = failed;
+    if (const qint64 rest = counts.failed - failed.size(); rest > 0) {
+        const QString reason = j.hasClosing ? QStringLiteral("nicht verzeichnet") : notReachedReason;
+        all.append({{}, RunEntry::Failed, reason, -1, rest});
+    }
+    all += notReached;
+    if (const qint64 rest = counts.notReached - notReached.size(); rest > 0)
+        all.append({{}, RunEntry::NotReached, notReachedReason, -1, rest});
+    all += changed;
+    return all;
+}
+
+QString RunEntryResultText(RunEntry::Result result)
+{
+    switch (result) {
+    case RunEntry::Changed:
+        return QStringLiteral("geändert");
+    case RunEntry::Failed:
+        return QStringLiteral("fehlgeschlagen");
+    case RunEntry::NotReached:
+        return QStringLiteral("nicht erreicht");
+    }
+    return {};
 }
 
 QString StampText(const std::optional<StampTime>& stamp)

@@ -44,7 +44,8 @@ void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QSt
 QString RunStateText(RunSummary::State state);
 // "1 Eintrag", "31 Einträge".
 QString EntriesText(qint64 entries);
-// "Datum+Zeit 24.12.2023 18:30:00", "Timeshift +1 Std.", "Übernehmen Aufnahmedatum (Foto/Video)", ...
+// One form, "<mode>: <what>": "Datum+Zeit: 24.12.2023 18:30:00", "Timeshift: +1 Std.",
+// "Übernehmen: Aufnahmedatum (Foto/Video)", "Rückgängig: Lauf vom 24.12.2023 18:30:00".
 QString RunModeText(const JournalHeader& header);
 // Start time of the run, local: "16.12.2026 05:30:12".
 QString RunTimeText(const JournalHeader& header);
@@ -54,6 +55,33 @@ QString UndoRefusalText(const RunSummary& run);
 QString RunStillGoingText(const JournalHeader& header);
 // One stamp as the history shows it, local time with nanoseconds where there are any.
 QString StampText(const std::optional<StampTime>& stamp);
+
+// What became of an entry of a run, as far as its journal tells.
+struct RunEntry
+{
+    enum Result
+    {
+        Changed,
+        Failed,
+        NotReached
+    };
+    QByteArray path;
+    Result result = Changed;
+    QString reason;        // why it failed or was not reached
+    qsizetype record = -1; // in JournalContents::entries; -1: the journal holds no stamps of it
+    qint64 unnamed = 0;    // > 0: stands for that many entries the journal counts but does not name
+};
+// A run's entries (j read with them): the failed first, then those not reached, then the changed
+// ones, each in the run's order. running: the run still writes the journal.
+// A run with its closing record tried its entries in order, so after its failures are taken out,
+// the first entries of the journal are the changed ones and the rest were never reached. An undo
+// journals only what it puts back, not what it finds as it was: a stopped undo that found such
+// entries shows as many of its last journaled ones as changed, though not reached. Without the
+// closing record, every entry in the journal counts as changed (it may have been written), as in
+// the history's counts.
+QList<RunEntry> EntriesOf(const JournalContents& j, bool running = false);
+// "geändert", "fehlgeschlagen", "nicht erreicht".
+QString RunEntryResultText(RunEntry::Result result);
 
 constexpr char JournalSuffix[] = ".kronel-verlauf";
 

@@ -772,7 +772,7 @@ class TestCli : public QObject
         const QList<Kronel::RunSummary> runs = Kronel::ListRuns(historyFolder());
         QCOMPARE(runs.size(), 1);
         QCOMPARE(runs.first().state, Kronel::RunSummary::Finished);
-        QCOMPARE(Kronel::RunModeText(runs.first().journal.header), QStringLiteral("Timeshift +2 Std."));
+        QCOMPARE(Kronel::RunModeText(runs.first().journal.header), QStringLiteral("Timeshift: +2 Std."));
         // As the system writes paths: the tool's working folder on Windows has backslashes.
         QCOMPARE(QDir::toNativeSeparators(QFile::decodeName(runs.first().journal.header.folder)),
                  QDir::toNativeSeparators(m_dir->path()));
@@ -802,7 +802,7 @@ class TestCli : public QObject
 
         const Result history = run({QStringLiteral("history")});
         QCOMPARE(history.exitCode, 0);
-        QVERIFY2(history.out.startsWith("  1  ") && history.out.contains("Timeshift +3 Tg.") &&
+        QVERIFY2(history.out.startsWith("  1  ") && history.out.contains("Timeshift: +3 Tg.") &&
                      history.out.contains("abgeschlossen"),
                  history.out.constData());
 
@@ -1031,7 +1031,7 @@ class TestCli : public QObject
         QCOMPARE(lines.size(), 1);
         const QJsonObject& o = lines.first();
         QCOMPARE(o.value(QStringLiteral("number")).toInt(), 1);
-        QCOMPARE(o.value(QStringLiteral("change")).toString(), QStringLiteral("Übernehmen Änderungsdatum"));
+        QCOMPARE(o.value(QStringLiteral("change")).toString(), QStringLiteral("Übernehmen: Änderungsdatum"));
         QCOMPARE(o.value(QStringLiteral("entries")).toInt(), counts[0]);
         QCOMPARE(o.value(QStringLiteral("changed")).toInt(), counts[1]);
         QCOMPARE(o.value(QStringLiteral("failed")).toInt(), counts[2]);

@@ -856,7 +856,7 @@ void TestSource::takeRunCanBeUndone()
     const QList<Kronel::RunSummary> runs = Kronel::ListRuns();
     QVERIFY(!runs.isEmpty());
     QCOMPARE(Kronel::RunModeText(runs.first().journal.header),
-             QStringLiteral("Übernehmen Referenzdatei ") +
+             QStringLiteral("Übernehmen: Referenzdatei ") +
                  QDir::toNativeSeparators(QFile::decodeName(f.path("vorlage.txt"))));
 
     win.get<QAction>("actRueckgaengig")->trigger();

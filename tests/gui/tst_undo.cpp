@@ -5,6 +5,7 @@
 #include "KronelMain.h"
 #include "ShownWindow.h"
 #include "filelist/FileListModel.h"
+#include "filetime/DateTime.h"
 #include "journal/History.h"
 #include "journal/JournalWriter.h"
 #include "journal/RunLock.h"
@@ -14,10 +15,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -117,6 +122,9 @@ QStringList Row(QTreeWidget* list, int row)
 class TestUndo : public QObject
 {
     Q_OBJECT
+  public:
+    static void initMain();
+
   private slots:
     void initTestCase();
     void init();
@@ -133,6 +141,11 @@ class TestUndo : public QObject
     void undoRefused();
     void crashedRunIsOffered_data();
     void crashedRunIsOffered();
+    void historyFitsASmallScreen_data();
+    void historyFitsASmallScreen();
+    void entriesShowEveryOutcome_data();
+    void entriesShowEveryOutcome();
+    void statesAsTheHelpNamesThem();
 
   private:
     QTemporaryDir m_config;
@@ -252,9 +265,9 @@ void TestUndo::history()
     const QString folder = QDir::toNativeSeparators(QFile::decodeName(f.base));
     // Zeit, Ordner, Änderung, Einträge, Geändert, Fehlgeschlagen, Nicht erreicht, Zustand; newest first.
     QCOMPARE(Row(list, 2).mid(1),
-             (QStringList{folder, "Datum+Zeit 24.12.2023 18:30:00", "4", "4", "0", "0", "abgeschlossen"}));
+             (QStringList{folder, "Datum+Zeit: 24.12.2023 18:30:00", "4", "4", "0", "0", "abgeschlossen"}));
     QCOMPARE(Row(list, 1).mid(1),
-             (QStringList{folder, "Timeshift +1 Std.", "4", "4", "0", "0", "rückgängig gemacht"}));
+             (QStringList{folder, "Timeshift: +1 Std.", "4", "4", "0", "0", "rückgängig gemacht"}));
     QVERIFY(Row(list, 0)[2].startsWith("Rückgängig: Lauf vom "));
     QCOMPARE(Row(list, 0).mid(3), (QStringList{"4", "4", "0", "0", "abgeschlossen"}));
     QVERIFY(QDateTime::fromString(Row(list, 0)[0], "dd.MM.yyyy HH:mm:ss").isValid());
@@ -298,9 +311,9 @@ void TestUndo::entries()
     });
     QTest::mouseClick(history->findChild<QPushButton*>("btnEintraege"), Qt::LeftButton);
     QCOMPARE(rows, 4);
-    // Pfad, Änderungsdatum alt/neu, Erstelldatum alt/neu, Letzter Zugriff alt/neu.
+    // Pfad, Ergebnis, Grund, Änderungsdatum alt/neu, Erstelldatum alt/neu, Letzter Zugriff alt/neu.
     const auto ticks = [](Stamp s) { return QStringLiteral(",%1").arg(s.nsec, 9, 10, QLatin1Char('0')); };
-    QCOMPARE(row, (QStringList{QDir::toNativeSeparators(QFile::decodeName(f.path("a.txt"))),
+    QCOMPARE(row, (QStringList{QDir::toNativeSeparators(QFile::decodeName(f.path("a.txt"))), "geändert", "",
                                "10.06.2021 14:00:00" + ticks(OriginalWrite), "24.12.2023 18:30:00", "", "",
                                "11.06.2021 14:00:00" + ticks(OriginalAccess), "24.12.2023 18:30:00"}));
 }
@@ -482,6 +495,259 @@ void TestUndo::crashedRunIsOffered()
     Window again(f.base);
     QCoreApplication::processEvents();
     QCOMPARE(g_shown.size(), 1);
+}
+
+namespace {
+
+enum HistoryColumn
+{
+    HZeit,
+    HOrdner,
+    HAenderung,
+    HEintraege,
+    HGeaendert,
+    HFehler,
+    HNichtErreicht,
+    HZustand
+};
+
+// A folder deep enough that no window of a small screen shows it whole.
+const QByteArray DeepFolder = "/srv/Fotos/Familie und Freunde/Urlaub an der Adria 2023/Tag 3 - Ausflug nach "
+                              "Rovinj und Porec/Kamera 2 (Sony)/unbearbeitet/Serienaufnahmen/";
+
+// A run's journal as a run leaves it in the history folder; the window reads nothing else of it.
+// processed < 0: no closing record.
+bool WriteRun(const QString& id, const Kronel::JournalHeader& header, const QList<QByteArray>& journaled,
+              const QList<Kronel::ChangeFailure>& failures, int processed,
+              Kronel::DurableFile* holder = nullptr)
+{
+    QByteArray bytes = Kronel::EncodeJournalStart() + Kronel::EncodeHeader(header);
+    Kronel::RawStamps s;
+    s.lastWrite = Kronel::StampTime{OriginalWrite.sec, qint32(OriginalWrite.nsec)};
+    s.lastAccess = Kronel::StampTime{OriginalAccess.sec, qint32(OriginalAccess.nsec)};
+    Kronel::RawStamps after = s;
+    after.lastWrite = Kronel::StampTime{ChristmasEve.sec, 0};
+    for (const QByteArray& path : journaled)
+        Kronel::EncodeEntry(bytes, path, header.chosen, s, after);
+    if (processed >= 0) {
+        Kronel::JournalClosing closing;
+        closing.failed = int(failures.size());
+        closing.processed = processed;
+        closing.changed = processed - closing.failed;
+        closing.notReached = header.total - processed;
+        closing.cancelled = processed < header.total;
+        closing.failures = failures;
+        bytes += Kronel::EncodeClosing(closing);
+    }
+    const QString path = Kronel::HistoryFolder() + u'/' + id + Kronel::JournalSuffix;
+    if (!QDir().mkpath(Kronel::HistoryFolder()))
+        return false;
+    if (holder) // held open: a run still writing it
+        return holder->Create(path) && holder->Append(bytes) && holder->Flush();
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+Kronel::JournalHeader HeaderOf(Kronel::ChangeRequest::Mode mode, const QByteArray& folder, int total)
+{
+    Kronel::ChangeRequest request;
+    request.mode = mode;
+    request.value =
+        Kronel::CombineDateTime(Kronel::DateFromParts(2004, 3, 2), Kronel::TimeFromParts(4, 5, 6, 0));
+    request.shift.hours = 1;
+    request.source = Kronel::TakeSource::ReferenceFile;
+    request.reference = DeepFolder + "Vorlage mit einem langen Namen.jpg";
+    request.fallbacks = {Kronel::TakeSource::RecordingDate, Kronel::TakeSource::NameDate};
+    request.creation = false;
+    return Kronel::HeaderForChange(request, folder, total);
+}
+
+THistoryWindow* OpenHistory(Window& win)
+{
+    win.get<QAction>("actVerlauf")->trigger();
+    auto* history = win.w.findChild<THistoryWindow*>("frmVerlauf");
+    if (history && !QTest::qWaitForWindowExposed(history))
+        qWarning("history not shown");
+    return history;
+}
+
+} // namespace
+
+// The tests run on a screen of 1024 x 768 pixels: the smallest the window is made for.
+void TestUndo::initMain()
+{
+    static QTemporaryDir screen;
+    QFile file(screen.filePath(QStringLiteral("screen.json")));
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("no screen file");
+    file.write(R"({"screens":[{"name":"Test","x":0,"y":0,"width":1024,"height":768,)"
+               R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+    file.close();
+    // Relative: a colon in the path (C:/...) would end the platform's option.
+    QDir::setCurrent(screen.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=screen.json");
+}
+
+void TestUndo::historyFitsASmallScreen_data()
+{
+    QTest::addColumn<int>("mode");       // of the run, a ChangeRequest::Mode
+    QTest::addColumn<QString>("state");  // how it ended: finished, partly undone, running
+    QTest::addColumn<QString>("change"); // the "Änderung" shown
+    QTest::addColumn<QString>("stateText");
+
+    QTest::newRow("Datum+Zeit, finished") << int(Kronel::ChangeRequest::Absolute) << "finished"
+                                          << "Datum+Zeit: 02.03.2004 04:05:06"
+                                          << "abgeschlossen";
+    QTest::newRow("Timeshift, still going") << int(Kronel::ChangeRequest::Shift) << "running"
+                                            << "Timeshift: +1 Std."
+                                            << "läuft";
+    QTest::newRow("a chain of sources, partly undone")
+        << int(Kronel::ChangeRequest::Take) << "partly undone"
+        << "Übernehmen: Referenzdatei " +
+               QDir::toNativeSeparators(
+                   QFile::decodeName(DeepFolder + "Vorlage mit einem langen Namen.jpg")) +
+               ", sonst Aufnahmedatum (Foto/Video), sonst Datum im Dateinamen"
+        << "teilweise rückgängig gemacht";
+}
+
+// On a 1024 x 768 screen the history shows every column without scrolling sideways: the counts,
+// the time and the state whole, the folder cut in its middle with the whole path as its tip. Changes
+// and states read the same way for every run.
+void TestUndo::historyFitsASmallScreen()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, state);
+    QFETCH(QString, change);
+    QFETCH(QString, stateText);
+    Folder f;
+    Window win(f.base);
+
+    const QString run = QStringLiteral("20240101-120000-000-7");
+    Kronel::JournalHeader header = HeaderOf(Kronel::ChangeRequest::Mode(mode), DeepFolder, 2);
+    Kronel::DurableFile holder;
+    QVERIFY(WriteRun(run, header, {DeepFolder + "a.jpg", DeepFolder + "b.jpg"}, {},
+                     state == "running" ? -1 : 2, state == "running" ? &holder : nullptr));
+    if (state == "partly undone") {
+        Kronel::JournalHeader undo = header;
+        undo.mode = Kronel::JournalHeader::Undo;
+        undo.undoOf = run;
+        QVERIFY(WriteRun(QStringLiteral("20240101-120100-000-7"), undo, {DeepFolder + "a.jpg"},
+                         {{DeepFolder + "b.jpg", Kronel::StampError::ChangedSince}}, 2));
+    }
+
+    THistoryWindow* history = OpenHistory(win);
+    QVERIFY(history);
+    QCOMPARE(history->screen()->availableGeometry().size(), QSize(1024, 768));
+    QVERIFY(history->frameGeometry().width() <= 1024 && history->frameGeometry().height() <= 768);
+    auto* list = history->findChild<QTreeWidget*>("lvVerlauf");
+    QTreeWidgetItem* item = nullptr;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        if (list->topLevelItem(row)->data(0, Qt::UserRole).toString() == run)
+            item = list->topLevelItem(row);
+    }
+    QVERIFY(item);
+
+    QCoreApplication::processEvents();
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    QHeaderView* columns = list->header();
+    QVERIFY2(columns->length() <= list->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(columns->length()).arg(list->viewport()->width())));
+    const auto needs = [list](int c) { return static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c); };
+    for (int c : {HZeit, HEintraege, HGeaendert, HFehler, HNichtErreicht, HZustand})
+        QVERIFY2(columns->sectionSize(c) >= needs(c), qPrintable(list->headerItem()->text(c)));
+    const QString folder = QDir::toNativeSeparators(QFile::decodeName(DeepFolder));
+    QCOMPARE(item->text(HOrdner), folder);
+    QCOMPARE(item->toolTip(HOrdner), folder);
+    QVERIFY(columns->sectionSize(HOrdner) < needs(HOrdner));
+    QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+    QCOMPARE(item->text(HAenderung), change);
+    QCOMPARE(item->text(HZustand), stateText);
+}
+
+void TestUndo::entriesShowEveryOutcome_data()
+{
+    QTest::addColumn<QString>(
+        "run"); // "cancelled": a run stopped within a batch; "undo": an undo that met a change
+    QTest::addColumn<QStringList>("shown"); // name|Ergebnis|Grund, the changed ones in any order
+
+    QTest::newRow("a cancelled run") << "cancelled"
+                                     << QStringList{"e.txt|fehlgeschlagen|Ergebnis hat keine Dateizeit (vor "
+                                                    "1601 oder nach 9999)",
+                                                    "b.txt|fehlgeschlagen|keine Berechtigung",
+                                                    "c.txt|nicht erreicht|Lauf abgebrochen",
+                                                    "2 weitere Einträge|nicht erreicht|Lauf abgebrochen",
+                                                    "a.txt|geändert|"};
+    QTest::newRow("an undo that met an entry changed since")
+        << "undo"
+        << QStringList{"b.txt|fehlgeschlagen|seit dem Lauf geändert", "a.txt|geändert|", "c.txt|geändert|",
+                       "sub|geändert|"};
+}
+
+// "Einträge…" shows the entries that failed, each with its reason, and those the run never reached,
+// before the changed ones.
+void TestUndo::entriesShowEveryOutcome()
+{
+    QFETCH(QString, run);
+    QFETCH(QStringList, shown);
+    Folder f;
+    Window win(f.base);
+    if (run == "cancelled") {
+        // Run order a, e, b, c and two more: e had no plan, b failed when written, the run stopped after
+        // it with c journaled in its batch.
+        QVERIFY(WriteRun(QStringLiteral("20240101-120000-000-7"),
+                         HeaderOf(Kronel::ChangeRequest::Shift, f.base, 6),
+                         {f.path("a.txt"), f.path("b.txt"), f.path("c.txt")},
+                         {{f.path("e.txt"), Kronel::StampError::NoFileTime},
+                          {f.path("b.txt"), Kronel::StampError::NoPermission}},
+                         3));
+    } else {
+        win.changeToChristmas();
+        QVERIFY(setStamps(f.path("b.txt"), OriginalAccess, AsKept({1'750'000'000, 42})));
+        win.get<QAction>("actRueckgaengig")->trigger();
+        QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
+    }
+    THistoryWindow* history = OpenHistory(win);
+    QVERIFY(history);
+
+    QStringList got;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != "frmEintraege")
+            return;
+        auto* list = dialog->findChild<QTreeWidget*>("lvEintraege");
+        QStringList changed;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QStringList texts = Row(list, i).mid(0, 3);
+            texts[0] = texts[0].section(QDir::separator(), -1);
+            (texts[1] == "geändert" ? changed : got) << texts.join(u'|');
+        }
+        changed.sort();
+        got += changed;
+        dialog->reject();
+    });
+    QTest::mouseClick(history->findChild<QPushButton*>("btnEintraege"), Qt::LeftButton);
+    QCOMPARE(got, shown);
+}
+
+// The help page explains each state the history shows, in the words the history uses.
+void TestUndo::statesAsTheHelpNamesThem()
+{
+    QFile page(QStringLiteral(KRONEL_BUILT_HELP) + QStringLiteral("KronelHilfe.html"));
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+    const QString html = QString::fromUtf8(page.readAll());
+    const qsizetype table = html.indexOf(QStringLiteral("<th>Zustand</th>"));
+    QVERIFY(table > 0);
+    const QString rows = html.mid(table, html.indexOf(QStringLiteral("</table>"), table) - table);
+    QStringList explained;
+    const QRegularExpression firstCell(QStringLiteral("<tr><td>([^<]*)</td>"));
+    for (auto match = firstCell.globalMatch(rows); match.hasNext();)
+        explained << match.next().captured(1);
+    QStringList shown;
+    for (int state = Kronel::RunSummary::Finished; state <= Kronel::RunSummary::PartlyUndone; ++state)
+        shown << Kronel::RunStateText(Kronel::RunSummary::State(state));
+    explained.sort();
+    shown.sort();
+    QCOMPARE(explained, shown);
 }
 
 QTEST_MAIN(TestUndo)

@@ -123,6 +123,8 @@ class TestJournal : public QObject
     void failedWriteEndsOnAWholeRecord_data();
     void failedWriteEndsOnAWholeRecord();
     void crash();
+    void entriesOfARun_data();
+    void entriesOfARun();
 
   private:
     QTemporaryDir m_state;
@@ -240,34 +242,36 @@ void TestJournal::modeText_data()
 
     const QList<int> none(7, 0);
     QTest::newRow("Datum+Zeit") << int(ChangeRequest::Absolute) << none << 0
-                                << "Datum+Zeit 24.12.2023 18:30:00" << QList<int>{};
+                                << "Datum+Zeit: 24.12.2023 18:30:00" << QList<int>{};
     QTest::newRow("one hour") << int(ChangeRequest::Shift) << QList<int>{0, 0, 0, 0, 1, 0, 0} << 0
-                              << "Timeshift +1 Std." << QList<int>{};
+                              << "Timeshift: +1 Std." << QList<int>{};
     QTest::newRow("every amount") << int(ChangeRequest::Shift) << QList<int>{-1, 2, -3, 4, -5, 6, -7} << 0
-                                  << "Timeshift -1 J. +2 Mon. -3 Wo. +4 Tg. -5 Std. +6 Min. -7 Sek."
+                                  << "Timeshift: -1 J. +2 Mon. -3 Wo. +4 Tg. -5 Std. +6 Min. -7 Sek."
                                   << QList<int>{};
     QTest::newRow("shift by nothing")
-        << int(ChangeRequest::Shift) << none << 0 << "Timeshift 0" << QList<int>{};
+        << int(ChangeRequest::Shift) << none << 0 << "Timeshift: 0" << QList<int>{};
+    QTest::newRow("creation") << int(ChangeRequest::Take) << none << int(TakeSource::Creation)
+                              << "Übernehmen: Erstelldatum" << QList<int>{};
     QTest::newRow("photo") << int(ChangeRequest::Take) << none << int(TakeSource::RecordingDate)
-                           << "Übernehmen Aufnahmedatum (Foto/Video)" << QList<int>{};
+                           << "Übernehmen: Aufnahmedatum (Foto/Video)" << QList<int>{};
     // Named as the system's file manager shows it.
     QTest::newRow("reference file") << int(ChangeRequest::Take) << none << int(TakeSource::ReferenceFile)
-                                    << "Übernehmen Referenzdatei " +
+                                    << "Übernehmen: Referenzdatei " +
                                            QDir::toNativeSeparators("/tmp/vorlage.jpg")
                                     << QList<int>{};
     // A chain in the order tried, each file or folder named.
     QTest::newRow("photo, else the name")
         << int(ChangeRequest::Take) << none << int(TakeSource::RecordingDate)
-        << "Übernehmen Aufnahmedatum (Foto/Video), sonst Datum im Dateinamen"
+        << "Übernehmen: Aufnahmedatum (Foto/Video), sonst Datum im Dateinamen"
         << QList<int>{int(TakeSource::NameDate)};
     QTest::newRow("companion, else a folder, else the reference")
         << int(ChangeRequest::Take) << none << int(TakeSource::Sidecar)
-        << "Übernehmen Begleitdatei, sonst Gleichnamiger Eintrag in Ordner " +
+        << "Übernehmen: Begleitdatei, sonst Gleichnamiger Eintrag in Ordner " +
                QDir::toNativeSeparators("/tmp/original") + ", sonst Referenzdatei " +
                QDir::toNativeSeparators("/tmp/vorlage.jpg")
         << QList<int>{int(TakeSource::SameNameInFolder), int(TakeSource::ReferenceFile)};
     QTest::newRow("saved list") << int(ChangeRequest::Take) << none << int(TakeSource::SavedList)
-                                << "Übernehmen Gespeicherte Liste " +
+                                << "Übernehmen: Gespeicherte Liste " +
                                        QDir::toNativeSeparators("/tmp/stempel.json")
                                 << QList<int>{};
 }
@@ -1131,6 +1135,75 @@ void TestJournal::crash()
         QCOMPARE(writeOf(path), write[i]);
         QCOMPARE(accessOf(path), access[i]);
     }
+}
+
+void TestJournal::entriesOfARun_data()
+{
+    QTest::addColumn<QStringList>("journaled");    // entry records, in the run's order
+    QTest::addColumn<QStringList>("failedPaths");  // the closing record's failures, in the run's order
+    QTest::addColumn<QList<int>>("failedReasons"); // their StampError
+    QTest::addColumn<int>("processed");            // the closing record's; -1: the run has none
+    QTest::addColumn<int>("total");                // entries the run was given
+    QTest::addColumn<bool>("running");             // its run still writes the journal
+    QTest::addColumn<QStringList>("shown");        // path|result|reason|record; *n: n entries unnamed
+
+    const int noTime = int(StampError::NoFileTime);
+    const int denied = int(StampError::NoPermission);
+    // Run order a, e, b, c: e had no plan (no record), b failed when written.
+    QTest::newRow("finished with failures before and in the write")
+        << QStringList{"a", "b", "c"} << QStringList{"e", "b"} << QList<int>{noTime, denied} << 4 << 4
+        << false
+        << QStringList{"e|fehlgeschlagen|Ergebnis hat keine Dateizeit (vor 1601 oder nach 9999)|-1",
+                       "b|fehlgeschlagen|keine Berechtigung|1", "a|geändert||0", "c|geändert||2"};
+    // Stopped after b: c and d were journaled with their batch but never written, two more never read.
+    QTest::newRow("cancelled within a batch")
+        << QStringList{"a", "b", "c", "d"} << QStringList{"b"} << QList<int>{denied} << 2 << 6 << false
+        << QStringList{"b|fehlgeschlagen|keine Berechtigung|1", "c|nicht erreicht|Lauf abgebrochen|2",
+                       "d|nicht erreicht|Lauf abgebrochen|3", "*2|nicht erreicht|Lauf abgebrochen|-1",
+                       "a|geändert||0"};
+    QTest::newRow("crashed") << QStringList{"a", "b"} << QStringList{} << QList<int>{} << -1 << 5 << false
+                             << QStringList{"*3|nicht erreicht|Lauf nicht beendet|-1", "a|geändert||0",
+                                            "b|geändert||1"};
+    QTest::newRow("still going") << QStringList{"a"} << QStringList{} << QList<int>{} << -1 << 2 << true
+                                 << QStringList{"*1|nicht erreicht|Lauf läuft noch|-1", "a|geändert||0"};
+}
+
+// Every entry of a run, with how it ended and why, from what the journal holds of it.
+void TestJournal::entriesOfARun()
+{
+    QFETCH(QStringList, journaled);
+    QFETCH(QStringList, failedPaths);
+    QFETCH(QList<int>, failedReasons);
+    QFETCH(int, processed);
+    QFETCH(int, total);
+    QFETCH(bool, running);
+    QFETCH(QStringList, shown);
+
+    JournalHeader h = ShiftHeader(1);
+    h.total = total;
+    QByteArray bytes = EncodeJournalStart() + EncodeHeader(h);
+    RawStamps s;
+    s.lastWrite = T(1000);
+    for (const QString& name : std::as_const(journaled))
+        EncodeEntry(bytes, name.toUtf8(), h.chosen, s, s);
+    if (processed >= 0) {
+        JournalClosing closing;
+        closing.failed = int(failedPaths.size());
+        closing.processed = processed;
+        closing.changed = processed - closing.failed;
+        closing.notReached = total - processed;
+        closing.cancelled = processed < total;
+        for (qsizetype i = 0; i < failedPaths.size(); ++i)
+            closing.failures.append({failedPaths[i].toUtf8(), StampError(failedReasons[i])});
+        bytes += EncodeClosing(closing);
+    }
+    QStringList got;
+    for (const RunEntry& e : EntriesOf(DecodeJournal(bytes), running)) {
+        const QString path = e.unnamed > 0 ? u'*' + QString::number(e.unnamed) : QString::fromUtf8(e.path);
+        got << QStringList{path, RunEntryResultText(e.result), e.reason, QString::number(e.record)}.join(
+            u'|');
+    }
+    QCOMPARE(got, shown);
 }
 
 int main(int argc, char** argv)
