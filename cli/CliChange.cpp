@@ -277,7 +277,7 @@ int RunChangeCommand(const CliOptions& given)
                                   "Rückgängig-Möglichkeit."));
         return false;
     };
-    // Nothing told by the session: the journal's stop is printed after the failures, below.
+    hooks.told = [](ChangeSession::Told, const QString& message) { PrintError(message); };
     ChangeSession session(std::move(hooks));
 
     QList<ChangeFailure> walkFailures;
@@ -318,10 +318,8 @@ int RunChangeCommand(const CliOptions& given)
     if (options.json)
         PrintResultsJson(outcome, paths, shown, recorder, options.request.mode == ChangeRequest::Take);
     PrintFailures(outcome.failures, paths, shown);
-    if (outcome.stoppedByJournal) {
-        PrintError(JournalStoppedText(session.JournalError(), outcome.notReached));
+    if (session.TellJournalStop(outcome))
         return ExitNoJournal;
-    }
     if (!options.quiet) {
         if (outcome.cancelled)
             PrintError(CancelledText({QStringLiteral("%1 geändert").arg(outcome.changed),

@@ -48,10 +48,16 @@ ChangeOutcome ChangeSession::Run(const QList<QByteArray>& paths, const ChangeReq
 ChangeOutcome ChangeSession::Run(const QList<QByteArray>& paths, const ChangeRequest& request,
                                  ChangeJournal* watcher)
 {
-    const ChangeOutcome outcome = RunChange(paths, request, m_hooks.runProgress, watcher);
-    if (outcome.stoppedByJournal && m_hooks.told)
+    return RunChange(paths, request, m_hooks.runProgress, watcher);
+}
+
+bool ChangeSession::TellJournalStop(const ChangeOutcome& outcome)
+{
+    if (!outcome.stoppedByJournal)
+        return false;
+    if (m_hooks.told)
         m_hooks.told(Told::JournalStopped, JournalStoppedText(m_journal.ErrorText(), outcome.notReached));
-    return outcome;
+    return true;
 }
 
 void ChangeSession::AddWalkFailures(ChangeOutcome& outcome) const

@@ -57,9 +57,13 @@ class ChangeSession
     QString JournalError() const { return m_journal.ErrorText(); }
 
     // Runs the change with the journal, or with `watcher` where one stands in front of it (the
-    // watcher then hands the batches on). Tells when the journal stopped the run.
+    // watcher then hands the batches on).
     ChangeOutcome Run(const QList<QByteArray>& paths, const ChangeRequest& request);
     ChangeOutcome Run(const QList<QByteArray>& paths, const ChangeRequest& request, ChangeJournal* watcher);
+
+    // Tells when the journal stopped the run; the caller's report of the outcome comes after.
+    // True when it did.
+    bool TellJournalStop(const ChangeOutcome& outcome);
 
     // The walk's failures ahead of the run's, counted with them.
     void AddWalkFailures(ChangeOutcome& outcome) const;
