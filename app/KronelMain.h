@@ -3,10 +3,10 @@
 //   KronelMain.cpp            start, lifecycle, layout, menus
 //   KronelMain_FileList.cpp   list fill, sorting, status counts, folder tree
 //   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
-//   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
+//   KronelMain_DateTime.cpp   date and time entry, the two modes, the request of a change
 //   KronelMain_Help.cpp       program information and help
-//   KronelMain_Undo.cpp       undo of change runs, the history window, the journal question
-//   KronelMain_Source.cpp     the take mode ("Übernehmen") and changes that include subfolders
+//   KronelMain_Change.cpp     the seams of the ChangeController (change runs, undo, history)
+//   KronelMain_Source.cpp     the take mode ("Übernehmen")
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -22,9 +22,6 @@ class TfrmKronelMain;
 namespace Kronel {
 class FileListModel;
 class FolderTreeModel;
-class JournalWriter;
-struct ChangeFailure;
-struct ChangeOutcome;
 struct ChangeRequest;
 enum class TakeSource;
 } // namespace Kronel
@@ -33,7 +30,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QProgressDialog;
 class QSpinBox;
 class QToolButton;
 class QMenu;
@@ -44,7 +40,7 @@ class THTMLBrowserHelpViewer;
 class TfrmInfo;
 class TListScan;
 class TListScanner;
-class THistoryWindow;
+class ChangeController;
 class TUserDialogs;
 
 class TfrmKronelMain : public QWidget
@@ -130,11 +126,11 @@ class TfrmKronelMain : public QWidget
     void bbUmschaltenClick();
     bool mskDatumExit();
     bool mskZeitExit();
-    void actAendernExecute();
+    // The request of the mode page shown and the stamps ticked; false after telling what is missing.
+    bool buildRequest(Kronel::ChangeRequest& request);
     void updateCreationAvailability(); // after every fill
     QList<QSpinBox*> shiftFields() const;
     bool shiftWithoutAmount() const; // the shift page with every amount 0: nothing to change
-    void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
     bool checkUncheckedExit();
 
     // --- KronelMain_Source.cpp: the take mode and subfolders ---
@@ -150,32 +146,14 @@ class TfrmKronelMain : public QWidget
     QList<Kronel::TakeSource> chosenChain() const; // "Quelle", then each "sonst:" that is set
     Kronel::ChangeRequest takeRequest() const;
     bool checkTakeRequest(); // false after telling the user what is missing
-    // With "Unterordner einbeziehen": the selected folders' whole content; false when cancelled.
-    bool includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures);
-    // Tests: how long the walk runs before its progress comes up, and a hook that sees the dialog.
-    static void setWalkProgressMinimumDuration(int ms);
-    using WalkProgressHook = std::function<void(QProgressDialog& dialog, int found)>;
-    static void setWalkProgressHook(WalkProgressHook hook);
 
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
     void actProgInfoExecute();
     void actHilfeExecute();
 
-    // --- KronelMain_Undo.cpp: undo, history, the journal of a change run ---
-    QAction* actRueckgaengig = nullptr;
-    QAction* actVerlauf = nullptr;
-    void actRueckgaengigExecute();
-    void actVerlaufExecute();
-    void undoRun(const QString& runId);
-    // After a crash: offers to undo the run it left unfinished, once per run.
-    void offerCrashedRunUndo();
-    // Takes the lock that lets one change run or undo go at a time and starts the change run's
-    // journal; false when another run goes on, or the journal can't be written and the user would
-    // rather not change.
-    bool openChangeJournal(Kronel::JournalWriter& journal, const Kronel::ChangeRequest& request, int total);
-    // Tells when the run stopped because its journal could not be written on.
-    void reportJournalStop(const Kronel::JournalWriter& journal, const Kronel::ChangeOutcome& outcome);
+    // Ändern, the report of a run, undo and the history.
+    ChangeController& changeController() const { return *m_changeController; }
 
   protected:
     bool event(QEvent* e) override;
@@ -187,8 +165,7 @@ class TfrmKronelMain : public QWidget
     void setupNavigation();
     void setupDateTimeEntry();
     void setupHelp();
-    void setupUndo();
-    bool askWithoutUndo(const QString& reason);
+    void setupChangeController();
     void setupSource();
 
     // KronelMain.cpp helpers
@@ -225,7 +202,7 @@ class TfrmKronelMain : public QWidget
     bool m_fillPending = false; // a fill asked for while one ran; runs when it ends
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
-    bool m_changing = false;
+    bool m_changing = false; // a change run or an undo goes on
     std::unique_ptr<TListScan> m_listScan; // the fill's scan while it runs
     bool m_activated = false;              // the start-up selection waits for the first activation's fill
     bool m_folderGone = false;             // the listed folder was missing at the last fill
@@ -241,7 +218,7 @@ class TfrmKronelMain : public QWidget
         int horizontal = 0;
     };
     ListView m_keptView;
-    QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
+    ChangeController* m_changeController = nullptr;
     // KronelMain_DateTime.cpp
     QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
     QPointer<QLineEdit> m_uncheckedExit;  // left, its check not run yet

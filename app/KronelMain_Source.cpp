@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -26,7 +25,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeDatabase>
-#include <QProgressDialog>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -40,59 +38,6 @@ namespace {
 const QString SubfoldersValue = QStringLiteral("Unterordner");
 // The chain: "Quelle" and the two "sonst:", each by its number; -1 where none is set.
 const QString ChainValues[3] = {QStringLiteral("Quelle"), QStringLiteral("Sonst1"), QStringLiteral("Sonst2")};
-
-// How long a folder walk runs before its progress comes up.
-int& walkMinimumDuration()
-{
-    static int ms = 500;
-    return ms;
-}
-TfrmKronelMain::WalkProgressHook& walkHook()
-{
-    static TfrmKronelMain::WalkProgressHook hook;
-    return hook;
-}
-
-// Counts the entries as they are found; "Abbrechen" ends the whole change before anything is written.
-class TWalkProgress
-{
-  public:
-    explicit TWalkProgress(QWidget* parent) : m_dialog(parent)
-    {
-        m_dialog.setWindowTitle(QStringLiteral("Ändern"));
-        m_dialog.setLabelText(labelText(0));
-        m_dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
-        m_dialog.setWindowModality(Qt::ApplicationModal);
-        m_dialog.setAutoReset(false);
-        m_dialog.setAutoClose(false);
-        m_dialog.setRange(0, 0);
-        m_dialog.setMinimumDuration(walkMinimumDuration());
-        m_dialog.setValue(0); // starts the dialog's clock
-        m_sinceUpdate.start();
-    }
-
-    bool found(int count)
-    {
-        // Modal and shown, the dialog handles its events on each update: they come at a steady pace.
-        if (count == 1 || m_sinceUpdate.elapsed() >= 40) {
-            m_sinceUpdate.restart();
-            m_dialog.setLabelText(labelText(count));
-            m_dialog.setValue(0);
-        }
-        if (walkHook())
-            walkHook()(m_dialog, count);
-        return !m_dialog.wasCanceled();
-    }
-
-    static QString labelText(int count)
-    {
-        return QStringLiteral("Einträge werden gesucht … (%1 gefunden)").arg(QLocale().toString(count));
-    }
-
-  private:
-    QProgressDialog m_dialog;
-    QElapsedTimer m_sinceUpdate;
-};
 
 // Icons and type names by the name alone. Qt's own provider, like the systems' dialogs, reads a
 // file without a known extension to tell its type, and that moves its last access time.
@@ -544,28 +489,4 @@ void TfrmKronelMain::updateSourcePreview()
     }
     lines << QStringLiteral("Quelle: ") + Kronel::TakeSourceName(plan.source);
     preview->showValues(name, lines.join(QLatin1Char('\n')), QStringLiteral("\n"));
-}
-
-bool TfrmKronelMain::includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures)
-{
-    if (!m_cbUnterordner->isChecked())
-        return true;
-    TWalkProgress progress(this);
-    Kronel::FolderWalk walk =
-        Kronel::ExpandFolders(paths, [&progress](int found) { return progress.found(found); });
-    if (walk.cancelled)
-        return false;
-    paths = std::move(walk.paths);
-    failures = std::move(walk.failures);
-    return true;
-}
-
-void TfrmKronelMain::setWalkProgressMinimumDuration(int ms)
-{
-    walkMinimumDuration() = ms;
-}
-
-void TfrmKronelMain::setWalkProgressHook(WalkProgressHook hook)
-{
-    walkHook() = std::move(hook);
 }

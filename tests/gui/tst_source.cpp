@@ -1,5 +1,6 @@
 // The third mode, "Übernehmen", and "Unterordner einbeziehen", driven through the main window.
 #include "../StampFixture.h"
+#include "ChangeController.h"
 #include "ChangeProgress.h"
 #include "KronelMain.h"
 #include "ShownWindow.h"
@@ -215,8 +216,8 @@ void TestSource::init()
 
 void TestSource::cleanup()
 {
-    TfrmKronelMain::setWalkProgressHook(nullptr);
-    TfrmKronelMain::setWalkProgressMinimumDuration(500);
+    ChangeController::setWalkProgressHook(nullptr);
+    ChangeController::setWalkProgressMinimumDuration(500);
     TChangeProgress::setStepHook(nullptr);
     TChangeProgress::setMinimumDuration(500);
     QTRY_VERIFY(!QApplication::overrideCursor());
@@ -823,8 +824,8 @@ void TestSource::subfolderProgress()
 
     QStringList counted;
     QString changing;
-    TfrmKronelMain::setWalkProgressMinimumDuration(0);
-    TfrmKronelMain::setWalkProgressHook([&](QProgressDialog& dialog, int found) {
+    ChangeController::setWalkProgressMinimumDuration(0);
+    ChangeController::setWalkProgressHook([&](QProgressDialog& dialog, int found) {
         counted << dialog.labelText();
         if (cancel && found == 1) {
             auto* button = dialog.findChild<QPushButton*>();
