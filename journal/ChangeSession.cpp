@@ -81,7 +81,8 @@ QString JournalUnwritableText(const QString& reason)
 
 QString WithoutUndoQuestion(const QString& reason)
 {
-    return JournalUnwritableText(reason) + QStringLiteral(" Die Änderung ließe sich dann nicht zurücknehmen.");
+    return JournalUnwritableText(reason) +
+           QStringLiteral(" Die Änderung ließe sich dann nicht zurücknehmen.");
 }
 
 QString JournalStoppedText(const QString& reason, int notReached)
@@ -140,8 +141,9 @@ ChangeReport ReportOf(const ChangeOutcome& outcome, const QList<QByteArray>& pat
 
     const QLocale locale;
     if (outcome.cancelled) {
-        QStringList counts{QStringLiteral("%1 von %2 Einträgen geändert")
-                               .arg(locale.toString(outcome.changed), locale.toString(qlonglong(paths.size())))};
+        QStringList counts{
+            QStringLiteral("%1 von %2 Einträgen geändert")
+                .arg(locale.toString(outcome.changed), locale.toString(qlonglong(paths.size())))};
         if (outcome.failed > 0)
             counts.append(QStringLiteral("%1 fehlgeschlagen").arg(locale.toString(outcome.failed)));
         counts.append(QStringLiteral("%1 nicht bearbeitet.").arg(locale.toString(outcome.notReached)));
