@@ -73,6 +73,22 @@ class TWalkProgress
 
 } // namespace
 
+ChangeController::ChangeController(Ui::TfrmKronelMain& form, TUserDialogs& dialogs, Window seams,
+                                   QWidget* window)
+    : QObject(window), ui(form), m_dialogs(dialogs), m_window(std::move(seams)), m_parentWindow(window)
+{
+    connect(ui.actAendern, &QAction::triggered, this, &ChangeController::actAendernExecute);
+
+    m_actRueckgaengig = new QAction(QStringLiteral("Rückgängig"), window);
+    m_actRueckgaengig->setObjectName(QStringLiteral("actRueckgaengig"));
+    m_actRueckgaengig->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_actVerlauf = new QAction(QStringLiteral("Verlauf…"), window);
+    m_actVerlauf->setObjectName(QStringLiteral("actVerlauf"));
+    window->addActions({m_actRueckgaengig, m_actVerlauf});
+    connect(m_actRueckgaengig, &QAction::triggered, this, &ChangeController::actRueckgaengigExecute);
+    connect(m_actVerlauf, &QAction::triggered, this, &ChangeController::actVerlaufExecute);
+}
+
 void ChangeController::setWalkProgressMinimumDuration(int ms)
 {
     walkMinimumDuration() = ms;
@@ -86,7 +102,7 @@ void ChangeController::setWalkProgressHook(WalkProgressHook hook)
 void ChangeController::actAendernExecute()
 {
     // Never under a fill: the rows it would work on are not the folder's yet.
-    if (m_changing || m_window.busy())
+    if (m_changing || m_window.filling())
         return;
 
     Kronel::ChangeRequest request;
@@ -155,12 +171,13 @@ void ChangeController::actAendernExecute()
     session.AddWalkFailures(outcome);
 
     reportChangeOutcome(outcome, paths);
-    refill();
+    m_window.refillAfterRun();
 }
 
 // Failures name each entry with its reason; a stopped run says how far it got and which entries
 // it did not reach.
-void ChangeController::reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths)
+void ChangeController::reportChangeOutcome(const Kronel::ChangeOutcome& outcome,
+                                           const QList<QByteArray>& paths)
 {
     const QByteArray folder = m_window.currentFolder();
     const Kronel::ChangeReport report =
@@ -169,10 +186,12 @@ void ChangeController::reportChangeOutcome(const Kronel::ChangeOutcome& outcome,
         return;
     if (report.cancelled) {
         tell(QStringLiteral("Ändern"), QStringLiteral("Abgebrochen"),
-             outcome.failed > 0 ? TUserDialogs::Warning : TUserDialogs::Information, report.text, report.details);
+             outcome.failed > 0 ? TUserDialogs::Warning : TUserDialogs::Information, report.text,
+             report.details);
         return;
     }
-    tell(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TUserDialogs::Warning, report.text, report.details);
+    tell(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TUserDialogs::Warning, report.text,
+         report.details);
 }
 
 void ChangeController::tell(const QString& caption, const QString& title, int icon, const QString& text,
@@ -197,25 +216,4 @@ bool ChangeController::askWithoutUndo(const QString& reason)
     question.buttons = TUserDialogs::Yes | TUserDialogs::No;
     question.defaultButton = TUserDialogs::No;
     return m_dialogs.ask(question) == TUserDialogs::Yes;
-}
-
-// The warning or the progress took the activation; the window gets it back only around the refill.
-void ChangeController::refill()
-{
-    m_window.refillAfterRun();
-}
-
-ChangeController::ChangeController(Ui::TfrmKronelMain& form, TUserDialogs& dialogs, Window seams, QWidget* window)
-    : QObject(window), ui(form), m_dialogs(dialogs), m_window(std::move(seams)), m_parentWindow(window)
-{
-    connect(ui.actAendern, &QAction::triggered, this, &ChangeController::actAendernExecute);
-
-    m_actRueckgaengig = new QAction(QStringLiteral("Rückgängig"), window);
-    m_actRueckgaengig->setObjectName(QStringLiteral("actRueckgaengig"));
-    m_actRueckgaengig->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    m_actVerlauf = new QAction(QStringLiteral("Verlauf…"), window);
-    m_actVerlauf->setObjectName(QStringLiteral("actVerlauf"));
-    window->addActions({m_actRueckgaengig, m_actVerlauf});
-    connect(m_actRueckgaengig, &QAction::triggered, this, &ChangeController::actRueckgaengigExecute);
-    connect(m_actVerlauf, &QAction::triggered, this, &ChangeController::actVerlaufExecute);
 }

@@ -2,7 +2,6 @@
 // "Ändern", the report of a run, and undo with its history: the change runs of the window. It
 // reaches the rest of the window only through the seams the frame wires in.
 
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -26,11 +25,11 @@ class ChangeController : public QObject
   public:
     struct Window
     {
-        std::function<QList<QByteArray>()> selectedPaths;         // list order
+        std::function<QList<QByteArray>()> selectedPaths; // list order
         std::function<QByteArray()> currentFolder;
         std::function<bool(Kronel::ChangeRequest&)> buildRequest; // false after telling what is missing
         std::function<bool()> includeSubfolders;                  // "Unterordner einbeziehen" ticked
-        std::function<bool()> busy;                               // the list is being filled
+        std::function<bool()> filling;                            // the list is being filled
         std::function<void()> refillAfterRun;
         std::function<void(bool)> setBusy; // the frame's one busy state
         std::function<void()> updateActions;
@@ -41,7 +40,6 @@ class ChangeController : public QObject
 
     QAction* undoAction() const { return m_actRueckgaengig; }
     QAction* historyAction() const { return m_actVerlauf; }
-    bool changing() const { return m_changing; }
 
     void actAendernExecute();
     void actRueckgaengigExecute();
@@ -60,7 +58,6 @@ class ChangeController : public QObject
     bool askWithoutUndo(const QString& reason);
     void tell(const QString& caption, const QString& title, int icon, const QString& text,
               const QString& details = {});
-    void refill();
 
     Ui::TfrmKronelMain& ui;
     TUserDialogs& m_dialogs;

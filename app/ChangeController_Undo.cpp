@@ -126,10 +126,7 @@ void ChangeController::undoRun(const QString& runId)
                 text = Kronel::RunStillGoingText(run.journal.header);
         }
     } else if (outcome.journalMissing || outcome.unknownVersion) {
-        text = outcome.unknownVersion
-                   ? QStringLiteral("Das Protokoll dieser Änderung stammt von einer neueren "
-                                    "Programmversion; es wurde nichts zurückgenommen.")
-                   : QStringLiteral("Das Protokoll dieser Änderung gibt es nicht mehr.");
+        text = outcome.unknownVersion ? Kronel::UndoNewerVersionText() : Kronel::UndoJournalMissingText();
         icon = TUserDialogs::Error;
     } else if (outcome.noUndoJournal) {
         text.clear(); // the user said no: nothing was written
@@ -139,22 +136,17 @@ void ChangeController::undoRun(const QString& runId)
                    QStringLiteral(" Datei(en) konnte(n) nicht zurückgesetzt werden:\r\n\r\n") +
                    FailureLines(outcome.failures);
         if (outcome.undoJournalFailed)
-            text +=
-                (text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) +
-                QStringLiteral("Das Protokoll für „Rückgängig“ konnte nicht weitergeschrieben werden (%1); "
-                               "%2 Einträge wurden nicht zurückgesetzt.")
-                    .arg(outcome.journalError)
-                    .arg(outcome.notReached);
-        if (outcome.journalDamaged)
             text += (text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) +
-                    QStringLiteral("Das Protokoll war beschädigt; zurückgenommen wurde alles bis zur letzten "
-                                   "vollständigen Angabe.");
+                    Kronel::UndoJournalStoppedText(outcome.journalError, outcome.notReached);
+        if (outcome.journalDamaged)
+            text +=
+                (text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) + Kronel::UndoJournalDamagedText();
     }
     if (!text.isEmpty())
         tell(QStringLiteral("Achtung"), QStringLiteral("Achtung"), icon, text);
     if (m_history)
         m_history->Refresh();
-    refill();
+    m_window.refillAfterRun();
 }
 
 void ChangeController::offerCrashedRunUndo()

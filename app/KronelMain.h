@@ -202,7 +202,7 @@ class TfrmKronelMain : public QWidget
     bool m_fillPending = false; // a fill asked for while one ran; runs when it ends
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
-    bool m_changing = false; // a change run or an undo goes on
+    bool m_changing = false;
     std::unique_ptr<TListScan> m_listScan; // the fill's scan while it runs
     bool m_activated = false;              // the start-up selection waits for the first activation's fill
     bool m_folderGone = false;             // the listed folder was missing at the last fill

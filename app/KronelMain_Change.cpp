@@ -19,7 +19,7 @@ void TfrmKronelMain::setupChangeController()
     seams.currentFolder = [this] { return CurrentFolder; };
     seams.buildRequest = [this](Kronel::ChangeRequest& request) { return buildRequest(request); };
     seams.includeSubfolders = [this] { return m_cbUnterordner->isChecked(); };
-    seams.busy = [this] { return m_filling; };
+    seams.filling = [this] { return m_filling; };
     seams.refillAfterRun = [this] {
         // The warning or the progress took the activation; the window gets it back only around the
         // refill, and that activation must not hide entries behind the filter again. A desktop hands
