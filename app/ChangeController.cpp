@@ -133,13 +133,11 @@ void ChangeController::actAendernExecute()
     // With "Unterordner einbeziehen" the folders' content joins them, before the journal learns the count.
     if (m_window.includeSubfolders()) {
         TBusyCursor busy;
-        m_changing = true;
-        m_window.setBusy(true);
+        setChanging(true);
         walkProgress.emplace(m_parentWindow);
         const bool walked = session.IncludeSubfolders(paths);
         walkProgress.reset();
-        m_changing = false;
-        m_window.setBusy(false);
+        setChanging(false);
         if (!walked)
             return;
     }
@@ -150,8 +148,7 @@ void ChangeController::actAendernExecute()
 
     ui.actAendern->setEnabled(false);
     const auto restore = qScopeGuard([&] {
-        m_changing = false;
-        m_window.setBusy(false);
+        setChanging(false);
         ui.actAendern->setEnabled(true);
         m_window.updateActions();
     });
@@ -159,14 +156,12 @@ void ChangeController::actAendernExecute()
     Kronel::ChangeOutcome outcome;
     {
         TBusyCursor busy;
-        m_changing = true;
-        m_window.setBusy(true);
+        setChanging(true);
         progress.emplace(m_parentWindow, int(paths.size()));
         outcome = session.Run(paths, request);
         progress.reset();
     }
-    m_changing = false;
-    m_window.setBusy(false);
+    setChanging(false);
     session.TellJournalStop(outcome);
     session.AddWalkFailures(outcome);
 

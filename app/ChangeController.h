@@ -56,6 +56,12 @@ class ChangeController : public QObject
   private:
     void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
     bool askWithoutUndo(const QString& reason);
+    // The controller's own guard and the frame's busy state go together.
+    void setChanging(bool changing)
+    {
+        m_changing = changing;
+        m_window.setBusy(changing);
+    }
     void tell(const QString& caption, const QString& title, int icon, const QString& text,
               const QString& details = {});
 

@@ -93,8 +93,7 @@ void ChangeController::undoRun(const QString& runId)
     }
     m_actRueckgaengig->setEnabled(false);
     const auto restore = qScopeGuard([&] {
-        m_changing = false;
-        m_window.setBusy(false);
+        setChanging(false);
         m_actRueckgaengig->setEnabled(true);
         m_window.updateActions();
     });
@@ -103,16 +102,14 @@ void ChangeController::undoRun(const QString& runId)
     for (Kronel::UndoJournal journal : {Kronel::UndoJournal::Required, Kronel::UndoJournal::Without}) {
         {
             TBusyCursor busy;
-            m_changing = true;
-            m_window.setBusy(true);
+            setChanging(true);
             std::optional<TChangeProgress> progress;
             outcome = Kronel::UndoRun(runId, journal, [&](int done, int total) {
                 if (!progress)
                     progress.emplace(m_parentWindow, total);
                 return progress->step(done);
             });
-            m_changing = false;
-            m_window.setBusy(false);
+            setChanging(false);
         }
         if (!outcome.noUndoJournal || !askWithoutUndo(outcome.journalError))
             break;

@@ -13,6 +13,7 @@
 
 namespace Kronel {
 
+// The run lock and the journal are held until the session goes.
 class ChangeSession
 {
   public:
@@ -54,7 +55,6 @@ class ChangeSession
     Start Begin(const ChangeRequest& request, const QByteArray& folder, int total, bool withJournal = true);
     // The journal, while it is open; null for a run without one.
     ChangeJournal* Journal() { return m_journal.IsOpen() ? &m_journal : nullptr; }
-    QString JournalError() const { return m_journal.ErrorText(); }
 
     // Runs the change with the journal, or with `watcher` where one stands in front of it (the
     // watcher then hands the batches on).
