@@ -855,13 +855,14 @@ void TestJournal::undoNeedsItsJournal()
 
 void TestJournal::sessionWritesNothingWhenItMayNot_data()
 {
-    QTest::addColumn<QString>("obstacle"); // "", "lock held", "journal unwritable"
+    QTest::addColumn<QString>("obstacle"); // "", "walk cancelled", "lock held", "journal unwritable"
     QTest::addColumn<bool>("goOn");        // the caller's answer to a change without undo
-    QTest::addColumn<int>("start");        // ChangeSession::Start
+    QTest::addColumn<int>("start");        // ChangeSession::Start; -1: not begun
     QTest::addColumn<bool>("written");
     QTest::addColumn<int>("journals");
 
     QTest::newRow("nothing in the way") << "" << false << int(ChangeSession::Started) << true << 1;
+    QTest::newRow("walk into the folders cancelled") << "walk cancelled" << true << -1 << false << 0;
     QTest::newRow("another run holds the lock")
         << "lock held" << true << int(ChangeSession::OtherRun) << false << 0;
     QTest::newRow("journal unwritable, caller declines")
@@ -893,6 +894,7 @@ void TestJournal::sessionWritesNothingWhenItMayNot()
     QStringList asked;
     QList<ChangeSession::Told> told;
     ChangeSession::Hooks hooks;
+    hooks.walkProgress = [&](int) { return obstacle != QLatin1String("walk cancelled"); };
     hooks.changeWithoutUndo = [&](const QString& reason) {
         asked << reason;
         return goOn;
@@ -900,13 +902,17 @@ void TestJournal::sessionWritesNothingWhenItMayNot()
     hooks.told = [&](ChangeSession::Told what, const QString&) { told << what; };
     ChangeSession session(std::move(hooks), folder);
 
-    const ChangeSession::Start started = session.Begin(ChristmasRequest(), e.base, int(e.paths.size()));
-    QCOMPARE(int(started), start);
+    // With "Unterordner einbeziehen"; the folder of the entries is empty.
+    QList<QByteArray> paths = e.paths;
+    const bool walked = session.IncludeSubfolders(paths);
+    QCOMPARE(paths, e.paths);
+    const int started = walked ? session.Begin(ChristmasRequest(), e.base, int(paths.size())) : -1;
+    QCOMPARE(started, start);
     QCOMPARE(asked.size(), obstacle == QLatin1String("journal unwritable") ? 1 : 0);
     QVERIFY(asked.isEmpty() || !asked.first().isEmpty());
     QCOMPARE(told.size(), obstacle == QLatin1String("lock held") ? 1 : 0);
     if (started == ChangeSession::Started) {
-        const ChangeOutcome outcome = session.Run(e.paths, ChristmasRequest());
+        const ChangeOutcome outcome = session.Run(paths, ChristmasRequest());
         QCOMPARE(outcome.failed, 0);
     }
 
