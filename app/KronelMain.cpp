@@ -2,6 +2,7 @@
 #include "KronelMain.h"
 
 #include "BusyCursor.h"
+#include "ChangeController.h"
 #include "KronelInfo.h"
 #include "ListScan.h"
 #include "MenuStyle.h"
@@ -110,7 +111,7 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent,
     setupDateTimeEntry();
     setupSource();
     setupHelp();
-    setupUndo();
+    setupChangeController();
 
     FormCreate();
 }
@@ -323,7 +324,7 @@ void TfrmKronelMain::showEvent(QShowEvent* e)
     FormShow();
     m_showing = false;
     m_shown = true;
-    QTimer::singleShot(0, this, &TfrmKronelMain::offerCrashedRunUndo);
+    QTimer::singleShot(0, m_changeController, &ChangeController::offerCrashedRunUndo);
     // An activation that came while the settings were restored is answered now.
     if (isActiveWindow())
         FormActivate();

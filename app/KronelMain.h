@@ -3,10 +3,10 @@
 //   KronelMain.cpp            start, lifecycle, layout, menus
 //   KronelMain_FileList.cpp   list fill, sorting, status counts, folder tree
 //   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
-//   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
+//   KronelMain_DateTime.cpp   date and time entry, the two modes, the request of a change
 //   KronelMain_Help.cpp       program information and help
-//   KronelMain_Undo.cpp       undo of change runs, the history window, the journal question
-//   KronelMain_Source.cpp     the take mode ("Übernehmen") and changes that include subfolders
+//   KronelMain_Change.cpp     the seams of the ChangeController (change runs, undo, history)
+//   KronelMain_Source.cpp     the take mode ("Übernehmen")
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -22,9 +22,6 @@ class TfrmKronelMain;
 namespace Kronel {
 class FileListModel;
 class FolderTreeModel;
-class JournalWriter;
-struct ChangeFailure;
-struct ChangeOutcome;
 struct ChangeRequest;
 enum class TakeSource;
 } // namespace Kronel
@@ -42,7 +39,7 @@ class THTMLBrowserHelpViewer;
 class TfrmInfo;
 class TListScan;
 class TListScanner;
-class THistoryWindow;
+class ChangeController;
 class TUserDialogs;
 
 class TfrmKronelMain : public QWidget
@@ -127,11 +124,11 @@ class TfrmKronelMain : public QWidget
     void bbUmschaltenClick();
     bool mskDatumExit();
     bool mskZeitExit();
-    void actAendernExecute();
+    // The request of the mode page shown and the stamps ticked; false after telling what is missing.
+    bool buildRequest(Kronel::ChangeRequest& request);
     void updateCreationAvailability(); // after every fill
     QList<QSpinBox*> shiftFields() const;
     bool shiftWithoutAmount() const; // the shift page with every amount 0: nothing to change
-    void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
     bool checkUncheckedExit();
 
     // --- KronelMain_Source.cpp: the take mode and subfolders ---
@@ -147,28 +144,14 @@ class TfrmKronelMain : public QWidget
     QList<Kronel::TakeSource> chosenChain() const; // "Quelle", then each "sonst:" that is set
     Kronel::ChangeRequest takeRequest() const;
     bool checkTakeRequest(); // false after telling the user what is missing
-    // With "Unterordner einbeziehen": the selected folders' whole content; false when cancelled.
-    bool includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures);
 
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
     void actProgInfoExecute();
     void actHilfeExecute();
 
-    // --- KronelMain_Undo.cpp: undo, history, the journal of a change run ---
-    QAction* actRueckgaengig = nullptr;
-    QAction* actVerlauf = nullptr;
-    void actRueckgaengigExecute();
-    void actVerlaufExecute();
-    void undoRun(const QString& runId);
-    // After a crash: offers to undo the run it left unfinished, once per run.
-    void offerCrashedRunUndo();
-    // Takes the lock that lets one change run or undo go at a time and starts the change run's
-    // journal; false when another run goes on, or the journal can't be written and the user would
-    // rather not change.
-    bool openChangeJournal(Kronel::JournalWriter& journal, const Kronel::ChangeRequest& request, int total);
-    // Tells when the run stopped because its journal could not be written on.
-    void reportJournalStop(const Kronel::JournalWriter& journal, const Kronel::ChangeOutcome& outcome);
+    // Ändern, the report of a run, undo and the history.
+    ChangeController& changeController() const { return *m_changeController; }
 
   protected:
     bool event(QEvent* e) override;
@@ -180,8 +163,7 @@ class TfrmKronelMain : public QWidget
     void setupNavigation();
     void setupDateTimeEntry();
     void setupHelp();
-    void setupUndo();
-    bool askWithoutUndo(const QString& reason);
+    void setupChangeController();
     void setupSource();
 
     // KronelMain.cpp helpers
@@ -234,7 +216,7 @@ class TfrmKronelMain : public QWidget
         int horizontal = 0;
     };
     ListView m_keptView;
-    QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
+    ChangeController* m_changeController = nullptr;
     // KronelMain_DateTime.cpp
     QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
     QPointer<QLineEdit> m_uncheckedExit;  // left, its check not run yet

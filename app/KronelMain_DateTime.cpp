@@ -1,15 +1,10 @@
-// Date and time entry, the two modes and the change command.
-#include "BusyCursor.h"
-#include "FileSystemRange.h"
+// Date and time entry, the two modes and the request of a change.
 #include "KronelMain.h"
-#include "PlatformTexts.h"
 #include "UserDialogs.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/DateEntry.h"
-#include "filetime/FolderWalk.h"
 #include "filetime/NativePath.h"
 #include "filetime/TimestampWriter.h"
-#include "journal/JournalWriter.h"
 #include "ui_KronelMain.h"
 
 #include <QFocusEvent>
@@ -107,7 +102,6 @@ void TfrmKronelMain::setupDateTimeEntry()
 {
     connect(ui->actDatumUndZeit, &QAction::triggered, this, &TfrmKronelMain::actDatumUndZeitExecute);
     connect(ui->actTimeshift, &QAction::triggered, this, &TfrmKronelMain::actTimeshiftExecute);
-    connect(ui->actAendern, &QAction::triggered, this, &TfrmKronelMain::actAendernExecute);
     connect(ui->bbUmschalten, &QPushButton::clicked, this, &TfrmKronelMain::bbUmschaltenClick);
 
     // The check runs once the focus has settled on the new control, not inside the focus change,
@@ -216,20 +210,16 @@ bool TfrmKronelMain::mskZeitExit()
     return accepted;
 }
 
-void TfrmKronelMain::actAendernExecute()
+// The request of the mode page shown and the stamps ticked; false after telling what is missing.
+bool TfrmKronelMain::buildRequest(Kronel::ChangeRequest& request)
 {
-    // Never under a fill: the rows it would work on are not the folder's yet.
-    if (m_changing || m_filling)
-        return;
-
     // The run checks both fields itself; the exit check of the field just left need not come too.
     m_uncheckedExit = nullptr;
-    Kronel::ChangeRequest request;
     if (ui->nbDatZeit->currentIndex() == 0) {
         // The fields are checked as they are left; started with the focus still in one of them,
         // the run must not write anything but the date the user sees.
         if (!mskDatumExit() || !mskZeitExit())
-            return;
+            return false;
         Kronel::DateFields d;
         Kronel::TimeFields t;
         Kronel::ParseDateText(ui->mskDatum->displayText(), d);
@@ -245,122 +235,16 @@ void TfrmKronelMain::actAendernExecute()
                          ui->seSekunden->value()};
         // A field emptied before the click held its last amount until it was settled just now.
         if (Kronel::IsZeroShift(request.shift))
-            return;
+            return false;
     } else {
         if (!checkTakeRequest())
-            return;
+            return false;
         request = takeRequest();
     }
     request.creation = m_creationSettable && ui->cbErstellt->isChecked();
     request.lastAccess = ui->cbLetzter->isChecked();
     request.lastWrite = ui->cbGeaendert->isChecked();
-
-    // Paths are taken before the run: nothing that happens during it may change which entries
-    // it works on.
-    QList<QByteArray> paths;
-    for (int row : selectedRows())
-        paths.append(rowPath(row));
-    // A folder's counterpart elsewhere is found below that folder's own name, also for its content.
-    if (request.mode == Kronel::ChangeRequest::Take)
-        request.namedPaths = paths;
-
-    // With "Unterordner einbeziehen" the folders' content joins them, before the journal learns the count.
-    QList<Kronel::ChangeFailure> unlisted; // folders whose content could not be read
-    {
-        TBusyCursor busy;
-        m_changing = true;
-        const bool walked = includeSubfolders(paths, unlisted);
-        m_changing = false;
-        if (!walked)
-            return;
-    }
-
-    // Written ahead of every batch, so that the run can be undone, also after a crash.
-    Kronel::JournalWriter journal;
-    if (!openChangeJournal(journal, request, int(paths.size())))
-        return;
-
-    ui->actAendern->setEnabled(false);
-    const auto restore = qScopeGuard([&] {
-        m_changing = false;
-        ui->actAendern->setEnabled(true);
-        ActionListUpdate();
-    });
-
-    Kronel::ChangeOutcome outcome;
-    {
-        TBusyCursor busy;
-        m_changing = true;
-        const auto progress = m_dialogs->progress(ChangeSteps(int(paths.size())));
-        outcome = Kronel::RunChange(
-            paths, request, [&progress](int done, int) { return progress->step(done); },
-            journal.IsOpen() ? &journal : nullptr);
-    }
-    m_changing = false;
-    reportJournalStop(journal, outcome);
-    outcome.failed += int(unlisted.size());
-    outcome.failures = unlisted + outcome.failures;
-
-    reportChangeOutcome(outcome, paths);
-    // The warning or the progress took the activation; the window gets it back only around the
-    // refill, and that activation must not hide entries behind the filter again. A desktop hands
-    // it back at once; one that doesn't must not make a much later return ignore the filter.
-    m_listAllOnActivation = isActiveWindow() ? QDeadlineTimer() : QDeadlineTimer(2000);
-    FillFileList(QStringLiteral("*"), ShowFolders);
-}
-
-// Failures name each entry with its reason; a stopped run says how far it got and which entries
-// it did not reach.
-void TfrmKronelMain::reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths)
-{
-    if (outcome.stoppedByJournal)
-        return; // its own message has been shown
-    if (outcome.failed == 0 && !outcome.cancelled)
-        return;
-    constexpr int MaxLines = 1000;
-    QStringList details;
-    auto addLine = [&details](const QString& line, int total, int& shown) {
-        if (shown < MaxLines)
-            details.append(line);
-        else if (shown == MaxLines)
-            details.append(QStringLiteral("… und %1 weitere").arg(QLocale().toString(total - MaxLines)));
-        ++shown;
-    };
-    int shown = 0;
-    const QString range = FileSystemDateRange(CurrentFolder);
-    for (const Kronel::ChangeFailure& failure : outcome.failures)
-        addLine(Kronel::FailureLine(failure, CurrentFolder, range), int(outcome.failures.size()), shown);
-    if (outcome.cancelled && outcome.notReached > 0) {
-        if (!details.isEmpty())
-            details.append(QString());
-        details.append(QStringLiteral("Nicht bearbeitet:"));
-        int notReachedShown = 0;
-        for (qsizetype i = paths.size() - outcome.notReached; i < paths.size(); ++i)
-            addLine(Kronel::PathText(Kronel::RelativeToFolder(paths.at(i), CurrentFolder)),
-                    outcome.notReached, notReachedShown);
-    }
-
-    const QLocale locale;
-    if (outcome.cancelled) {
-        QString text = QStringLiteral("Abgebrochen: %1 von %2 Einträgen geändert")
-                           .arg(locale.toString(outcome.changed), locale.toString(qlonglong(paths.size())));
-        if (outcome.failed > 0)
-            text += QStringLiteral(", %1 fehlgeschlagen").arg(locale.toString(outcome.failed));
-        text += QStringLiteral(", %1 nicht bearbeitet.").arg(locale.toString(outcome.notReached));
-        m_dialogs->tell({.caption = QStringLiteral("Ändern"),
-                         .title = QStringLiteral("Abgebrochen"),
-                         .text = text,
-                         .details = details.join(u'\n'),
-                         .icon = outcome.failed > 0 ? TUserDialogs::Warning : TUserDialogs::Information});
-        return;
-    }
-    m_dialogs->tell({.caption = QStringLiteral("Achtung"),
-                     .title = QStringLiteral("Achtung"),
-                     .text = QString::number(outcome.failed) +
-                             QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n") +
-                             ChangeFailureAdvice(),
-                     .details = details.join(u'\n'),
-                     .icon = TUserDialogs::Warning});
+    return true;
 }
 
 void TfrmKronelMain::updateCreationAvailability()

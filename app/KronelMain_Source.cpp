@@ -487,21 +487,3 @@ void TfrmKronelMain::updateSourcePreview()
     lines << QStringLiteral("Quelle: ") + Kronel::TakeSourceName(plan.source);
     preview->showValues(name, lines.join(QLatin1Char('\n')), QStringLiteral("\n"));
 }
-
-bool TfrmKronelMain::includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures)
-{
-    if (!m_cbUnterordner->isChecked())
-        return true;
-    // Counts the entries as they are found; "Abbrechen" ends the whole change before anything is written.
-    const auto progress = m_dialogs->progress(
-        {QStringLiteral("Ändern"), 0, [](int found) {
-             return QStringLiteral("Einträge werden gesucht … (%1 gefunden)").arg(QLocale().toString(found));
-         }});
-    Kronel::FolderWalk walk =
-        Kronel::ExpandFolders(paths, [&progress](int found) { return progress->step(found); });
-    if (walk.cancelled)
-        return false;
-    paths = std::move(walk.paths);
-    failures = std::move(walk.failures);
-    return true;
-}

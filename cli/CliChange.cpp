@@ -3,15 +3,15 @@
 #include "cli/CliText.h"
 #include "cli/Progress.h"
 #include "cli/Terminal.h"
-#include "filetime/FolderWalk.h"
 #include "filetime/NativePath.h"
 #include "filetime/SavedList.h"
 #include "filetime/StampText.h"
 #include "filetime/TakeSource.h"
-#include "journal/JournalWriter.h"
+#include "journal/ChangeSession.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace Kronel::Cli {
 
@@ -265,19 +265,31 @@ int RunChangeCommand(const CliOptions& given)
     }
     const QString skipped = SkippedNames(emptyNames, options.nullSeparated);
     CatchInterrupt();
+    // Each step's progress is shown while it goes and cleared when it is done.
+    std::optional<Progress> progress;
+    ChangeSession::Hooks hooks;
+    hooks.walkProgress = [&progress](int found) { return progress->Found(found); };
+    hooks.runProgress = [&progress](int done, int total) { return progress->Step(done, total); };
+    hooks.takeLock = [&options](RunLock& lock) { return WaitForOtherRuns(lock, options); };
+    hooks.changeWithoutUndo = [](const QString& reason) {
+        PrintError(JournalUnwritableText(reason) +
+                   QStringLiteral(" Es wurde nichts geändert; mit --no-journal ändert kronel-cli ohne "
+                                  "Rückgängig-Möglichkeit."));
+        return false;
+    };
+    hooks.told = [](ChangeSession::Told, const QString& message) { PrintError(message); };
+    ChangeSession session(std::move(hooks));
+
     QList<ChangeFailure> walkFailures;
     if (options.recursive) {
-        Progress progress(options.quiet);
-        FolderWalk walk = ExpandFolders(
-            shown, [&progress](int found) { return progress.Found(found); },
-            WalkOptions{options.crossMounts});
-        progress.Clear();
-        if (walk.cancelled) {
+        progress.emplace(options.quiet);
+        const bool walked = session.IncludeSubfolders(shown, WalkOptions{options.crossMounts});
+        progress.reset();
+        if (!walked) {
             PrintError(QStringLiteral("Abgebrochen; es wurde nichts geändert."));
             return ExitFailed;
         }
-        shown = std::move(walk.paths);
-        walkFailures = std::move(walk.failures);
+        walkFailures = session.WalkFailures();
     }
     for (const ChangeFailure& f : std::as_const(walkFailures))
         PrintLine(ShownPath(f.path) + ": " + StampErrorText(f.reason).toUtf8());
@@ -288,53 +300,34 @@ int RunChangeCommand(const CliOptions& given)
         return walkFailures.isEmpty() ? status : ExitFailed;
     }
 
-    JournalWriter journal;
-    if (!WaitForOtherRuns(journal.Runs(), options))
+    switch (session.Begin(options.request, CommonFolder(paths), int(paths.size()), !options.noJournal)) {
+    case ChangeSession::Started:
+        break;
+    case ChangeSession::OtherRun:
         return ExitFailed;
-    if (!options.noJournal &&
-        !journal.Open(HeaderForChange(options.request, CommonFolder(paths), int(paths.size())))) {
-        PrintError(
-            QStringLiteral("Das Protokoll für „Rückgängig“ kann nicht geschrieben werden (%1). Es wurde "
-                           "nichts geändert; mit --no-journal ändert kronel-cli ohne "
-                           "Rückgängig-Möglichkeit.")
-                .arg(journal.ErrorText()));
+    case ChangeSession::WithoutUndo:
         return ExitNoJournal;
     }
-    PlanRecorder recorder(journal.IsOpen() ? &journal : nullptr);
-    ChangeJournal* watcher = nullptr;
-    if (options.json)
-        watcher = &recorder;
-    else if (journal.IsOpen())
-        watcher = &journal;
+    PlanRecorder recorder(session.Journal());
+    ChangeJournal* watcher = options.json ? &recorder : session.Journal();
 
-    Progress progress(options.quiet);
-    const ChangeOutcome outcome = RunChange(
-        paths, options.request, [&progress](int done, int total) { return progress.Step(done, total); },
-        watcher);
-    progress.Clear();
+    progress.emplace(options.quiet);
+    const ChangeOutcome outcome = session.Run(paths, options.request, watcher);
+    progress->Clear();
 
     if (options.json)
         PrintResultsJson(outcome, paths, shown, recorder, options.request.mode == ChangeRequest::Take);
     PrintFailures(outcome.failures, paths, shown);
-    if (outcome.stoppedByJournal) {
-        PrintError(
-            QStringLiteral("Das Protokoll für „Rückgängig“ konnte nicht weitergeschrieben werden (%1). "
-                           "Die Änderung wurde angehalten; %2 Einträge wurden nicht geändert. Was bis "
-                           "dahin geändert wurde, lässt sich zurücknehmen.")
-                .arg(journal.ErrorText())
-                .arg(outcome.notReached));
+    if (session.TellJournalStop(outcome))
         return ExitNoJournal;
-    }
     if (!options.quiet) {
         if (outcome.cancelled)
-            PrintError(QStringLiteral("Abgebrochen: %1 geändert, %2 fehlgeschlagen, %3 nicht erreicht%4.")
-                           .arg(outcome.changed)
-                           .arg(outcome.failed)
-                           .arg(outcome.notReached)
-                           .arg(skipped));
+            PrintError(CancelledText({QStringLiteral("%1 geändert").arg(outcome.changed),
+                                      QStringLiteral("%1 fehlgeschlagen").arg(outcome.failed),
+                                      QStringLiteral("%1 nicht erreicht").arg(outcome.notReached)}) +
+                       skipped + u'.');
         else if (outcome.failed > 0)
-            PrintError(QString::number(outcome.failed) +
-                       QStringLiteral(" Datei(en) konnte(n) nicht geändert werden") + skipped + u'.');
+            PrintError(FilesNotChangedText(outcome.failed) + skipped + u'.');
         else
             PrintError(Entries(outcome.changed) + QStringLiteral(" geändert") + skipped + u'.');
     }

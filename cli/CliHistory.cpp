@@ -3,6 +3,7 @@
 #include "cli/CliText.h"
 #include "cli/Progress.h"
 #include "cli/Terminal.h"
+#include "journal/ChangeSession.h"
 #include "journal/RunLock.h"
 #include "journal/Undo.h"
 
@@ -173,34 +174,26 @@ int RunUndoCommand(const CliOptions& options)
         return ExitFailed;
     }
     if (outcome.journalMissing) {
-        PrintError(QStringLiteral("Das Protokoll dieser Änderung gibt es nicht mehr."));
+        PrintError(UndoJournalMissingText());
         return ExitFailed;
     }
     if (outcome.unknownVersion) {
-        PrintError(
-            QStringLiteral("Das Protokoll dieser Änderung stammt von einer neueren Programmversion; es "
-                           "wurde nichts zurückgenommen."));
+        PrintError(UndoNewerVersionText());
         return ExitFailed;
     }
     if (outcome.noUndoJournal) {
         PrintError(
-            QStringLiteral("Das Protokoll für „Rückgängig“ kann nicht geschrieben werden (%1). Es wurde "
-                           "nichts zurückgenommen; mit --no-journal geht es ohne Protokoll.")
-                .arg(outcome.journalError));
+            JournalUnwritableText(outcome.journalError) +
+            QStringLiteral(" Es wurde nichts zurückgenommen; mit --no-journal geht es ohne Protokoll."));
         return ExitNoJournal;
     }
     // The journal holds absolute paths; they are shown as they are.
     for (const ChangeFailure& f : outcome.failures)
         PrintLine(ShownPath(f.path) + ": " + StampErrorText(f.reason).toUtf8());
     if (outcome.journalDamaged)
-        PrintError(QStringLiteral("Das Protokoll war beschädigt; zurückgenommen wurde alles bis zur letzten "
-                                  "vollständigen Angabe."));
+        PrintError(UndoJournalDamagedText());
     if (outcome.undoJournalFailed) {
-        PrintError(
-            QStringLiteral("Das Protokoll für „Rückgängig“ konnte nicht weitergeschrieben werden (%1); "
-                           "%2 Einträge wurden nicht zurückgesetzt.")
-                .arg(outcome.journalError)
-                .arg(outcome.notReached));
+        PrintError(UndoJournalStoppedText(outcome.journalError, outcome.notReached));
         return ExitNoJournal;
     }
     if (!options.quiet) {

@@ -299,4 +299,29 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
     return o;
 }
 
+QString UndoJournalMissingText()
+{
+    return QStringLiteral("Das Protokoll dieser Änderung gibt es nicht mehr.");
+}
+
+QString UndoNewerVersionText()
+{
+    return QStringLiteral("Das Protokoll dieser Änderung stammt von einer neueren Programmversion; es wurde "
+                          "nichts zurückgenommen.");
+}
+
+QString UndoJournalDamagedText()
+{
+    return QStringLiteral("Das Protokoll war beschädigt; zurückgenommen wurde alles bis zur letzten "
+                          "vollständigen Angabe.");
+}
+
+QString UndoJournalStoppedText(const QString& reason, int notReached)
+{
+    return QStringLiteral("Das Protokoll für „Rückgängig“ konnte nicht weitergeschrieben werden (%1); "
+                          "%2 Einträge wurden nicht zurückgesetzt.")
+        .arg(reason)
+        .arg(notReached);
+}
+
 } // namespace Kronel

@@ -35,4 +35,11 @@ enum class UndoJournal
 UndoOutcome UndoRun(const QString& runId, UndoJournal journal = UndoJournal::Required,
                     const ChangeProgressFn& progress = {}, const QString& folder = HistoryFolder());
 
+// What an undo tells, in the window and in kronel-cli alike.
+QString UndoJournalMissingText();
+QString UndoNewerVersionText();
+QString UndoJournalDamagedText();
+// The undo's own journal could not be written on; it stopped there.
+QString UndoJournalStoppedText(const QString& reason, int notReached);
+
 } // namespace Kronel

@@ -2,6 +2,7 @@
 #include "../MountedImage.h"
 #include "../StampFixture.h"
 #include "filetime/ChangeRun.h"
+#include "journal/ChangeSession.h"
 #include "journal/History.h"
 #include "journal/JournalFormat.h"
 #include "journal/JournalWriter.h"
@@ -117,6 +118,8 @@ class TestJournal : public QObject
     void undoOnCoarseFileSystems_data();
     void undoOnCoarseFileSystems();
     void undoNeedsItsJournal();
+    void sessionWritesNothingWhenItMayNot_data();
+    void sessionWritesNothingWhenItMayNot();
     void heldJournalsOutlastRetention_data();
     void heldJournalsOutlastRetention();
     void diskFullStopsTheRun();
@@ -852,6 +855,74 @@ void TestJournal::undoNeedsItsJournal()
     QCOMPARE(writeOf(e.paths[0]), e.write[0]);
     QCOMPARE(accessOf(e.paths[1]), e.access[1]);
     QCOMPARE(ListRuns().size(), 1);
+}
+
+void TestJournal::sessionWritesNothingWhenItMayNot_data()
+{
+    QTest::addColumn<QString>("obstacle"); // "", "walk cancelled", "lock held", "journal unwritable"
+    QTest::addColumn<bool>("goOn");        // the caller's answer to a change without undo
+    QTest::addColumn<int>("start");        // ChangeSession::Start; -1: not begun
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<int>("journals");
+
+    QTest::newRow("nothing in the way") << "" << false << int(ChangeSession::Started) << true << 1;
+    QTest::newRow("walk into the folders cancelled") << "walk cancelled" << true << -1 << false << 0;
+    QTest::newRow("another run holds the lock")
+        << "lock held" << true << int(ChangeSession::OtherRun) << false << 0;
+    QTest::newRow("journal unwritable, caller declines")
+        << "journal unwritable" << false << int(ChangeSession::WithoutUndo) << false << 0;
+    QTest::newRow("journal unwritable, caller goes on")
+        << "journal unwritable" << true << int(ChangeSession::Started) << true << 0;
+}
+
+// Driven as the window and kronel-cli drive it: the run goes only when Begin says so.
+void TestJournal::sessionWritesNothingWhenItMayNot()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(bool, goOn);
+    QFETCH(int, start);
+    QFETCH(bool, written);
+    QFETCH(int, journals);
+
+    Entries e(1);
+    RunLock other;
+    if (obstacle == QLatin1String("lock held"))
+        QCOMPARE(other.TryLock(), RunLock::Taken);
+    // A file where the journals' folder should be; the lock file can't be made there either.
+    QString folder = m_folder;
+    if (obstacle == QLatin1String("journal unwritable")) {
+        folder = m_state.path() + "/blocked";
+        QVERIFY(WriteFile(folder, "a file where a folder should be"));
+    }
+
+    QStringList asked;
+    QList<ChangeSession::Told> told;
+    ChangeSession::Hooks hooks;
+    hooks.walkProgress = [&](int) { return obstacle != QLatin1String("walk cancelled"); };
+    hooks.changeWithoutUndo = [&](const QString& reason) {
+        asked << reason;
+        return goOn;
+    };
+    hooks.told = [&](ChangeSession::Told what, const QString&) { told << what; };
+    ChangeSession session(std::move(hooks), folder);
+
+    // With "Unterordner einbeziehen"; the folder of the entries is empty.
+    QList<QByteArray> paths = e.paths;
+    const bool walked = session.IncludeSubfolders(paths);
+    QCOMPARE(paths, e.paths);
+    const int started = walked ? session.Begin(ChristmasRequest(), e.base, int(paths.size())) : -1;
+    QCOMPARE(started, start);
+    QCOMPARE(asked.size(), obstacle == QLatin1String("journal unwritable") ? 1 : 0);
+    QVERIFY(asked.isEmpty() || !asked.first().isEmpty());
+    QCOMPARE(told.size(), obstacle == QLatin1String("lock held") ? 1 : 0);
+    if (started == ChangeSession::Started) {
+        const ChangeOutcome outcome = session.Run(paths, ChristmasRequest());
+        QCOMPARE(outcome.failed, 0);
+    }
+
+    QCOMPARE(writeOf(e.paths[0]) == ChristmasEve, written);
+    QCOMPARE(writeOf(e.paths[1]) == e.write[1], !written);
+    QCOMPARE(ListRuns(m_folder).size(), journals);
 }
 
 void TestJournal::heldJournalsOutlastRetention_data()

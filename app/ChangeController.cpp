@@ -1,0 +1,155 @@
+// "Ändern": the walk into subfolders, the journal, the run and its report.
+#include "ChangeController.h"
+
+#include "BusyCursor.h"
+#include "FileSystemRange.h"
+#include "PlatformTexts.h"
+#include "UserDialogs.h"
+#include "filetime/ChangeRun.h"
+#include "journal/ChangeSession.h"
+#include "ui_KronelMain.h"
+
+#include <QLocale>
+#include <QScopeGuard>
+
+namespace {
+
+// Counts the entries as they are found; "Abbrechen" ends the whole change before anything is written.
+TUserDialogs::Steps WalkSteps()
+{
+    return {QStringLiteral("Ändern"), 0, [](int found) {
+                return QStringLiteral("Einträge werden gesucht … (%1 gefunden)").arg(QLocale().toString(found));
+            }};
+}
+
+} // namespace
+
+ChangeController::ChangeController(Ui::TfrmKronelMain& form, TUserDialogs& dialogs, Window seams,
+                                   QWidget* window)
+    : QObject(window), ui(form), m_dialogs(dialogs), m_window(std::move(seams)), m_parentWindow(window)
+{
+    connect(ui.actAendern, &QAction::triggered, this, &ChangeController::actAendernExecute);
+
+    m_actRueckgaengig = new QAction(QStringLiteral("Rückgängig"), window);
+    m_actRueckgaengig->setObjectName(QStringLiteral("actRueckgaengig"));
+    m_actRueckgaengig->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_actVerlauf = new QAction(QStringLiteral("Verlauf…"), window);
+    m_actVerlauf->setObjectName(QStringLiteral("actVerlauf"));
+    window->addActions({m_actRueckgaengig, m_actVerlauf});
+    connect(m_actRueckgaengig, &QAction::triggered, this, &ChangeController::actRueckgaengigExecute);
+    connect(m_actVerlauf, &QAction::triggered, this, &ChangeController::actVerlaufExecute);
+}
+
+void ChangeController::actAendernExecute()
+{
+    // Never under a fill: the rows it would work on are not the folder's yet.
+    if (m_changing || m_window.filling())
+        return;
+
+    Kronel::ChangeRequest request;
+    if (!m_window.buildRequest(request))
+        return;
+
+    // Paths are taken before the run: nothing that happens during it may change which entries
+    // it works on.
+    QList<QByteArray> paths = m_window.selectedPaths();
+    // A folder's counterpart elsewhere is found below that folder's own name, also for its content.
+    if (request.mode == Kronel::ChangeRequest::Take)
+        request.namedPaths = paths;
+
+    std::unique_ptr<TUserDialogs::Progress> walkProgress;
+    std::unique_ptr<TUserDialogs::Progress> progress;
+    Kronel::ChangeSession::Hooks hooks;
+    hooks.walkProgress = [&walkProgress](int found) { return walkProgress->step(found); };
+    hooks.runProgress = [&progress](int done, int) { return progress->step(done); };
+    hooks.changeWithoutUndo = [this](const QString& reason) { return askWithoutUndo(reason); };
+    hooks.told = [this](Kronel::ChangeSession::Told what, const QString& message) {
+        if (what == Kronel::ChangeSession::Told::OtherRun)
+            tell(QStringLiteral("Ändern"), QStringLiteral("Ändern"), TUserDialogs::Warning, message);
+        else
+            tell(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TUserDialogs::Warning, message);
+    };
+    Kronel::ChangeSession session(std::move(hooks));
+
+    // With "Unterordner einbeziehen" the folders' content joins them, before the journal learns the count.
+    if (m_window.includeSubfolders()) {
+        TBusyCursor busy;
+        setChanging(true);
+        walkProgress = m_dialogs.progress(WalkSteps());
+        const bool walked = session.IncludeSubfolders(paths);
+        walkProgress.reset();
+        setChanging(false);
+        if (!walked)
+            return;
+    }
+
+    // Written ahead of every batch, so that the run can be undone, also after a crash.
+    if (session.Begin(request, m_window.currentFolder(), int(paths.size())) != Kronel::ChangeSession::Started)
+        return;
+
+    ui.actAendern->setEnabled(false);
+    const auto restore = qScopeGuard([&] {
+        setChanging(false);
+        ui.actAendern->setEnabled(true);
+        m_window.updateActions();
+    });
+
+    Kronel::ChangeOutcome outcome;
+    {
+        TBusyCursor busy;
+        setChanging(true);
+        progress = m_dialogs.progress(ChangeSteps(int(paths.size())));
+        outcome = session.Run(paths, request);
+        progress.reset();
+    }
+    setChanging(false);
+    session.TellJournalStop(outcome);
+    session.AddWalkFailures(outcome);
+
+    reportChangeOutcome(outcome, paths);
+    m_window.refillAfterRun();
+}
+
+// Failures name each entry with its reason; a stopped run says how far it got and which entries
+// it did not reach.
+void ChangeController::reportChangeOutcome(const Kronel::ChangeOutcome& outcome,
+                                           const QList<QByteArray>& paths)
+{
+    const QByteArray folder = m_window.currentFolder();
+    const Kronel::ChangeReport report =
+        Kronel::ReportOf(outcome, paths, folder, FileSystemDateRange(folder), ChangeFailureAdvice());
+    if (!report.shown)
+        return;
+    if (report.cancelled) {
+        tell(QStringLiteral("Ändern"), QStringLiteral("Abgebrochen"),
+             outcome.failed > 0 ? TUserDialogs::Warning : TUserDialogs::Information, report.text,
+             report.details);
+        return;
+    }
+    tell(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TUserDialogs::Warning, report.text,
+         report.details);
+}
+
+void ChangeController::tell(const QString& caption, const QString& title, int icon, const QString& text,
+                            const QString& details)
+{
+    TUserDialogs::Message message;
+    message.caption = caption;
+    message.title = title;
+    message.icon = TUserDialogs::Icon(icon);
+    message.text = text;
+    message.details = details;
+    m_dialogs.tell(message);
+}
+
+bool ChangeController::askWithoutUndo(const QString& reason)
+{
+    TUserDialogs::Message question;
+    question.caption = QStringLiteral("Achtung");
+    question.title = QStringLiteral("Ohne Rückgängig-Möglichkeit ändern?");
+    question.text = Kronel::WithoutUndoQuestion(reason);
+    question.icon = TUserDialogs::Warning;
+    question.buttons = TUserDialogs::Yes | TUserDialogs::No;
+    question.defaultButton = TUserDialogs::No;
+    return m_dialogs.ask(question) == TUserDialogs::Yes;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// "Ändern", the report of a run, and undo with its history: the change runs of the window. It
+// reaches the rest of the window only through the seams the frame wires in.
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+namespace Ui {
+class TfrmKronelMain;
+}
+namespace Kronel {
+struct ChangeOutcome;
+struct ChangeRequest;
+} // namespace Kronel
+class QAction;
+class QWidget;
+class THistoryWindow;
+class TUserDialogs;
+
+class ChangeController : public QObject
+{
+    Q_OBJECT
+  public:
+    struct Window
+    {
+        std::function<QList<QByteArray>()> selectedPaths; // list order
+        std::function<QByteArray()> currentFolder;
+        std::function<bool(Kronel::ChangeRequest&)> buildRequest; // false after telling what is missing
+        std::function<bool()> includeSubfolders;                  // "Unterordner einbeziehen" ticked
+        std::function<bool()> filling;                            // the list is being filled
+        std::function<void()> refillAfterRun;
+        std::function<void(bool)> setBusy; // the frame's one busy state
+        std::function<void()> updateActions;
+    };
+
+    // window: the frame, parent of the controller and of its dialogs.
+    ChangeController(Ui::TfrmKronelMain& form, TUserDialogs& dialogs, Window seams, QWidget* window);
+
+    QAction* undoAction() const { return m_actRueckgaengig; }
+    QAction* historyAction() const { return m_actVerlauf; }
+
+    void actAendernExecute();
+    void actRueckgaengigExecute();
+    void actVerlaufExecute();
+    void undoRun(const QString& runId);
+    // After a crash: offers to undo the run it left unfinished, once per run.
+    void offerCrashedRunUndo();
+
+  private:
+    void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
+    bool askWithoutUndo(const QString& reason);
+    // The controller's own guard and the frame's busy state go together.
+    void setChanging(bool changing)
+    {
+        m_changing = changing;
+        m_window.setBusy(changing);
+    }
+    void tell(const QString& caption, const QString& title, int icon, const QString& text,
+              const QString& details = {});
+
+    Ui::TfrmKronelMain& ui;
+    TUserDialogs& m_dialogs;
+    Window m_window;
+    QWidget* m_parentWindow;
+    QAction* m_actRueckgaengig = nullptr;
+    QAction* m_actVerlauf = nullptr;
+    QPointer<THistoryWindow> m_history;
+    bool m_changing = false;
+};

@@ -1,0 +1,50 @@
+// The frame's wiring of the change runs: the controller's seams into the window, and its menu items.
+#include "ChangeController.h"
+#include "KronelMain.h"
+#include "ui_KronelMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+
+void TfrmKronelMain::setupChangeController()
+{
+    ChangeController::Window seams;
+    seams.selectedPaths = [this] {
+        QList<QByteArray> paths;
+        for (int row : selectedRows())
+            paths.append(rowPath(row));
+        return paths;
+    };
+    seams.currentFolder = [this] { return CurrentFolder; };
+    seams.buildRequest = [this](Kronel::ChangeRequest& request) { return buildRequest(request); };
+    seams.includeSubfolders = [this] { return m_cbUnterordner->isChecked(); };
+    seams.filling = [this] { return m_filling; };
+    seams.refillAfterRun = [this] {
+        // The warning or the progress took the activation; the window gets it back only around the
+        // refill, and that activation must not hide entries behind the filter again. A desktop hands
+        // it back at once; one that doesn't must not make a much later return ignore the filter.
+        m_listAllOnActivation = isActiveWindow() ? QDeadlineTimer() : QDeadlineTimer(2000);
+        FillFileList(QStringLiteral("*"), ShowFolders);
+    };
+    seams.setBusy = [this](bool busy) { m_changing = busy; };
+    seams.updateActions = [this] { ActionListUpdate(); };
+    m_changeController = new ChangeController(*ui, *m_dialogs, std::move(seams), this);
+
+    // Both under "Ändern" in the hamburger menu; undo also at the end of the list's popup.
+    QAction* before = nullptr;
+    for (QAction* a : popHamMenu->actions()) {
+        if (a->objectName() == QLatin1String("popHamMenuItemTrenner3"))
+            before = a;
+    }
+    for (auto [name, action] : {std::pair{"popHamMenuItemRueckgaengig", m_changeController->undoAction()},
+                                std::pair{"popHamMenuItemVerlauf", m_changeController->historyAction()}}) {
+        QAction* item = addMenuItem(popHamMenu, name, action);
+        if (before) {
+            popHamMenu->removeAction(item);
+            popHamMenu->insertAction(before, item);
+        }
+    }
+    popXFiles->addSeparator()->setObjectName(QStringLiteral("popXFilesItemTrenner1"));
+    addMenuItem(popXFiles, "popXFilesItemRueckgaengig", m_changeController->undoAction());
+}

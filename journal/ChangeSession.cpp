@@ -1,0 +1,157 @@
+#include "journal/ChangeSession.h"
+
+#include "filetime/NativePath.h"
+
+#include <QLocale>
+
+namespace Kronel {
+
+ChangeSession::ChangeSession(Hooks hooks, QString historyFolder)
+    : m_hooks(std::move(hooks)), m_journal(std::move(historyFolder))
+{
+}
+
+bool ChangeSession::IncludeSubfolders(QList<QByteArray>& paths, WalkOptions options)
+{
+    FolderWalk walk = ExpandFolders(paths, m_hooks.walkProgress, options);
+    if (walk.cancelled)
+        return false;
+    paths = std::move(walk.paths);
+    m_walkFailures = std::move(walk.failures);
+    return true;
+}
+
+ChangeSession::Start ChangeSession::Begin(const ChangeRequest& request, const QByteArray& folder, int total,
+                                          bool withJournal)
+{
+    // Taken before the run reads any stamp, also for a run without journal.
+    if (m_hooks.takeLock) {
+        if (!m_hooks.takeLock(m_journal.Runs()))
+            return OtherRun;
+    } else if (m_journal.Runs().TryLock() == RunLock::Busy) {
+        if (m_hooks.told)
+            m_hooks.told(Told::OtherRun, OtherRunText());
+        return OtherRun;
+    }
+    if (!withJournal || m_journal.Open(HeaderForChange(request, folder, total)))
+        return Started;
+    if (m_hooks.changeWithoutUndo && m_hooks.changeWithoutUndo(m_journal.ErrorText()))
+        return Started;
+    return WithoutUndo;
+}
+
+ChangeOutcome ChangeSession::Run(const QList<QByteArray>& paths, const ChangeRequest& request)
+{
+    return Run(paths, request, Journal());
+}
+
+ChangeOutcome ChangeSession::Run(const QList<QByteArray>& paths, const ChangeRequest& request,
+                                 ChangeJournal* watcher)
+{
+    return RunChange(paths, request, m_hooks.runProgress, watcher);
+}
+
+bool ChangeSession::TellJournalStop(const ChangeOutcome& outcome)
+{
+    if (!outcome.stoppedByJournal)
+        return false;
+    if (m_hooks.told)
+        m_hooks.told(Told::JournalStopped, JournalStoppedText(m_journal.ErrorText(), outcome.notReached));
+    return true;
+}
+
+void ChangeSession::AddWalkFailures(ChangeOutcome& outcome) const
+{
+    outcome.failed += int(m_walkFailures.size());
+    outcome.failures = m_walkFailures + outcome.failures;
+}
+
+QString OtherRunText()
+{
+    return QStringLiteral(
+        "Gerade läuft eine andere Änderung oder ein Rückgängig (in einem anderen Kronel-Fenster "
+        "oder in kronel-cli). Bitte warten, bis sie beendet ist, und es dann noch einmal "
+        "versuchen.");
+}
+
+QString JournalUnwritableText(const QString& reason)
+{
+    return QStringLiteral("Das Protokoll für „Rückgängig“ kann nicht geschrieben werden (%1).").arg(reason);
+}
+
+QString WithoutUndoQuestion(const QString& reason)
+{
+    return JournalUnwritableText(reason) +
+           QStringLiteral(" Die Änderung ließe sich dann nicht zurücknehmen.");
+}
+
+QString JournalStoppedText(const QString& reason, int notReached)
+{
+    return QStringLiteral("Das Protokoll für „Rückgängig“ konnte nicht weitergeschrieben werden (%1). "
+                          "Die Änderung wurde angehalten; %2 Einträge wurden nicht geändert. "
+                          "Was bis dahin geändert wurde, lässt sich zurücknehmen.")
+        .arg(reason)
+        .arg(notReached);
+}
+
+QString FilesNotChangedText(int failed)
+{
+    return QString::number(failed) + QStringLiteral(" Datei(en) konnte(n) nicht geändert werden");
+}
+
+QString CancelledText(const QStringList& counts)
+{
+    return QStringLiteral("Abgebrochen: ") + counts.join(QStringLiteral(", "));
+}
+
+// Failures name each entry with its reason; a stopped run says how far it got and which entries
+// it did not reach.
+ChangeReport ReportOf(const ChangeOutcome& outcome, const QList<QByteArray>& paths, const QByteArray& folder,
+                      const QString& range, const QString& advice)
+{
+    ChangeReport report;
+    if (outcome.stoppedByJournal)
+        return report; // told as the run stopped
+    if (outcome.failed == 0 && !outcome.cancelled)
+        return report;
+    report.shown = true;
+    report.cancelled = outcome.cancelled;
+
+    constexpr int MaxLines = 1000;
+    QStringList details;
+    auto addLine = [&details](const QString& line, int total, int& shown) {
+        if (shown < MaxLines)
+            details.append(line);
+        else if (shown == MaxLines)
+            details.append(QStringLiteral("… und %1 weitere").arg(QLocale().toString(total - MaxLines)));
+        ++shown;
+    };
+    int shown = 0;
+    for (const ChangeFailure& failure : outcome.failures)
+        addLine(FailureLine(failure, folder, range), int(outcome.failures.size()), shown);
+    if (outcome.cancelled && outcome.notReached > 0) {
+        if (!details.isEmpty())
+            details.append(QString());
+        details.append(QStringLiteral("Nicht bearbeitet:"));
+        int notReachedShown = 0;
+        for (qsizetype i = paths.size() - outcome.notReached; i < paths.size(); ++i)
+            addLine(PathText(RelativeToFolder(paths.at(i), folder)), outcome.notReached, notReachedShown);
+    }
+    report.details = details.join(u'\n');
+
+    const QLocale locale;
+    if (outcome.cancelled) {
+        QStringList counts{
+            QStringLiteral("%1 von %2 Einträgen geändert")
+                .arg(locale.toString(outcome.changed), locale.toString(qlonglong(paths.size())))};
+        if (outcome.failed > 0)
+            counts.append(QStringLiteral("%1 fehlgeschlagen").arg(locale.toString(outcome.failed)));
+        counts.append(QStringLiteral("%1 nicht bearbeitet.").arg(locale.toString(outcome.notReached)));
+        report.text = CancelledText(counts);
+        return report;
+    }
+    report.text = FilesNotChangedText(outcome.failed) + QStringLiteral(".\r\n\r\n") + advice;
+    return report;
+}
+
+} // namespace Kronel
