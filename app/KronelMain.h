@@ -3,10 +3,11 @@
 //   KronelMain.cpp            start, lifecycle, layout, menus
 //   KronelMain_FileList.cpp   list fill, sorting, status counts, folder tree
 //   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
-//   KronelMain_DateTime.cpp   date and time entry, the two modes, the change command
+//   KronelMain_DateTime.cpp   the change command, the wiring of the stamp panel
 //   KronelMain_Help.cpp       program information and help
 //   KronelMain_Undo.cpp       undo of change runs, the history window, the journal question
-//   KronelMain_Source.cpp     the take mode ("Übernehmen") and changes that include subfolders
+//   KronelMain_Source.cpp     changes that include subfolders
+// The mode pages, their fields and the take mode are the StampPanel's (StampPanel.h).
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -46,6 +47,7 @@ class TListScan;
 class TListScanner;
 class THistoryWindow;
 class TUserDialogs;
+class StampPanel;
 
 class TfrmKronelMain : public QWidget
 {
@@ -75,6 +77,7 @@ class TfrmKronelMain : public QWidget
     TfrmInfo* frmInfo = nullptr; // created by main() after the window
 
     Kronel::FileListModel* fileModel() const { return m_files; }
+    StampPanel& stamps();
 
     // Popup menus and the menu items that other files touch (the rest are found by objectName).
     QMenu* popHamMenu = nullptr;
@@ -124,32 +127,12 @@ class TfrmKronelMain : public QWidget
     void actEigenschaftenExecute();
     void sbPfadClick();
 
-    // --- KronelMain_DateTime.cpp: date and time entry, modes, change command ---
-    void actDatumUndZeitExecute();
-    void actTimeshiftExecute();
-    void bbUmschaltenClick();
-    bool mskDatumExit();
-    bool mskZeitExit();
-    void actAendernExecute();
-    void updateCreationAvailability(); // after every fill
-    QList<QSpinBox*> shiftFields() const;
-    bool shiftWithoutAmount() const; // the shift page with every amount 0: nothing to change
-    void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
-    bool checkUncheckedExit();
-
-    // --- KronelMain_Source.cpp: the take mode and subfolders ---
-    QAction* actUebernehmen = nullptr;
+    // --- KronelMain_DateTime.cpp: the change command ---
     QAction* popHamMenuItemUebernehmen = nullptr;
-    void actUebernehmenExecute();
-    void btnReferenzdateiClick();
-    void btnOrdnerClick();
-    // The "sonst:" boxes offer what the chain doesn't hold yet; the fields of the chosen sources show.
-    void updateChainChoices();
-    void updateSourcePreview(); // the values the current row would take, or why there are none
-    Kronel::TakeSource chosenSource() const;
-    QList<Kronel::TakeSource> chosenChain() const; // "Quelle", then each "sonst:" that is set
-    Kronel::ChangeRequest takeRequest() const;
-    bool checkTakeRequest(); // false after telling the user what is missing
+    void actAendernExecute();
+    void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
+
+    // --- KronelMain_Source.cpp: subfolders ---
     // With "Unterordner einbeziehen": the selected folders' whole content; false when cancelled.
     bool includeSubfolders(QList<QByteArray>& paths, QList<Kronel::ChangeFailure>& failures);
     // Tests: how long the walk runs before its progress comes up, and a hook that sees the dialog.
@@ -185,11 +168,10 @@ class TfrmKronelMain : public QWidget
   private:
     void enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile);
     void setupNavigation();
-    void setupDateTimeEntry();
+    void setupStamps();
     void setupHelp();
     void setupUndo();
     bool askWithoutUndo(const QString& reason);
-    void setupSource();
 
     // KronelMain.cpp helpers
     void setupPanels();
@@ -243,24 +225,8 @@ class TfrmKronelMain : public QWidget
     ListView m_keptView;
     QPointer<THistoryWindow> m_history; // KronelMain_Undo.cpp
     // KronelMain_DateTime.cpp
-    QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
-    QPointer<QLineEdit> m_uncheckedExit;  // left, its check not run yet
-    bool m_fieldCheckRunning = false;     // a field check shows its message or gives the focus back
-    bool m_creationSettable = true;       // the listed folder's file system can set creation times
-    bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
-    // KronelMain_Source.cpp
-    QComboBox* m_cbQuelle = nullptr;
-    QLabel* m_lblReferenzdatei = nullptr;
-    QLineEdit* m_editReferenzdatei = nullptr;
-    QToolButton* m_btnReferenzdatei = nullptr;
-    QLabel* m_lblSonst[2] = {};
-    QComboBox* m_cbSonst[2] = {};
-    QLabel* m_lblOrdner = nullptr;
-    QLineEdit* m_editOrdner = nullptr;
-    QToolButton* m_btnOrdner = nullptr;
-    QLabel* m_lblQuelleVorschau = nullptr;
-    QCheckBox* m_cbUnterordner = nullptr;
+    StampPanel* m_stamps = nullptr;       // the mode pages, their fields and the take mode
 
     friend class TfrmKronelMainTestAccess;
 };
