@@ -580,7 +580,8 @@ void TfrmKronelMain::saveListState()
 void TfrmKronelMain::ActionListUpdate()
 {
     const bool hasFilter = !ui->editFilterMaske->text().isEmpty();
-    ui->actAendern->setEnabled(ui->XFiles->selectionModel()->hasSelection() && !m_stamps->shiftWithoutAmount());
+    ui->actAendern->setEnabled(ui->XFiles->selectionModel()->hasSelection() &&
+                               !m_stamps->shiftWithoutAmount());
     ui->actAlleAuswaehlen->setEnabled(m_files->rowCount() > 0);
     if (editFilterMaskeButton)
         editFilterMaskeButton->setEnabled(hasFilter);

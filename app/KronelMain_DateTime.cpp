@@ -45,8 +45,7 @@ void TfrmKronelMain::setupStamps()
     connect(ui->nbDatZeit, &QStackedWidget::currentChanged, this, &TfrmKronelMain::ActionListUpdate);
 
     // The radio item goes right after the other two modes, in their group.
-    popHamMenuItemUebernehmen =
-        addMenuItem(popHamMenu, "popHamMenuItemUebernehmen", m_stamps->takeAction());
+    popHamMenuItemUebernehmen = addMenuItem(popHamMenu, "popHamMenuItemUebernehmen", m_stamps->takeAction());
     popHamMenu->removeAction(popHamMenuItemUebernehmen);
     const QList<QAction*> items = popHamMenu->actions();
     const qsizetype after = items.indexOf(popHamMenuItemTimeshift);

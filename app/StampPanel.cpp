@@ -48,30 +48,6 @@ class TFieldExitFilter : public QObject
     std::function<void()> m_onAnyFocusOut;
 };
 
-// Checks a field's text; a refused text is reported and the field gets the focus back.
-bool checkField(TUserDialogs& dialogs, QLineEdit* field, bool& running, const QString& caption,
-                QString (*check)(const QString&))
-{
-    const QString message = check(field->displayText());
-    if (message.isEmpty())
-        return true;
-
-    // The box and the focus going back move the focus around; none of that is a new exit.
-    running = true;
-    const auto done = qScopeGuard([&running] { running = false; });
-    TUserDialogs::Message box;
-    box.caption = caption;
-    box.title = QStringLiteral("Achtung");
-    box.text = message;
-    box.icon = TUserDialogs::Error;
-    dialogs.tell(box);
-    // Left by switching to the shift page: a hidden field would swallow the keys typed next and
-    // refuse again at every click; the text waits there until the date page is back.
-    if (field->isVisible())
-        field->setFocus(Qt::OtherFocusReason);
-    return false;
-}
-
 // An empty shift field or one holding only a sign means 0, and shows it; a spin box would
 // otherwise keep its last valid value hidden behind the empty text.
 void settleShiftField(QSpinBox* spin)
@@ -196,10 +172,37 @@ void StampPanel::bbUmschaltenClick()
         m_ui.actDatumUndZeit->trigger();
 }
 
+// Checks a field's text; a refused text is reported and the field gets the focus back.
+bool StampPanel::checkField(QLineEdit* field, const QString& caption, QString (*check)(const QString&))
+{
+    const QString message = check(field->displayText());
+    if (message.isEmpty())
+        return true;
+
+    // The box and the focus going back move the focus around; none of that is a new exit.
+    m_fieldCheckRunning = true;
+    const auto done = qScopeGuard([this] { m_fieldCheckRunning = false; });
+    tellRefused(caption, message);
+    // Left by switching to the shift page: a hidden field would swallow the keys typed next and
+    // refuse again at every click; the text waits there until the date page is back.
+    if (field->isVisible())
+        field->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void StampPanel::tellRefused(const QString& caption, const QString& text)
+{
+    TUserDialogs::Message box;
+    box.caption = caption;
+    box.title = QStringLiteral("Achtung");
+    box.text = text;
+    box.icon = TUserDialogs::Error;
+    m_dialogs.tell(box);
+}
+
 bool StampPanel::mskDatumExit()
 {
-    const bool accepted = checkField(m_dialogs, m_ui.mskDatum, m_fieldCheckRunning, QStringLiteral("Datum"),
-                                     Kronel::CheckDateText);
+    const bool accepted = checkField(m_ui.mskDatum, QStringLiteral("Datum"), Kronel::CheckDateText);
     if (!accepted)
         m_refusedField = m_ui.mskDatum;
     return accepted;
@@ -207,8 +210,7 @@ bool StampPanel::mskDatumExit()
 
 bool StampPanel::mskZeitExit()
 {
-    const bool accepted = checkField(m_dialogs, m_ui.mskZeit, m_fieldCheckRunning, QStringLiteral("Uhrzeit"),
-                                     Kronel::CheckTimeText);
+    const bool accepted = checkField(m_ui.mskZeit, QStringLiteral("Uhrzeit"), Kronel::CheckTimeText);
     if (!accepted)
         m_refusedField = m_ui.mskZeit;
     return accepted;

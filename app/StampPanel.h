@@ -36,7 +36,7 @@ class StampPanel : public QObject
     // What the panel reads of the window and its list.
     struct Seams
     {
-        std::function<QByteArray()> folder; // the listed folder
+        std::function<QByteArray()> folder; // the current folder, the one the list shows
         std::function<bool()> filling;      // the list is being filled: its rows are not the folder's yet
         std::function<bool()> changing;     // a change run goes on
         // The list's current selected row: its name and path; false when there is none.
@@ -85,6 +85,8 @@ class StampPanel : public QObject
     void setupDateTimeEntry();
     void setupSource();
     void chooseStamps(Kronel::ChangeRequest& request) const;
+    bool checkField(QLineEdit* field, const QString& caption, QString (*check)(const QString&));
+    void tellRefused(const QString& caption, const QString& text); // "Achtung", with the error icon
 
     Ui::TfrmKronelMain& m_ui;
     TUserDialogs& m_dialogs;

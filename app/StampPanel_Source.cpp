@@ -1,8 +1,6 @@
 // The take page ("Übernehmen"): the stamps from a source, the chain of sources behind it, and the
 // preview of what the current row would take.
 #include "StampPanel.h"
-
-#include "UserDialogs.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/NativePath.h"
 #include "filetime/RecordingDate.h"
@@ -292,7 +290,8 @@ void StampPanel::actUebernehmenExecute()
 
 void StampPanel::btnReferenzdateiClick()
 {
-    const QString start = m_editReferenzdatei->text().isEmpty() ? m_seams.folder() : m_editReferenzdatei->text();
+    const QString start =
+        m_editReferenzdatei->text().isEmpty() ? m_seams.folder() : m_editReferenzdatei->text();
     TNameOnlyIcons icons; // outlives the dialog, whose model asks it on a thread of its own
     QFileDialog dialog(m_window, QStringLiteral("Referenzdatei wählen"), start);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -307,7 +306,8 @@ void StampPanel::btnOrdnerClick()
 {
     const QString start =
         m_editOrdner->text().isEmpty() ? Kronel::PathText(m_seams.folder()) : m_editOrdner->text();
-    const QString folder = QFileDialog::getExistingDirectory(m_window, QStringLiteral("Ordner wählen"), start);
+    const QString folder =
+        QFileDialog::getExistingDirectory(m_window, QStringLiteral("Ordner wählen"), start);
     if (!folder.isEmpty())
         m_editOrdner->setText(QDir::toNativeSeparators(folder));
 }
@@ -397,12 +397,7 @@ bool StampPanel::checkTakeRequest()
     }
     if (message.isEmpty())
         return true;
-    TUserDialogs::Message box;
-    box.caption = caption;
-    box.title = QStringLiteral("Achtung");
-    box.text = message;
-    box.icon = TUserDialogs::Error;
-    m_dialogs.tell(box);
+    tellRefused(caption, message);
     field->setFocus(Qt::OtherFocusReason);
     return false;
 }
@@ -471,4 +466,3 @@ void StampPanel::updateSourcePreview()
     lines << QStringLiteral("Quelle: ") + Kronel::TakeSourceName(plan.source);
     preview->showValues(name, lines.join(QLatin1Char('\n')), QStringLiteral("\n"));
 }
-
