@@ -27,16 +27,9 @@ class JournalWriter;
 struct ChangeFailure;
 struct ChangeOutcome;
 struct ChangeRequest;
-enum class TakeSource;
 } // namespace Kronel
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QProgressDialog;
-class QSpinBox;
-class QToolButton;
 class QMenu;
 class QModelIndex;
 class TTaskDialog;
