@@ -7,11 +7,11 @@
 #include "ListScan.h"
 #include "MenuStyle.h"
 #include "PathSpelling.h"
+#include "StampPanel.h"
 #include "UserDialogs.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
-#include "filetime/StampText.h"
 #include "settings/Registry.h"
 #include "settings/VersionInfo.h"
 #include "ui_KronelMain.h"
@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,8 +107,7 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent,
     setupMenus();
 
     setupNavigation();
-    setupDateTimeEntry();
-    setupSource();
+    setupStamps();
     setupHelp();
     setupChangeController();
 
@@ -369,12 +367,7 @@ void TfrmKronelMain::FormShow()
     readCommandLine();
     if (!setTreePath(CurrentFolder))
         setTreePath(homeFolder());
-    // Now in the program's own local time, the one the list shows stamps in.
-    const QString now =
-        Kronel::StampLocalText({QDateTime::currentSecsSinceEpoch(), 0}); // "dd.MM.yyyy hh:mm:ss"
-    ui->mskDatum->setText(now.left(10));
-    ui->mskZeit->setText(now.mid(11, 8));
-    ui->nbDatZeit->setCurrentIndex(0);
+    m_stamps->showNow();
     ui->XFiles->setIconSize(QSize(16, 16));
     setupColumns();
     loadListState();
@@ -516,12 +509,7 @@ void TfrmKronelMain::FormActivate()
         setTreePath(CurrentFolder);
     }
     FillFileList(listAll ? QStringLiteral("*") : ui->editFilterMaske->text(), ShowFolders);
-    if (ui->nbDatZeit->currentIndex() == 0) {
-        // Closing a field's refusal message re-activates the window; the refused field keeps the focus.
-        QWidget* target = m_refusedField ? m_refusedField.data() : ui->mskDatum;
-        target->setFocus();
-    }
-    m_refusedField = nullptr;
+    m_stamps->windowActivated();
     const QModelIndex node = ui->XTree->currentIndex();
     if (node.isValid()) {
         // Nothing watches the folders: folders made or removed meanwhile show up now.
@@ -591,7 +579,8 @@ void TfrmKronelMain::saveListState()
 void TfrmKronelMain::ActionListUpdate()
 {
     const bool hasFilter = !ui->editFilterMaske->text().isEmpty();
-    ui->actAendern->setEnabled(ui->XFiles->selectionModel()->hasSelection() && !shiftWithoutAmount());
+    ui->actAendern->setEnabled(ui->XFiles->selectionModel()->hasSelection() &&
+                               !m_stamps->shiftWithoutAmount());
     ui->actAlleAuswaehlen->setEnabled(m_files->rowCount() > 0);
     if (editFilterMaskeButton)
         editFilterMaskeButton->setEnabled(hasFilter);
@@ -600,7 +589,7 @@ void TfrmKronelMain::ActionListUpdate()
 
 void TfrmKronelMain::actBeendenExecute()
 {
-    if (!checkUncheckedExit())
+    if (!m_stamps->checkUncheckedExit())
         return;
     close();
 }

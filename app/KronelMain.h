@@ -3,10 +3,10 @@
 //   KronelMain.cpp            start, lifecycle, layout, menus
 //   KronelMain_FileList.cpp   list fill, sorting, status counts, folder tree
 //   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
-//   KronelMain_DateTime.cpp   date and time entry, the two modes, the request of a change
+//   KronelMain_DateTime.cpp   the wiring of the stamp panel
 //   KronelMain_Help.cpp       program information and help
 //   KronelMain_Change.cpp     the seams of the ChangeController (change runs, undo, history)
-//   KronelMain_Source.cpp     the take mode ("Übernehmen")
+// The mode pages, their fields and the take mode are the StampPanel's (StampPanel.h).
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -23,15 +23,8 @@ namespace Kronel {
 class FileListModel;
 class FolderTreeModel;
 struct ChangeRequest;
-enum class TakeSource;
 } // namespace Kronel
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QSpinBox;
-class QToolButton;
 class QMenu;
 class QModelIndex;
 class THTMLHelpDatabase;
@@ -41,6 +34,7 @@ class TListScan;
 class TListScanner;
 class ChangeController;
 class TUserDialogs;
+class StampPanel;
 
 class TfrmKronelMain : public QWidget
 {
@@ -69,6 +63,7 @@ class TfrmKronelMain : public QWidget
     TfrmInfo* frmInfo = nullptr; // created by main() after the window
 
     Kronel::FileListModel* fileModel() const { return m_files; }
+    StampPanel& stamps();
 
     // Popup menus and the menu items that other files touch (the rest are found by objectName).
     QMenu* popHamMenu = nullptr;
@@ -118,32 +113,8 @@ class TfrmKronelMain : public QWidget
     void actEigenschaftenExecute();
     void sbPfadClick();
 
-    // --- KronelMain_DateTime.cpp: date and time entry, modes, change command ---
-    void actDatumUndZeitExecute();
-    void actTimeshiftExecute();
-    void bbUmschaltenClick();
-    bool mskDatumExit();
-    bool mskZeitExit();
-    // The request of the mode page shown and the stamps ticked; false after telling what is missing.
-    bool buildRequest(Kronel::ChangeRequest& request);
-    void updateCreationAvailability(); // after every fill
-    QList<QSpinBox*> shiftFields() const;
-    bool shiftWithoutAmount() const; // the shift page with every amount 0: nothing to change
-    bool checkUncheckedExit();
-
-    // --- KronelMain_Source.cpp: the take mode and subfolders ---
-    QAction* actUebernehmen = nullptr;
+    // --- KronelMain_DateTime.cpp: the stamp panel ---
     QAction* popHamMenuItemUebernehmen = nullptr;
-    void actUebernehmenExecute();
-    void btnReferenzdateiClick();
-    void btnOrdnerClick();
-    // The "sonst:" boxes offer what the chain doesn't hold yet; the fields of the chosen sources show.
-    void updateChainChoices();
-    void updateSourcePreview(); // the values the current row would take, or why there are none
-    Kronel::TakeSource chosenSource() const;
-    QList<Kronel::TakeSource> chosenChain() const; // "Quelle", then each "sonst:" that is set
-    Kronel::ChangeRequest takeRequest() const;
-    bool checkTakeRequest(); // false after telling the user what is missing
 
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
@@ -161,10 +132,9 @@ class TfrmKronelMain : public QWidget
   private:
     void enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile);
     void setupNavigation();
-    void setupDateTimeEntry();
+    void setupStamps();
     void setupHelp();
     void setupChangeController();
-    void setupSource();
 
     // KronelMain.cpp helpers
     void setupPanels();
@@ -218,24 +188,8 @@ class TfrmKronelMain : public QWidget
     ListView m_keptView;
     ChangeController* m_changeController = nullptr;
     // KronelMain_DateTime.cpp
-    QPointer<QWidget> m_refusedField;     // holds the focus after its text was refused
-    QPointer<QLineEdit> m_uncheckedExit;  // left, its check not run yet
-    bool m_fieldCheckRunning = false;     // a field check shows its message or gives the focus back
-    bool m_creationSettable = true;       // the listed folder's file system can set creation times
-    bool m_creationWanted = true;         // the user's tick of cbErstellt while it is unavailable
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
-    // KronelMain_Source.cpp
-    QComboBox* m_cbQuelle = nullptr;
-    QLabel* m_lblReferenzdatei = nullptr;
-    QLineEdit* m_editReferenzdatei = nullptr;
-    QToolButton* m_btnReferenzdatei = nullptr;
-    QLabel* m_lblSonst[2] = {};
-    QComboBox* m_cbSonst[2] = {};
-    QLabel* m_lblOrdner = nullptr;
-    QLineEdit* m_editOrdner = nullptr;
-    QToolButton* m_btnOrdner = nullptr;
-    QLabel* m_lblQuelleVorschau = nullptr;
-    QCheckBox* m_cbUnterordner = nullptr;
+    StampPanel* m_stamps = nullptr;       // the mode pages, their fields and the take mode
 
     friend class TfrmKronelMainTestAccess;
 };

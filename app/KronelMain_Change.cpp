@@ -1,10 +1,10 @@
 // The frame's wiring of the change runs: the controller's seams into the window, and its menu items.
 #include "ChangeController.h"
 #include "KronelMain.h"
+#include "StampPanel.h"
 #include "ui_KronelMain.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QMenu>
 
 void TfrmKronelMain::setupChangeController()
@@ -17,8 +17,8 @@ void TfrmKronelMain::setupChangeController()
         return paths;
     };
     seams.currentFolder = [this] { return CurrentFolder; };
-    seams.buildRequest = [this](Kronel::ChangeRequest& request) { return buildRequest(request); };
-    seams.includeSubfolders = [this] { return m_cbUnterordner->isChecked(); };
+    seams.buildRequest = [this](Kronel::ChangeRequest& request) { return m_stamps->buildRequest(request); };
+    seams.includeSubfolders = [this] { return m_stamps->includeSubfolders(); };
     seams.filling = [this] { return m_filling; };
     seams.refillAfterRun = [this] {
         // The warning or the progress took the activation; the window gets it back only around the

@@ -3,6 +3,7 @@
 #include "KronelMain.h"
 #include "ListScan.h"
 #include "PathSpelling.h"
+#include "StampPanel.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
@@ -138,7 +139,7 @@ void TfrmKronelMain::FillFileList(const QString& mask, bool showFolders)
     }
     m_filling = false;
     m_keptView = {};
-    updateCreationAvailability();
+    m_stamps->updateCreationAvailability();
     ActionListUpdate();
     if (m_activated)
         applyStartupSelection();

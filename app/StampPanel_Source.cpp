@@ -1,8 +1,7 @@
-// The third mode, "Übernehmen": the stamps from a source; and changes that include subfolders.
-#include "KronelMain.h"
-#include "UserDialogs.h"
-#include "filelist/FileListModel.h"
-#include "filetime/FolderWalk.h"
+// The take page ("Übernehmen"): the stamps from a source, the chain of sources behind it, and the
+// preview of what the current row would take.
+#include "StampPanel.h"
+#include "filetime/ChangeRun.h"
 #include "filetime/NativePath.h"
 #include "filetime/RecordingDate.h"
 #include "filetime/StampText.h"
@@ -10,7 +9,6 @@
 #include "settings/Registry.h"
 #include "ui_KronelMain.h"
 
-#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -22,11 +20,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
-#include <QMenu>
 #include <QMimeDatabase>
 #include <QResizeEvent>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -151,11 +148,11 @@ QString ValueText(const Kronel::StampTime& value)
 
 } // namespace
 
-void TfrmKronelMain::setupSource()
+void StampPanel::setupSource()
 {
     // The page, its action and the subfolder box are built here rather than in the form, beside
     // the code that uses them.
-    auto* page = new QWidget(ui->nbDatZeit);
+    auto* page = new QWidget(m_ui.nbDatZeit);
     page->setObjectName(QStringLiteral("nbDatZeitPageQuelle"));
     auto* grid = new QGridLayout(page);
     grid->setObjectName(QStringLiteral("nbDatZeitPageQuelleLayout"));
@@ -240,36 +237,27 @@ void TfrmKronelMain::setupSource()
     grid->addWidget(m_lblQuelleVorschau, 6, 0, 1, 3);
     grid->setRowStretch(7, 1);
     grid->setColumnStretch(1, 1);
-    ui->nbDatZeit->addWidget(page);
+    m_ui.nbDatZeit->addWidget(page);
 
-    actUebernehmen = new QAction(QStringLiteral("Übernehmen"), this);
-    actUebernehmen->setObjectName(QStringLiteral("actUebernehmen"));
-    addAction(actUebernehmen);
-    connect(actUebernehmen, &QAction::triggered, this, &TfrmKronelMain::actUebernehmenExecute);
-
-    // The radio item goes right after the other two modes, in their group.
-    popHamMenuItemUebernehmen = addMenuItem(popHamMenu, "popHamMenuItemUebernehmen", actUebernehmen);
-    popHamMenu->removeAction(popHamMenuItemUebernehmen);
-    const QList<QAction*> items = popHamMenu->actions();
-    const qsizetype after = items.indexOf(popHamMenuItemTimeshift);
-    popHamMenu->insertAction(items.value(after + 1), popHamMenuItemUebernehmen);
-    popHamMenuItemUebernehmen->setCheckable(true);
-    if (QActionGroup* modes = popHamMenuItemTimeshift->actionGroup())
-        modes->addAction(popHamMenuItemUebernehmen);
+    // The window's menu offers it beside the other two modes.
+    m_actUebernehmen = new QAction(QStringLiteral("Übernehmen"), m_window);
+    m_actUebernehmen->setObjectName(QStringLiteral("actUebernehmen"));
+    m_window->addAction(m_actUebernehmen);
+    connect(m_actUebernehmen, &QAction::triggered, this, &StampPanel::actUebernehmenExecute);
 
     // Under the three stamp boxes; the panel grows by its height.
-    m_cbUnterordner = new QCheckBox(QStringLiteral("Unterordner einbeziehen"), ui->pnlAnwendenAuf);
+    m_cbUnterordner = new QCheckBox(QStringLiteral("Unterordner einbeziehen"), m_ui.pnlAnwendenAuf);
     m_cbUnterordner->setObjectName(QStringLiteral("cbUnterordner"));
-    auto* boxes = static_cast<QVBoxLayout*>(ui->pnlAnwendenAuf->layout());
-    boxes->insertWidget(boxes->indexOf(ui->cbLetzter) + 1, m_cbUnterordner);
+    auto* boxes = static_cast<QVBoxLayout*>(m_ui.pnlAnwendenAuf->layout());
+    boxes->insertWidget(boxes->indexOf(m_ui.cbLetzter) + 1, m_cbUnterordner);
     const int height =
-        ui->pnlAnwendenAuf->maximumHeight() + m_cbUnterordner->sizeHint().height() + boxes->spacing();
-    ui->pnlAnwendenAuf->setFixedHeight(height);
+        m_ui.pnlAnwendenAuf->maximumHeight() + m_cbUnterordner->sizeHint().height() + boxes->spacing();
+    m_ui.pnlAnwendenAuf->setFixedHeight(height);
     // Its text is the longest of the panel's; the panel widens as far as it needs.
     const QMargins margins = boxes->contentsMargins();
     const int width = margins.left() + m_cbUnterordner->sizeHint().width() + margins.right() + 6;
-    if (width > ui->pnlRechts->maximumWidth())
-        ui->pnlRechts->setFixedWidth(width);
+    if (width > m_ui.pnlRechts->maximumWidth())
+        m_ui.pnlRechts->setFixedWidth(width);
     m_cbUnterordner->setChecked(RegReadBool(KeyListe, SubfoldersValue, false));
     connect(m_cbUnterordner, &QCheckBox::toggled, this,
             [](bool on) { RegWriteBool(KeyListe, SubfoldersValue, on); });
@@ -280,37 +268,32 @@ void TfrmKronelMain::setupSource()
             updateSourcePreview();
         });
     }
-    connect(m_editReferenzdatei, &QLineEdit::textChanged, this, &TfrmKronelMain::updateSourcePreview);
-    connect(m_btnReferenzdatei, &QToolButton::clicked, this, &TfrmKronelMain::btnReferenzdateiClick);
-    connect(m_editOrdner, &QLineEdit::textChanged, this, &TfrmKronelMain::updateSourcePreview);
-    connect(m_btnOrdner, &QToolButton::clicked, this, &TfrmKronelMain::btnOrdnerClick);
-    for (QCheckBox* box : {ui->cbGeaendert, ui->cbErstellt, ui->cbLetzter})
-        connect(box, &QCheckBox::toggled, this, &TfrmKronelMain::updateSourcePreview);
-    connect(ui->XFiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TfrmKronelMain::updateSourcePreview);
-    connect(ui->XFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TfrmKronelMain::updateSourcePreview);
-    connect(ui->nbDatZeit, &QStackedWidget::currentChanged, this, &TfrmKronelMain::updateSourcePreview);
-    // After a fill, once it has settled.
-    connect(m_files, &QAbstractItemModel::modelReset, this, &TfrmKronelMain::updateSourcePreview,
-            Qt::QueuedConnection);
+    connect(m_editReferenzdatei, &QLineEdit::textChanged, this, &StampPanel::updateSourcePreview);
+    connect(m_btnReferenzdatei, &QToolButton::clicked, this, &StampPanel::btnReferenzdateiClick);
+    connect(m_editOrdner, &QLineEdit::textChanged, this, &StampPanel::updateSourcePreview);
+    connect(m_btnOrdner, &QToolButton::clicked, this, &StampPanel::btnOrdnerClick);
+    for (QCheckBox* box : {m_ui.cbGeaendert, m_ui.cbErstellt, m_ui.cbLetzter})
+        connect(box, &QCheckBox::toggled, this, &StampPanel::updateSourcePreview);
+    // The list's current row and fills reach the preview through the window.
+    connect(m_ui.nbDatZeit, &QStackedWidget::currentChanged, this, &StampPanel::updateSourcePreview);
     updateChainChoices();
     updateSourcePreview();
 }
 
-void TfrmKronelMain::actUebernehmenExecute()
+void StampPanel::actUebernehmenExecute()
 {
-    ui->nbDatZeit->setCurrentIndex(2);
-    ui->bbUmschalten->setText(actUebernehmen->text());
-    popHamMenuItemUebernehmen->setChecked(true);
+    m_ui.nbDatZeit->setCurrentIndex(2);
+    m_ui.bbUmschalten->setText(m_actUebernehmen->text());
+    emit modeShown(2);
     m_cbQuelle->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmKronelMain::btnReferenzdateiClick()
+void StampPanel::btnReferenzdateiClick()
 {
-    const QString start = m_editReferenzdatei->text().isEmpty() ? CurrentFolder : m_editReferenzdatei->text();
+    const QString start =
+        m_editReferenzdatei->text().isEmpty() ? m_seams.folder() : m_editReferenzdatei->text();
     TNameOnlyIcons icons; // outlives the dialog, whose model asks it on a thread of its own
-    QFileDialog dialog(this, QStringLiteral("Referenzdatei wählen"), start);
+    QFileDialog dialog(m_window, QStringLiteral("Referenzdatei wählen"), start);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // Qt's own dialog, so that the icon provider decides what is read.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -319,16 +302,17 @@ void TfrmKronelMain::btnReferenzdateiClick()
         m_editReferenzdatei->setText(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
 }
 
-void TfrmKronelMain::btnOrdnerClick()
+void StampPanel::btnOrdnerClick()
 {
     const QString start =
-        m_editOrdner->text().isEmpty() ? Kronel::PathText(CurrentFolder) : m_editOrdner->text();
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Ordner wählen"), start);
+        m_editOrdner->text().isEmpty() ? Kronel::PathText(m_seams.folder()) : m_editOrdner->text();
+    const QString folder =
+        QFileDialog::getExistingDirectory(m_window, QStringLiteral("Ordner wählen"), start);
     if (!folder.isEmpty())
         m_editOrdner->setText(QDir::toNativeSeparators(folder));
 }
 
-void TfrmKronelMain::updateChainChoices()
+void StampPanel::updateChainChoices()
 {
     QList<Kronel::TakeSource> taken{chosenSource()};
     for (QComboBox* box : m_cbSonst) {
@@ -357,12 +341,12 @@ void TfrmKronelMain::updateChainChoices()
     }
 }
 
-Kronel::TakeSource TfrmKronelMain::chosenSource() const
+Kronel::TakeSource StampPanel::chosenSource() const
 {
     return Kronel::TakeSource(m_cbQuelle->currentData().toInt());
 }
 
-QList<Kronel::TakeSource> TfrmKronelMain::chosenChain() const
+QList<Kronel::TakeSource> StampPanel::chosenChain() const
 {
     QList<Kronel::TakeSource> chain{chosenSource()};
     for (QComboBox* box : m_cbSonst)
@@ -371,7 +355,7 @@ QList<Kronel::TakeSource> TfrmKronelMain::chosenChain() const
     return chain;
 }
 
-Kronel::ChangeRequest TfrmKronelMain::takeRequest() const
+Kronel::ChangeRequest StampPanel::takeRequest() const
 {
     Kronel::ChangeRequest request;
     request.mode = Kronel::ChangeRequest::Take;
@@ -380,13 +364,11 @@ Kronel::ChangeRequest TfrmKronelMain::takeRequest() const
     request.fallbacks = chain.mid(1);
     request.reference = Kronel::NativePath(m_editReferenzdatei->text());
     request.sourceFolder = Kronel::NativePath(m_editOrdner->text());
-    request.creation = m_creationSettable && ui->cbErstellt->isChecked();
-    request.lastAccess = ui->cbLetzter->isChecked();
-    request.lastWrite = ui->cbGeaendert->isChecked();
+    chooseStamps(request);
     return request;
 }
 
-bool TfrmKronelMain::checkTakeRequest()
+bool StampPanel::checkTakeRequest()
 {
     const QList<Kronel::TakeSource> chain = chosenChain();
     QString message;
@@ -415,26 +397,23 @@ bool TfrmKronelMain::checkTakeRequest()
     }
     if (message.isEmpty())
         return true;
-    m_dialogs->tell({.caption = caption,
-                     .title = QStringLiteral("Achtung"),
-                     .text = message,
-                     .icon = TUserDialogs::Error});
+    tellRefused(caption, message);
     field->setFocus(Qt::OtherFocusReason);
     return false;
 }
 
-void TfrmKronelMain::updateSourcePreview()
+void StampPanel::updateSourcePreview()
 {
     // Reading a photo for a page nobody looks at would be wasted.
-    if (ui->nbDatZeit->currentIndex() != 2 || m_filling)
+    if (m_ui.nbDatZeit->currentIndex() != 2 || m_seams.filling())
         return;
     auto* preview = static_cast<TSourcePreview*>(m_lblQuelleVorschau);
-    const int row = selectedRow();
-    if (row < 0) {
+    QString name;
+    QByteArray path;
+    if (!m_seams.currentRow(name, path)) {
         preview->showValues(QString(), QStringLiteral("Keine Zeile ausgewählt."), QString());
         return;
     }
-    const QString name = m_files->caption(row);
     const QList<Kronel::TakeSource> chain = chosenChain();
     if (chain.contains(Kronel::TakeSource::ReferenceFile) && m_editReferenzdatei->text().isEmpty()) {
         preview->showValues(name, QStringLiteral("keine Referenzdatei gewählt"), QStringLiteral(": "));
@@ -448,13 +427,13 @@ void TfrmKronelMain::updateSourcePreview()
     // The plan the run would make for the row: the values of the chosen stamps and the source of the
     // chain that gave them.
     Kronel::ChangeRequest request = takeRequest();
-    request.namedPaths = {rowPath(row)};
+    request.namedPaths = {path};
     if (!request.creation && !request.lastAccess && !request.lastWrite) {
         preview->showValues(name, QStringLiteral("kein Zeitstempel gewählt"), QStringLiteral(": "));
         return;
     }
     Kronel::ChangePlan plan;
-    Kronel::StampError error = Kronel::PlanChange(rowPath(row), request, plan);
+    Kronel::StampError error = Kronel::PlanChange(path, request, plan);
     const struct
     {
         bool chosen;
