@@ -1,18 +1,41 @@
 #include "PropertiesWindow.h"
 #include "PropertiesWindowDetails.h"
-#include "filetime/NativePath.h"
 
-#include <QFileInfo>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QString nameAndNumber(const QString& name, unsigned id)
+QString nameAndNumber(const char* name, unsigned id)
 {
-    if (name.isEmpty())
+    if (!name || !*name)
         return QString::number(id);
-    return QStringLiteral("%1 (%2)").arg(name).arg(id);
+    return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(name)).arg(id);
+}
+
+// By the numbers, not QFileInfo::owner()/group(): QFileInfo follows links and names nobody for a
+// dangling one, which this window shows for itself, and it takes the path as a QString, which a
+// name that is no UTF-8 does not survive.
+QString userName(uid_t uid)
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? size : 16384, '\0');
+    passwd pw{};
+    passwd* found = nullptr;
+    getpwuid_r(uid, &pw, buffer.data(), size_t(buffer.size()), &found);
+    return nameAndNumber(found ? found->pw_name : nullptr, uid);
+}
+
+QString groupName(gid_t gid)
+{
+    long size = sysconf(_SC_GETGR_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? size : 16384, '\0');
+    group gr{};
+    group* found = nullptr;
+    getgrgid_r(gid, &gr, buffer.data(), size_t(buffer.size()), &found);
+    return nameAndNumber(found ? found->gr_name : nullptr, gid);
 }
 
 } // namespace
@@ -48,13 +71,7 @@ bool ReadEntryDetails(const QByteArray& path, EntryDetails& out)
         out.mimeName = QStringLiteral("inode/socket");
     else if (S_ISDIR(st.st_mode))
         out.mimeName = QStringLiteral("inode/directory");
-    // QFileInfo follows the link and names nobody for a dangling one, nor for a name Qt can't
-    // spell: their owner shows as numbers.
-    QFileInfo info;
-    if (!out.danglingLink)
-        info = QFileInfo(Kronel::PathText(path));
-    out.owner = QStringLiteral("%1, Gruppe %2")
-                    .arg(nameAndNumber(info.owner(), st.st_uid), nameAndNumber(info.group(), st.st_gid));
+    out.owner = QStringLiteral("%1, Gruppe %2").arg(userName(st.st_uid), groupName(st.st_gid));
     out.permissions = PropertiesWindow::permissionText(st.st_mode);
     return true;
 }
