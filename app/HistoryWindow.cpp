@@ -2,6 +2,7 @@
 
 #include "BusyCursor.h"
 #include "filetime/NativePath.h"
+#include "filetime/StampText.h"
 #include "journal/History.h"
 
 #include <QDialogButtonBox>
@@ -224,10 +225,10 @@ TEntriesWindow::TEntriesWindow(QWidget* parent, const QString& journalPath, cons
     list->setObjectName(QStringLiteral("lvEintraege"));
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
-    list->setHeaderLabels({QStringLiteral("Pfad"), QStringLiteral("Ergebnis"), QStringLiteral("Grund"),
-                           QStringLiteral("Änderungsdatum alt"), QStringLiteral("Änderungsdatum neu"),
-                           QStringLiteral("Erstelldatum alt"), QStringLiteral("Erstelldatum neu"),
-                           QStringLiteral("Letzter Zugriff alt"), QStringLiteral("Letzter Zugriff neu")});
+    QStringList labels{QStringLiteral("Pfad"), QStringLiteral("Ergebnis"), QStringLiteral("Grund")};
+    for (const char* name : {Kronel::LastWriteName, Kronel::CreationName, Kronel::LastAccessName})
+        labels << QString::fromUtf8(name) + QStringLiteral(" alt") << QString::fromUtf8(name) + QStringLiteral(" neu");
+    list->setHeaderLabels(labels);
     auto* note = new QLabel(this);
     note->setObjectName(QStringLiteral("lblEintraegeHinweis"));
     note->setWordWrap(true);

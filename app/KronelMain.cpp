@@ -12,6 +12,7 @@
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
+#include "filetime/StampText.h"
 #include "settings/Registry.h"
 #include "settings/VersionInfo.h"
 #include "ui_KronelMain.h"
@@ -62,9 +63,9 @@ const ColumnSetting Columns[] = {
     {"SpalteName", 200, "Name"},
     {"SpalteGroesse", 80, "Größe"},
     {"SpalteTyp", 155, "Typ"},
-    {"SpalteAenderungsdatum", 120, "Änderungsdatum"},
-    {"SpalteErstelldatum", 120, "Erstelldatum"},
-    {"SpalteLetzterZugriff", 120, "Letzter Zugriff"},
+    {"SpalteAenderungsdatum", 120, Kronel::LastWriteName},
+    {"SpalteErstelldatum", 120, Kronel::CreationName},
+    {"SpalteLetzterZugriff", 120, Kronel::LastAccessName},
 };
 
 // The start folder: on Linux the user's home takes the place of the program's drive root.

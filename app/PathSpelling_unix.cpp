@@ -1,7 +1,7 @@
 #include "PathSpelling.h"
+#include "filelist/FolderScan.h"
 
 #include <QDir>
-#include <sys/stat.h>
 
 QString StartFolder()
 {
@@ -51,9 +51,7 @@ qsizetype LastDelimiterIndex(const QByteArray& path)
     return path.lastIndexOf('/');
 }
 
-// On the bytes: a name that is not valid UTF-8 would not survive a QString.
 bool IsExistingFolder(const QByteArray& path)
 {
-    struct stat st;
-    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return Kronel::IsFolder(path);
 }

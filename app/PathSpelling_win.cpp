@@ -1,4 +1,5 @@
 #include "PathSpelling.h"
+#include "filelist/FolderScan.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,5 +86,5 @@ qsizetype LastDelimiterIndex(const QByteArray& path)
 
 bool IsExistingFolder(const QByteArray& path)
 {
-    return !path.isEmpty() && QFileInfo(QString::fromUtf8(path)).isDir();
+    return Kronel::IsFolder(path);
 }

@@ -49,9 +49,9 @@ PropertiesWindow::PropertiesWindow(const QByteArray& path, QWidget* parent) : QD
     m_owner = addRow(QStringLiteral("Besitzer:"), QStringLiteral("lblEigBesitzer"));
     m_permissions = addRow(QStringLiteral("Berechtigungen:"), QStringLiteral("lblEigRechte"));
     m_attributes = addRow(QStringLiteral("Attribute:"), QStringLiteral("lblEigAttribute"));
-    m_lastWrite = addRow(QStringLiteral("Änderungsdatum:"), QStringLiteral("lblEigGeaendert"));
-    m_creation = addRow(QStringLiteral("Erstelldatum:"), QStringLiteral("lblEigErstellt"));
-    m_lastAccess = addRow(QStringLiteral("Letzter Zugriff:"), QStringLiteral("lblEigLetzter"));
+    m_lastWrite = addRow(QString::fromUtf8(Kronel::LastWriteName) + u':', QStringLiteral("lblEigGeaendert"));
+    m_creation = addRow(QString::fromUtf8(Kronel::CreationName) + u':', QStringLiteral("lblEigErstellt"));
+    m_lastAccess = addRow(QString::fromUtf8(Kronel::LastAccessName) + u':', QStringLiteral("lblEigLetzter"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Schließen"));
@@ -151,15 +151,8 @@ QString PropertiesWindow::stampText(const Kronel::StampTime& stamp)
     Kronel::LocalStamp l;
     if (!Kronel::ToLocalStamp(stamp, l))
         return QStringLiteral("nicht bekannt");
-    const QLatin1Char zero('0');
-    return QStringLiteral("%1.%2.%3 %4:%5:%6,%7")
-        .arg(l.day, 2, 10, zero)
-        .arg(l.month, 2, 10, zero)
-        .arg(l.year, 4, 10, zero)
-        .arg(l.hour, 2, 10, zero)
-        .arg(l.minute, 2, 10, zero)
-        .arg(l.second, 2, 10, zero)
-        .arg(l.nanoseconds, 9, 10, zero);
+    return Kronel::DateTimeText(l.year, l.month, l.day, l.hour, l.minute, l.second) +
+           QStringLiteral(",%1").arg(l.nanoseconds, 9, 10, QLatin1Char('0'));
 }
 
 QString PropertiesWindow::permissionText(quint32 mode)

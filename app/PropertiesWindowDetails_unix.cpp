@@ -15,6 +15,9 @@ QString nameAndNumber(const char* name, unsigned id)
     return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(name)).arg(id);
 }
 
+// By the numbers, not QFileInfo::owner()/group(): QFileInfo follows links and names nobody for a
+// dangling one, which this window shows for itself, and it takes the path as a QString, which a
+// name that is no UTF-8 does not survive.
 QString userName(uid_t uid)
 {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);

@@ -440,9 +440,9 @@ void StampPanel::updateSourcePreview()
         const char* name;
         const std::optional<Kronel::StampTime>& value;
     } stamps[] = {
-        {plan.chosen.lastWrite, "Änderungsdatum", plan.after.lastWrite},
-        {plan.chosen.creation, "Erstelldatum", plan.after.creation},
-        {plan.chosen.lastAccess, "Letzter Zugriff", plan.after.lastAccess},
+        {plan.chosen.lastWrite, Kronel::LastWriteName, plan.after.lastWrite},
+        {plan.chosen.creation, Kronel::CreationName, plan.after.creation},
+        {plan.chosen.lastAccess, Kronel::LastAccessName, plan.after.lastAccess},
     };
     QStringList lines;
     for (const auto& stamp : stamps) {

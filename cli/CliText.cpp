@@ -25,7 +25,9 @@ void AppendUnicodeEscape(QByteArray& out, unsigned char code)
     out.append(HexDigits[code & 15]);
 }
 
-// Length of the UTF-8 sequence at p (at most `left` bytes), or 0 when it is none.
+// Length of the UTF-8 sequence at p (at most `left` bytes), or 0 when it is none. Qt only checks
+// a whole text or decodes it with U+FFFD in place of bad bytes; the shown path escapes each byte
+// that is no UTF-8 and must find where every sequence ends.
 int SequenceLength(const unsigned char* p, qsizetype left)
 {
     const unsigned char c = p[0];
@@ -71,19 +73,6 @@ bool IsPlain(const QByteArray& bytes)
 }
 
 } // namespace
-
-bool IsValidUtf8(const QByteArray& bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size;) {
-        const int n = SequenceLength(p + i, size - i);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
 
 void AppendShownPath(QByteArray& out, const QByteArray& path)
 {
@@ -182,7 +171,7 @@ void AppendJsonString(QByteArray& out, const QByteArray& utf8)
 void AppendJsonPath(QByteArray& out, const QByteArray& path)
 {
     out.append("\"path\":");
-    if (IsPlain(path) || IsValidUtf8(path)) {
+    if (IsPlain(path) || path.isValidUtf8()) {
         AppendJsonString(out, path);
         return;
     }

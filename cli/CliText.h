@@ -11,8 +11,6 @@
 
 namespace Kronel::Cli {
 
-bool IsValidUtf8(const QByteArray& bytes);
-
 // The path for a reader: valid UTF-8 as it is, control characters as \n, \t, \r or \xNN (those of
 // U+0080..U+009F as both their bytes), bytes that are no UTF-8 as \xNN, and a backslash that can be
 // part of a name (not on Windows, where it separates folders) as \\. Exact bytes are what -0 and

@@ -110,7 +110,7 @@ QByteArray ReadStandardInput()
 
 QByteArray PathsFromInput(const QByteArray& input)
 {
-    if (input.isEmpty() || IsValidUtf8(input))
+    if (input.isEmpty() || input.isValidUtf8())
         return input;
     UINT codePage = GetConsoleCP();
     if (codePage == 0)

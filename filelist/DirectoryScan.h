@@ -1,5 +1,7 @@
 #pragma once
-// Platform layer: walking the entries of one folder.
+// Platform layer: walking the entries of one folder, files and folders, with their stamps, for the
+// file list. One level only; FolderScan gives the tree a level's visible subfolders by name alone,
+// FolderWalk takes a selection with everything below its folders for a change run.
 // DirectoryScan_unix.cpp (opendir/readdir, stamps via statx on the directory handle)
 // and DirectoryScan_win.cpp (FindFirstFileExW).
 

@@ -1,32 +1,12 @@
 #include "filelist/DirectoryScan.h"
-#include "filetime/FileSystemTypes_unix.h"
+#include "filelist/HiddenEntries.h"
 #include "filetime/QuietRead.h"
 
-#include <QtEndian>
-#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <optional>
-#include <sys/statfs.h>
-#include <sys/xattr.h>
 
 namespace Kronel {
-
-namespace {
-
-constexpr quint32 DosHidden = 0x2;
-constexpr quint32 DosSystem = 0x4;
-
-// The attribute that holds an entry's DOS attributes where the volume keeps its own hidden and
-// system marks; null elsewhere.
-const char* DosAttributeFor(quint32 fsType)
-{
-    if (IsNtfs(fsType))
-        return NtfsAttributesName;
-    return IsSmb(fsType) ? CifsAttributesName : nullptr;
-}
-
-} // namespace
 
 struct DirectoryScan::Handle
 {
@@ -34,10 +14,7 @@ struct DirectoryScan::Handle
     DIR* dir = nullptr;
     dirent* entry = nullptr;
     qsizetype nameLength = 0;
-    const char* dosAttribute = nullptr; // null: the leading dot decides
-    bool fuse = false;
-    QByteArray path; // folder with '/', then the current entry's name for the attribute call
-    qsizetype folderLength = 0;
+    std::optional<HiddenEntries> hidden;
 };
 
 DirectoryScan::DirectoryScan(const QByteArray& folder) : m_handle(new Handle)
@@ -47,15 +24,7 @@ DirectoryScan::DirectoryScan(const QByteArray& folder) : m_handle(new Handle)
     m_handle->dir = m_handle->folder.emplace(folder.constData()).dir();
     if (!m_handle->dir)
         return;
-    // One question per fill; on ext4, tmpfs and the like nothing more is asked.
-    struct statfs fs;
-    if (::fstatfs(::dirfd(m_handle->dir), &fs) == 0)
-        m_handle->dosAttribute = DosAttributeFor(quint32(fs.f_type));
-    if (m_handle->dosAttribute) {
-        m_handle->fuse = quint32(fs.f_type) == FuseMagic;
-        m_handle->path = folder.endsWith('/') ? folder : folder + '/';
-        m_handle->folderLength = m_handle->path.size();
-    }
+    m_handle->hidden.emplace(::dirfd(m_handle->dir), folder);
 }
 
 DirectoryScan::~DirectoryScan()
@@ -94,21 +63,7 @@ QByteArrayView DirectoryScan::name() const
 bool DirectoryScan::isHidden() const
 {
     Handle& h = *m_handle;
-    if (!h.entry)
-        return false;
-    if (h.dosAttribute) {
-        h.path.truncate(h.folderLength);
-        h.path.append(h.entry->d_name, h.nameLength);
-        quint32 raw = 0;
-        const ssize_t n = ::getxattr(h.path.constData(), h.dosAttribute, &raw, sizeof raw);
-        if (n > 0)
-            return qFromLittleEndian(raw) & (DosHidden | DosSystem);
-        // A FUSE volume other than ntfs-3g, or a server without the attribute: the dot rule for
-        // the rest of the folder, without asking again for every entry.
-        if (errno == ENOTSUP || (errno == ENODATA && h.fuse))
-            h.dosAttribute = nullptr;
-    }
-    return h.entry->d_name[0] == '.';
+    return h.entry && h.hidden->isHidden(h.entry->d_name, h.nameLength);
 }
 
 bool DirectoryScan::isDirectoryHint() const

@@ -1,4 +1,5 @@
 #include "filelist/DirectoryScan.h"
+#include "filelist/HiddenEntries.h"
 #include "filetime/FileStamps.h"
 
 #include <QString>
@@ -81,7 +82,7 @@ QByteArrayView DirectoryScan::name() const
 
 bool DirectoryScan::isHidden() const
 {
-    return (m_handle->data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+    return IsHiddenEntry(m_handle->data.dwFileAttributes);
 }
 
 bool DirectoryScan::isDirectoryHint() const

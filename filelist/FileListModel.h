@@ -1,6 +1,8 @@
 #pragma once
 // Rows of the file list: one per entry of the current folder, in report style.
 
+#include "filelist/NameMask.h"
+#include "filelist/RowText.h"
 #include "filetime/FileStamps.h"
 
 #include <QAbstractTableModel>
@@ -12,16 +14,6 @@
 #include <vector>
 
 namespace Kronel {
-
-// "0 KB", "1 KB", "4.882 KB" (thousands separator of the default locale).
-QString FormatSizeKB(qint64 size);
-// Search pattern of a filter mask: "" -> "*", "*" stays, anything else is wrapped in stars.
-QString MakeSearchPattern(const QString& mask);
-// '*' and '?' are the only wildcards; case-insensitive, every other character literal.
-bool MatchesPattern(const QString& name, const QString& pattern);
-// "dd.MM.yyyy hh:mm:ss" of a file time in local time, with the locale's time separator.
-// Empty when the instant has no local date in range.
-QString FileTimeText(FILETIME ft);
 
 // The entries of one folder as a scan found them, unsorted, ready for FileListModel::adopt().
 // Made on any thread; the model takes them over on its own.

@@ -1,5 +1,7 @@
 #pragma once
-// Platform layer: the subfolders of one folder, for the folder tree.
+// Platform layer: the subfolders of one folder, for the folder tree: names only, hidden ones left
+// out, no stamps read (DirectoryScan gives the list every entry with its stamps; FolderWalk goes
+// down through every level of a selection, hidden entries included, for a change run).
 // FolderScan_unix.cpp (readdir: the entry type spares a stat per file) and
 // FolderScan_win.cpp (FindFirstFileExW: the attributes come with the listing).
 
@@ -11,7 +13,7 @@ namespace Kronel {
 
 struct SubfolderList
 {
-    std::vector<QByteArray> names; // exact bytes (UTF-8 on Windows), hidden folders left out
+    std::vector<QByteArray> names; // exact bytes (UTF-8 on Windows), hidden ones left out as the list does
     int statCalls = 0;             // entries whose kind the listing did not tell
     qint64 version = 0;            // FolderVersion() as the listing began
 };

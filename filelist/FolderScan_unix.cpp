@@ -1,6 +1,8 @@
 #include "filelist/FolderScan.h"
+#include "filelist/HiddenEntries.h"
 #include "filetime/QuietRead.h"
 
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,17 +32,20 @@ SubfolderList ListSubfolders(const QByteArray& folder)
         return out;
     if (struct stat st; ::fstat(::dirfd(dir), &st) == 0)
         out.version = versionOf(st);
+    HiddenEntries hidden(::dirfd(dir), folder);
     while (const dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] == '.') // hidden, "." and ".."
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
             continue;
         bool folderEntry = e->d_type == DT_DIR;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             struct stat st;
             ++out.statCalls;
-            folderEntry = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            folderEntry = ::fstatat(::dirfd(dir), n, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        if (folderEntry)
-            out.names.emplace_back(e->d_name);
+        // Asked of folders only: on NTFS and SMB it costs a call per entry.
+        if (folderEntry && !hidden.isHidden(n, qsizetype(std::strlen(n))))
+            out.names.emplace_back(n);
     }
     return out;
 }

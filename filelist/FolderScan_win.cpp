@@ -1,4 +1,5 @@
 #include "filelist/FolderScan.h"
+#include "filelist/HiddenEntries.h"
 
 #include <QString>
 #include <windows.h>
@@ -48,8 +49,7 @@ SubfolderList ListSubfolders(const QByteArray& folder)
         return out;
     do {
         const DWORD attributes = data.dwFileAttributes;
-        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || IsHiddenEntry(attributes))
             continue;
         const QString name = QString::fromWCharArray(data.cFileName);
         if (name == u"." || name == u"..")

@@ -213,8 +213,7 @@ void FolderTreeModel::refresh(const QModelIndex& index)
     for (int row = int(node->children.size()) - 1; row >= 0; --row) {
         if (std::binary_search(found.names.begin(), found.names.end(), node->children[size_t(row)]->name))
             continue;
-        // A hidden folder the user went into stays while it exists (hidden by its name on Linux, by
-        // its attribute on Windows).
+        // A hidden folder the user went into stays while it exists (hidden as the list hides it).
         if (IsFolder(pathOf(node->children[size_t(row)].get())))
             continue;
         beginRemoveRows(index, row, row);

@@ -4,6 +4,19 @@
 // Date-time value: a double, whole part = day number (day 0 = 1899-12-30, negative before it),
 // fraction = time of day; for negative values the time of day is the absolute fraction.
 // Always local time, resolution one millisecond.
+//
+// Which type holds a moment where:
+// - TDateTime: a local value the user enters or sees as one number (the absolute mode, day counts).
+// - SYSTEMTIME: its calendar fields, split and built by the two functions below.
+// - FILETIME: an instant as the engine reads, plans and journals it (100 ns since 1601 UTC).
+// - StampTime (FileStamps.h): an instant exactly as the file system keeps it, nanoseconds and years
+//   outside 1601..9999 included; what the platform layer reads and writes.
+// - LocalStamp (StampText.h): the local calendar fields of a StampTime for showing it; unlike
+//   SYSTEMTIME it keeps the nanoseconds, any year and the zone offset.
+// - WallClock (RecordingDate.h): a date and time as a photo, a movie or a name writes it, before it is
+//   checked; its int fields hold what a reader found, which a quint16 field would wrap.
+// - DateFields / TimeFields (DateEntry.h): the two entry fields of the absolute mode, parsed but not
+//   yet checked, each on its own as the window checks them one by one.
 
 #include <QtGlobal>
 

@@ -1,6 +1,8 @@
 #pragma once
 // Platform layer: a selection with the whole content of its folders ("Unterordner einbeziehen"),
-// shared by the window and the command line. The walk in FolderWalk.cpp; the folder listing in
+// shared by the window and the command line. Unlike DirectoryScan (one level, for the list) and
+// FolderScan (one level's visible subfolders, for the tree) it goes all the way down, takes hidden
+// entries too, and reads no stamps: the change run does. The walk in FolderWalk.cpp; the folder listing in
 // FolderWalk_unix.cpp and FolderWalk_win.cpp.
 
 #include "filetime/ChangeRun.h"

@@ -36,6 +36,22 @@ char* Put2(char* p, int value)
     return p + 2;
 }
 
+// "dd.MM.yyyy hh:mm:ss"
+char* PutDateTime(char* p, qint64 year, int month, int day, int hour, int minute, int second)
+{
+    p = Put2(p, day);
+    *p++ = '.';
+    p = Put2(p, month);
+    *p++ = '.';
+    p = PutDigits(p, year, 4);
+    *p++ = ' ';
+    p = Put2(p, hour);
+    *p++ = ':';
+    p = Put2(p, minute);
+    *p++ = ':';
+    return Put2(p, second);
+}
+
 // About two billion years either way: as far as any zone rules answer (the C library counts years
 // in an int), and far enough inside 64 bits that no sum below can overflow. tmpfs keeps any second.
 bool HasCalendar(qint64 utcSeconds)
@@ -89,22 +105,32 @@ void AppendStampText(QByteArray& out, const StampTime& stamp, OffsetCache* cache
     if (!ToLocalStamp(stamp, l, cache))
         return;
     char buffer[64];
-    char* p = Put2(buffer, l.day);
-    *p++ = '.';
-    p = Put2(p, l.month);
-    *p++ = '.';
-    p = PutDigits(p, l.year, 4);
-    *p++ = ' ';
-    p = Put2(p, l.hour);
-    *p++ = ':';
-    p = Put2(p, l.minute);
-    *p++ = ':';
-    p = Put2(p, l.second);
+    char* p = PutDateTime(buffer, l.year, l.month, l.day, l.hour, l.minute, l.second);
     if (l.nanoseconds != 0) {
         *p++ = ',';
         p = PutDigits(p, l.nanoseconds, 9);
     }
     out.append(buffer, p - buffer);
+}
+
+QString DateTimeText(qint64 year, int month, int day, int hour, int minute, int second,
+                     QStringView timeSeparator)
+{
+    char buffer[48];
+    const char* end = PutDateTime(buffer, year, month, day, hour, minute, second);
+    QString text = QString::fromLatin1(buffer, end - buffer);
+    if (timeSeparator != u":") {
+        // The time is the text's last eight characters, "hh:mm:ss"; the later colon first.
+        const qsizetype firstColon = text.size() - 6;
+        text.replace(firstColon + 3, 1, timeSeparator.data(), timeSeparator.size());
+        text.replace(firstColon, 1, timeSeparator.data(), timeSeparator.size());
+    }
+    return text;
+}
+
+QString DateTimeText(const SYSTEMTIME& f, QStringView timeSeparator)
+{
+    return DateTimeText(f.wYear, f.wMonth, f.wDay, f.wHour, f.wMinute, f.wSecond, timeSeparator);
 }
 
 QString StampLocalText(const StampTime& stamp)

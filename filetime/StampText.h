@@ -10,6 +10,11 @@
 
 namespace Kronel {
 
+// The three stamps as the user reads their names everywhere, in the list's column order.
+inline constexpr const char* LastWriteName = "Änderungsdatum";
+inline constexpr const char* CreationName = "Erstelldatum";
+inline constexpr const char* LastAccessName = "Letzter Zugriff";
+
 // Calendar fields of a stamp in local time; any year the stamp reaches.
 struct LocalStamp
 {
@@ -44,7 +49,13 @@ class OffsetCache
 // False when the zone rules give no offset for the instant.
 bool ToLocalStamp(const StampTime& stamp, LocalStamp& out, OffsetCache* cache = nullptr);
 
-// "24.12.2023 18:30:00", with ",123456789" after it when the nanoseconds aren't zero.
+// "24.12.2023 18:30:00": the one form of a date and time the program shows. The list puts its
+// locale's time separator in place of ':'.
+QString DateTimeText(qint64 year, int month, int day, int hour, int minute, int second,
+                     QStringView timeSeparator = u":");
+QString DateTimeText(const SYSTEMTIME& fields, QStringView timeSeparator = u":");
+
+// DateTimeText, with ",123456789" after it when the nanoseconds aren't zero.
 void AppendStampText(QByteArray& out, const StampTime& stamp, OffsetCache* cache = nullptr);
 QString StampLocalText(const StampTime& stamp);
 // "2023-12-24T18:30:00.123456789+01:00"; the fraction only when the nanoseconds aren't zero.

@@ -6,6 +6,7 @@
 #include "filetime/RecordingDate.h"
 #include "filetime/SavedList.h"
 #include "filetime/Sidecar.h"
+#include "filetime/StampText.h"
 
 #include <QSet>
 
@@ -80,11 +81,11 @@ QString TakeSourceName(TakeSource source)
 {
     switch (source) {
     case TakeSource::LastWrite:
-        return QStringLiteral("Änderungsdatum");
+        return QString::fromUtf8(LastWriteName);
     case TakeSource::Creation:
-        return QStringLiteral("Erstelldatum");
+        return QString::fromUtf8(CreationName);
     case TakeSource::LastAccess:
-        return QStringLiteral("Letzter Zugriff");
+        return QString::fromUtf8(LastAccessName);
     case TakeSource::RecordingDate:
         return QStringLiteral("Aufnahmedatum (Foto/Video)");
     case TakeSource::NameDate:

@@ -10,26 +10,6 @@ namespace Kronel {
 
 namespace {
 
-bool YearFits(qint64 year)
-{
-    return year >= 1 && year <= 9999;
-}
-
-// Moves a value by an exact duration on the continuous timeline, so that steps across
-// 1899-12-30 land on the right day and time.
-bool AddMilliseconds(TDateTime& t, int n, qint64 unit)
-{
-    qint64 ms = 0;
-    if (!DateTimeToMs(t, ms))
-        return false;
-    ms += qint64(n) * unit;
-    const qint64 day = FloorDiv(ms, MsPerDay);
-    if (day < FirstDay || day > LastDay)
-        return false;
-    t = MsToDateTime(ms);
-    return true;
-}
-
 // Beyond this no hour, minute or second amount can bring a value back into 1601..9999, and the
 // millisecond sums stay far inside 64 bits.
 constexpr qint64 YearBound = 1'000'000;
@@ -142,70 +122,6 @@ bool FitShiftAmounts(const WideShiftAmounts& w, ShiftAmounts& out)
     return true;
 }
 
-bool AddYears(TDateTime& t, int n)
-{
-    int y, mo, d, h, mi, s, ms;
-    SplitDate(t, y, mo, d);
-    SplitTime(t, h, mi, s, ms);
-    if (y == 0)
-        return false;
-    const qint64 year = qint64(y) + n;
-    if (!YearFits(year))
-        return false;
-    if (mo == 2 && d == 29 && !IsLeapYear(int(year)))
-        d = 28;
-    t = CombineDateTime(DateFromParts(int(year), mo, d), TimeFromParts(h, mi, s, ms));
-    return true;
-}
-
-bool AddMonths(TDateTime& t, int n)
-{
-    int y, mo, d, h, mi, s, ms;
-    SplitDate(t, y, mo, d);
-    SplitTime(t, h, mi, s, ms);
-    if (y == 0)
-        return false;
-    qint64 year = qint64(y) + n / 12;
-    int month = mo + n % 12;
-    if (month > 12) {
-        month -= 12;
-        ++year;
-    } else if (month < 1) {
-        month += 12;
-        --year;
-    }
-    if (!YearFits(year))
-        return false;
-    d = qMin(d, MonthLength(int(year), month));
-    t = CombineDateTime(DateFromParts(int(year), month, d), TimeFromParts(h, mi, s, ms));
-    return true;
-}
-
-bool AddWeeks(TDateTime& t, int n)
-{
-    return AddMilliseconds(t, n, 7 * MsPerDay);
-}
-
-bool AddDays(TDateTime& t, int n)
-{
-    return AddMilliseconds(t, n, MsPerDay);
-}
-
-bool AddHours(TDateTime& t, int n)
-{
-    return AddMilliseconds(t, n, 3'600'000);
-}
-
-bool AddMinutes(TDateTime& t, int n)
-{
-    return AddMilliseconds(t, n, 60'000);
-}
-
-bool AddSeconds(TDateTime& t, int n)
-{
-    return AddMilliseconds(t, n, 1'000);
-}
-
 bool SetFileTimesAbsolute(const QByteArray& path, TDateTime value, bool creation, bool lastAccess,
                           bool lastWrite)
 {
@@ -225,20 +141,6 @@ bool ShiftFileTimes(const QByteArray& path, int years, int months, int weeks, in
     ChangeRequest request;
     request.mode = ChangeRequest::Shift;
     request.shift = ShiftAmounts{years, months, weeks, days, hours, minutes, seconds};
-    request.creation = creation;
-    request.lastAccess = lastAccess;
-    request.lastWrite = lastWrite;
-    ChangePlan plan;
-    return PlanChange(path, request, plan) == StampError::None && ApplyChange(plan) == StampError::None;
-}
-
-bool TakeFileTimes(const QByteArray& path, TakeSource source, const QByteArray& reference, bool creation,
-                   bool lastAccess, bool lastWrite)
-{
-    ChangeRequest request;
-    request.mode = ChangeRequest::Take;
-    request.source = source;
-    request.reference = reference;
     request.creation = creation;
     request.lastAccess = lastAccess;
     request.lastWrite = lastWrite;

@@ -15,9 +15,6 @@ bool SetFileTimesAbsolute(const QByteArray& path, TDateTime value, bool creation
                           bool lastWrite);
 bool ShiftFileTimes(const QByteArray& path, int years, int months, int weeks, int days, int hours,
                     int minutes, int seconds, bool creation, bool lastAccess, bool lastWrite);
-// The chosen stamps from a source; `reference` is the reference file's path for that source.
-bool TakeFileTimes(const QByteArray& path, TakeSource source, const QByteArray& reference, bool creation,
-                   bool lastAccess, bool lastWrite);
 
 // One stamp moved by the amounts, every tick below the second kept: years, months, weeks and days,
 // in that order, on the local date with the wall-clock time kept; the local result resolved to an
@@ -45,15 +42,6 @@ struct WideShiftAmounts
 // sums are plain additions in ShiftFileTime. False when a field still doesn't fit: such a shift
 // takes every stamp far outside 1601..9999 and must be refused, never cut.
 bool FitShiftAmounts(const WideShiftAmounts& wide, ShiftAmounts& out);
-
-// Shift steps on a local value. False when the result has no valid date (year outside 1..9999).
-bool AddYears(TDateTime& t, int n);
-bool AddMonths(TDateTime& t, int n);
-bool AddWeeks(TDateTime& t, int n);
-bool AddDays(TDateTime& t, int n);
-bool AddHours(TDateTime& t, int n);
-bool AddMinutes(TDateTime& t, int n);
-bool AddSeconds(TDateTime& t, int n);
 
 // Whether creation times of entries in this folder can be written at all.
 bool CanSetCreationTime(const QByteArray& folder);

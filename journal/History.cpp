@@ -170,14 +170,7 @@ QString RunModeText(const JournalHeader& h)
 {
     switch (h.mode) {
     case JournalHeader::Absolute: {
-        const SYSTEMTIME f = DateTimeToFields(h.value);
-        return QStringLiteral("Datum+Zeit: %1.%2.%3 %4:%5:%6")
-            .arg(f.wDay, 2, 10, QLatin1Char('0'))
-            .arg(f.wMonth, 2, 10, QLatin1Char('0'))
-            .arg(f.wYear, 4, 10, QLatin1Char('0'))
-            .arg(f.wHour, 2, 10, QLatin1Char('0'))
-            .arg(f.wMinute, 2, 10, QLatin1Char('0'))
-            .arg(f.wSecond, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("Datum+Zeit: ") + DateTimeText(DateTimeToFields(h.value));
     }
     case JournalHeader::Shift: {
         const ShiftAmounts& s = h.shift;

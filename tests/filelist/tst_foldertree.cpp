@@ -1,5 +1,6 @@
 // The folder tree's model: folders only, sorted as the tree always was, names as exact bytes,
 // and a folder full of files costs no stat per file.
+#include "../MountedImage.h"
 #include "../TestFiles.h"
 #include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
@@ -63,6 +64,8 @@ class TstFolderTree : public QObject
     void rootsAreTheTopLevel();
     void children_data();
     void children();
+    void hiddenAsTheListHidesIt_data();
+    void hiddenAsTheListHidesIt();
     void captionsAreText_data();
     void captionsAreText();
     void levelsLoadWhenAsked();
@@ -159,6 +162,39 @@ void TstFolderTree::children()
         QCOMPARE(model.index(model.filePath(node)), node);
         QCOMPARE(model.data(node).toString(), PathText(shown[row]));
     }
+}
+
+// On NTFS the volume's hidden (0x2) and system (0x4) marks decide, as in the list, not a leading dot.
+void TstFolderTree::hiddenAsTheListHidesIt_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<quint32>("attributes"); // 0: as created
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("hidden mark") << QByteArray("versteckt") << quint32(0x2 | 0x10) << false;
+    QTest::newRow("system mark") << QByteArray("System Volume Information") << quint32(0x2 | 0x4 | 0x10)
+                                 << false;
+    QTest::newRow("leading dot, no mark") << QByteArray(".config") << quint32(0) << true;
+    QTest::newRow("plain folder") << QByteArray("Ordner") << quint32(0) << true;
+}
+
+void TstFolderTree::hiddenAsTheListHidesIt()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(quint32, attributes);
+    QFETCH(bool, shown);
+    MountedImage image;
+    QString reason;
+    if (!image.Mount("ntfs", reason))
+        QSKIP(qPrintable("no ntfs-3g image: " + reason));
+    const QByteArray base = NativePath(image.Path()) + '/';
+    QVERIFY(MakeFolder(base + name));
+    if (attributes)
+        QVERIFY(SetNtfsAttributes(base + name, attributes));
+
+    FolderTreeModel model({base});
+    const QList<QByteArray> expected = shown ? QList<QByteArray>{name} : QList<QByteArray>{};
+    QCOMPARE(childNames(model, model.index(0, 0)), expected);
 }
 
 // The tree shows names as text, umlauts and all, at a root and below it; on Windows the native

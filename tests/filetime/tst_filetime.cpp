@@ -344,9 +344,9 @@ void TestFileTime::shiftSteps_data()
     QTest::newRow("minutes keep milliseconds")
         << Value(1800, 6, 1, 0, 0, 0, 999) << QList<int>{0, 0, 0, 0, 0, -1, 0} << "1800-05-31 23:59:00.999";
     QTest::newRow("year past 9999") << Value(9999, 6, 1) << QList<int>{1, 0, 0, 0, 0, 0, 0} << "";
-    QTest::newRow("year before 1") << Value(1, 6, 1) << QList<int>{-1, 0, 0, 0, 0, 0, 0} << "";
+    QTest::newRow("year before 1601") << Value(1601, 6, 1) << QList<int>{-1, 0, 0, 0, 0, 0, 0} << "";
     QTest::newRow("month past 9999") << Value(9999, 12, 1) << QList<int>{0, 1, 0, 0, 0, 0, 0} << "";
-    QTest::newRow("month before 1") << Value(1, 1, 1) << QList<int>{0, -1, 0, 0, 0, 0, 0} << "";
+    QTest::newRow("month before 1601") << Value(1601, 1, 15) << QList<int>{0, -1, 0, 0, 0, 0, 0} << "";
     QTest::newRow("second past 9999")
         << Value(9999, 12, 31, 23, 59, 59) << QList<int>{0, 0, 0, 0, 0, 0, 1} << "";
     QTest::newRow("huge year count") << Value(2000, 1, 1) << QList<int>{INT_MIN, 0, 0, 0, 0, 0, 0} << "";
@@ -358,13 +358,16 @@ void TestFileTime::shiftSteps()
     QFETCH(double, start);
     QFETCH(QList<int>, amounts);
     QFETCH(QString, result);
-    TDateTime t = start;
-    const bool ok = AddYears(t, amounts[0]) && AddMonths(t, amounts[1]) && AddWeeks(t, amounts[2]) &&
-                    AddDays(t, amounts[3]) && AddHours(t, amounts[4]) && AddMinutes(t, amounts[5]) &&
-                    AddSeconds(t, amounts[6]);
-    QCOMPARE(ok, !result.isEmpty());
-    if (ok)
+    FILETIME ft;
+    QVERIFY(LocalDateTimeToFileTime(start, ft));
+    const ShiftAmounts s{amounts[0], amounts[1], amounts[2], amounts[3], amounts[4], amounts[5], amounts[6]};
+    const StampError error = ShiftFileTime(ft, s);
+    QCOMPARE(error, result.isEmpty() ? StampError::NoFileTime : StampError::None);
+    if (error == StampError::None) {
+        TDateTime t = 0;
+        QVERIFY(FileTimeToLocalDateTime(ft, t));
         QCOMPARE(Text(t), result);
+    }
 }
 
 // ---- zone conversions ----
