@@ -2,6 +2,7 @@
 #include "BusyCursor.h"
 #include "ChangeProgress.h"
 #include "FileSystemRange.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "PlatformTexts.h"
 #include "TaskDialog.h"
@@ -217,7 +218,7 @@ bool TfrmKronelMain::mskZeitExit()
 void TfrmKronelMain::actAendernExecute()
 {
     // Never under a fill: the rows it would work on are not the folder's yet.
-    if (m_changing || m_filling)
+    if (m_changing || m_fileList->isFilling())
         return;
 
     // The run checks both fields itself; the exit check of the field just left need not come too.
@@ -255,9 +256,7 @@ void TfrmKronelMain::actAendernExecute()
 
     // Paths are taken before the run: nothing that happens during it may change which entries
     // it works on.
-    QList<QByteArray> paths;
-    for (int row : selectedRows())
-        paths.append(rowPath(row));
+    QList<QByteArray> paths = m_fileList->selectedPaths();
     // A folder's counterpart elsewhere is found below that folder's own name, also for its content.
     if (request.mode == Kronel::ChangeRequest::Take)
         request.namedPaths = paths;
@@ -266,9 +265,9 @@ void TfrmKronelMain::actAendernExecute()
     QList<Kronel::ChangeFailure> unlisted; // folders whose content could not be read
     {
         TBusyCursor busy;
-        m_changing = true;
+        setBusy(true);
         const bool walked = includeSubfolders(paths, unlisted);
-        m_changing = false;
+        setBusy(false);
         if (!walked)
             return;
     }
@@ -280,7 +279,7 @@ void TfrmKronelMain::actAendernExecute()
 
     ui->actAendern->setEnabled(false);
     const auto restore = qScopeGuard([&] {
-        m_changing = false;
+        setBusy(false);
         ui->actAendern->setEnabled(true);
         ActionListUpdate();
     });
@@ -288,13 +287,13 @@ void TfrmKronelMain::actAendernExecute()
     Kronel::ChangeOutcome outcome;
     {
         TBusyCursor busy;
-        m_changing = true;
+        setBusy(true);
         TChangeProgress progress(this, int(paths.size()));
         outcome = Kronel::RunChange(
             paths, request, [&progress](int done, int) { return progress.step(done); },
             journal.IsOpen() ? &journal : nullptr);
     }
-    m_changing = false;
+    setBusy(false);
     reportJournalStop(journal, outcome);
     outcome.failed += int(unlisted.size());
     outcome.failures = unlisted + outcome.failures;
@@ -304,7 +303,7 @@ void TfrmKronelMain::actAendernExecute()
     // refill, and that activation must not hide entries behind the filter again. A desktop hands
     // it back at once; one that doesn't must not make a much later return ignore the filter.
     m_listAllOnActivation = isActiveWindow() ? QDeadlineTimer() : QDeadlineTimer(2000);
-    FillFileList(QStringLiteral("*"), ShowFolders);
+    m_fileList->refill();
 }
 
 // Failures name each entry with its reason; a stopped run says how far it got and which entries
@@ -325,16 +324,16 @@ void TfrmKronelMain::reportChangeOutcome(const Kronel::ChangeOutcome& outcome, c
         ++shown;
     };
     int shown = 0;
-    const QString range = FileSystemDateRange(CurrentFolder);
+    const QString range = FileSystemDateRange(m_fileList->currentFolder());
     for (const Kronel::ChangeFailure& failure : outcome.failures)
-        addLine(Kronel::FailureLine(failure, CurrentFolder, range), int(outcome.failures.size()), shown);
+        addLine(Kronel::FailureLine(failure, m_fileList->currentFolder(), range), int(outcome.failures.size()), shown);
     if (outcome.cancelled && outcome.notReached > 0) {
         if (!details.isEmpty())
             details.append(QString());
         details.append(QStringLiteral("Nicht bearbeitet:"));
         int notReachedShown = 0;
         for (qsizetype i = paths.size() - outcome.notReached; i < paths.size(); ++i)
-            addLine(Kronel::PathText(Kronel::RelativeToFolder(paths.at(i), CurrentFolder)),
+            addLine(Kronel::PathText(Kronel::RelativeToFolder(paths.at(i), m_fileList->currentFolder())),
                     outcome.notReached, notReachedShown);
     }
 
@@ -359,7 +358,7 @@ void TfrmKronelMain::reportChangeOutcome(const Kronel::ChangeOutcome& outcome, c
 
 void TfrmKronelMain::updateCreationAvailability()
 {
-    const bool settable = Kronel::CanSetCreationTime(CurrentFolder);
+    const bool settable = Kronel::CanSetCreationTime(m_fileList->currentFolder());
     if (settable == m_creationSettable)
         return;
     m_creationSettable = settable;

@@ -1,4 +1,5 @@
 // The third mode, "Übernehmen": the stamps from a source; and changes that include subfolders.
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "TaskDialog.h"
 #include "filelist/FileListModel.h"
@@ -347,7 +348,7 @@ void TfrmKronelMain::setupSource()
             &TfrmKronelMain::updateSourcePreview);
     connect(ui->nbDatZeit, &QStackedWidget::currentChanged, this, &TfrmKronelMain::updateSourcePreview);
     // After a fill, once it has settled.
-    connect(m_files, &QAbstractItemModel::modelReset, this, &TfrmKronelMain::updateSourcePreview,
+    connect(m_fileList->model(), &QAbstractItemModel::modelReset, this, &TfrmKronelMain::updateSourcePreview,
             Qt::QueuedConnection);
     updateChainChoices();
     updateSourcePreview();
@@ -363,7 +364,7 @@ void TfrmKronelMain::actUebernehmenExecute()
 
 void TfrmKronelMain::btnReferenzdateiClick()
 {
-    const QString start = m_editReferenzdatei->text().isEmpty() ? CurrentFolder : m_editReferenzdatei->text();
+    const QString start = m_editReferenzdatei->text().isEmpty() ? m_fileList->currentFolder() : m_editReferenzdatei->text();
     TNameOnlyIcons icons; // outlives the dialog, whose model asks it on a thread of its own
     QFileDialog dialog(this, QStringLiteral("Referenzdatei wählen"), start);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -377,7 +378,7 @@ void TfrmKronelMain::btnReferenzdateiClick()
 void TfrmKronelMain::btnOrdnerClick()
 {
     const QString start =
-        m_editOrdner->text().isEmpty() ? Kronel::PathText(CurrentFolder) : m_editOrdner->text();
+        m_editOrdner->text().isEmpty() ? Kronel::PathText(m_fileList->currentFolder()) : m_editOrdner->text();
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Ordner wählen"), start);
     if (!folder.isEmpty())
         m_editOrdner->setText(QDir::toNativeSeparators(folder));
@@ -484,15 +485,15 @@ bool TfrmKronelMain::checkTakeRequest()
 void TfrmKronelMain::updateSourcePreview()
 {
     // Reading a photo for a page nobody looks at would be wasted.
-    if (ui->nbDatZeit->currentIndex() != 2 || m_filling)
+    if (ui->nbDatZeit->currentIndex() != 2 || m_fileList->isFilling())
         return;
     auto* preview = static_cast<TSourcePreview*>(m_lblQuelleVorschau);
-    const int row = selectedRow();
+    const int row = m_fileList->selectedRow();
     if (row < 0) {
         preview->showValues(QString(), QStringLiteral("Keine Zeile ausgewählt."), QString());
         return;
     }
-    const QString name = m_files->caption(row);
+    const QString name = m_fileList->model()->caption(row);
     const QList<Kronel::TakeSource> chain = chosenChain();
     if (chain.contains(Kronel::TakeSource::ReferenceFile) && m_editReferenzdatei->text().isEmpty()) {
         preview->showValues(name, QStringLiteral("keine Referenzdatei gewählt"), QStringLiteral(": "));
@@ -506,13 +507,13 @@ void TfrmKronelMain::updateSourcePreview()
     // The plan the run would make for the row: the values of the chosen stamps and the source of the
     // chain that gave them.
     Kronel::ChangeRequest request = takeRequest();
-    request.namedPaths = {rowPath(row)};
+    request.namedPaths = {m_fileList->rowPath(row)};
     if (!request.creation && !request.lastAccess && !request.lastWrite) {
         preview->showValues(name, QStringLiteral("kein Zeitstempel gewählt"), QStringLiteral(": "));
         return;
     }
     Kronel::ChangePlan plan;
-    Kronel::StampError error = Kronel::PlanChange(rowPath(row), request, plan);
+    Kronel::StampError error = Kronel::PlanChange(m_fileList->rowPath(row), request, plan);
     const struct
     {
         bool chosen;

@@ -2,6 +2,7 @@
 #include "BusyCursor.h"
 #include "ChangeProgress.h"
 #include "HistoryWindow.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "TaskDialog.h"
 #include "filetime/FolderWalk.h"
@@ -108,7 +109,7 @@ bool TfrmKronelMain::openChangeJournal(Kronel::JournalWriter& journal, const Kro
                                 OtherRunText());
         return false;
     }
-    if (journal.Open(Kronel::HeaderForChange(request, CurrentFolder, total)))
+    if (journal.Open(Kronel::HeaderForChange(request, m_fileList->currentFolder(), total)))
         return true;
     return askWithoutUndo(journal.ErrorText());
 }
@@ -180,7 +181,7 @@ void TfrmKronelMain::undoRun(const QString& runId)
     }
     actRueckgaengig->setEnabled(false);
     const auto restore = qScopeGuard([&] {
-        m_changing = false;
+        setBusy(false);
         actRueckgaengig->setEnabled(true);
         ActionListUpdate();
     });
@@ -189,14 +190,14 @@ void TfrmKronelMain::undoRun(const QString& runId)
     for (Kronel::UndoJournal journal : {Kronel::UndoJournal::Required, Kronel::UndoJournal::Without}) {
         {
             TBusyCursor busy;
-            m_changing = true;
+            setBusy(true);
             std::optional<TChangeProgress> progress;
             outcome = Kronel::UndoRun(runId, journal, [&](int done, int total) {
                 if (!progress)
                     progress.emplace(this, total);
                 return progress->step(done);
             });
-            m_changing = false;
+            setBusy(false);
         }
         if (!outcome.noUndoJournal || !askWithoutUndo(outcome.journalError))
             break;
@@ -239,7 +240,7 @@ void TfrmKronelMain::undoRun(const QString& runId)
     if (m_history)
         m_history->Refresh();
     m_listAllOnActivation = isActiveWindow() ? QDeadlineTimer() : QDeadlineTimer(2000);
-    FillFileList(QStringLiteral("*"), ShowFolders);
+    m_fileList->refill();
 }
 
 void TfrmKronelMain::offerCrashedRunUndo()

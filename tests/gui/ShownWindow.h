@@ -1,6 +1,7 @@
 #pragma once
 // The main window, shown and active, listing one folder: where every window test starts.
 
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "filelist/FileListModel.h"
 
@@ -21,7 +22,7 @@ struct ShownWindow
         w.activateWindow();
         if (!QTest::qWaitForWindowActive(&w))
             qWarning("window did not become active");
-        QTRY_VERIFY(w.fileModel()->rowCount() > 0);
+        QTRY_VERIFY(w.fileList().model()->rowCount() > 0);
     }
 
     template <class T> T* get(const char* name) const
@@ -35,8 +36,8 @@ struct ShownWindow
 
     int rowOf(const QString& name) const
     {
-        for (int row = 0; row < w.fileModel()->rowCount(); ++row)
-            if (w.fileModel()->caption(row) == name)
+        for (int row = 0; row < w.fileList().model()->rowCount(); ++row)
+            if (w.fileList().model()->caption(row) == name)
                 return row;
         return -1;
     }

@@ -1,6 +1,7 @@
 // Date and time entry, the two modes and the change command, driven through the main window.
 #include "../StampFixture.h"
 #include "ChangeProgress.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "PlatformTexts.h"
 #include "ShownWindow.h"
@@ -94,7 +95,7 @@ struct Window : ShownWindow
             const int row = rowOf(name);
             if (row < 0)
                 return false;
-            list()->selectionModel()->select(w.fileModel()->index(row, 0),
+            list()->selectionModel()->select(w.fileList().model()->index(row, 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
         return true;
@@ -102,8 +103,8 @@ struct Window : ShownWindow
     QStringList listed() const
     {
         QStringList names;
-        for (int row = 0; row < w.fileModel()->rowCount(); ++row)
-            names << w.fileModel()->caption(row);
+        for (int row = 0; row < w.fileList().model()->rowCount(); ++row)
+            names << w.fileList().model()->caption(row);
         names.sort();
         return names;
     }
@@ -647,14 +648,14 @@ void TestDateTime::change()
     stillSelected.sort();
     QStringList nowSelected;
     for (const QModelIndex& index : win.list()->selectionModel()->selectedRows())
-        nowSelected << win.w.fileModel()->caption(index.row());
+        nowSelected << win.w.fileList().model()->caption(index.row());
     nowSelected.sort();
     QCOMPARE(nowSelected, stillSelected);
     QCOMPARE(win.aendern()->isEnabled(), !stillSelected.isEmpty());
     if (!removed.isEmpty())
         QCOMPARE(win.rowOf(removed), -1);
     if (write == ChristmasEve)
-        QCOMPARE(win.w.fileModel()->subItem(win.rowOf("a.txt"), 2), QStringLiteral("24.12.2023 18:30:00"));
+        QCOMPARE(win.w.fileList().model()->subItem(win.rowOf("a.txt"), 2), QStringLiteral("24.12.2023 18:30:00"));
 }
 
 void TestDateTime::changeNeedsAnAmount_data()
@@ -901,8 +902,8 @@ void TestDateTime::creationBoxFollowsTheFolder()
     if (!Kronel::CanSetCreationTime(there.base))
         QSKIP("creation times cannot be set on the mounted NTFS image");
     auto show = [&win](const QByteArray& folder) {
-        win.w.CurrentFolder = folder;
-        win.w.FillFileList(QStringLiteral("*"), win.w.ShowFolders);
+        win.w.fileList().setCurrentFolder(folder);
+        win.w.fileList().FillFileList(QStringLiteral("*"), win.w.fileList().showFolders());
     };
     show(there.base);
     QVERIFY(box->isEnabled());
@@ -926,8 +927,8 @@ void TestDateTime::creationBoxFollowsTheFolder()
     show(there.base);
     QVERIFY(box->isEnabled());
     QVERIFY(!box->isChecked());
-    win.w.CurrentFolder = plain.base; // leave the mount before it goes
-    win.w.FillFileList(QStringLiteral("*"), true);
+    win.w.fileList().setCurrentFolder(plain.base); // leave the mount before it goes
+    win.w.fileList().FillFileList(QStringLiteral("*"), true);
 }
 
 QTEST_MAIN(TestDateTime)

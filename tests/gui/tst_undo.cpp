@@ -2,6 +2,7 @@
 // window's rows, its buttons, and the question when no journal can be written.
 #include "../StampFixture.h"
 #include "HistoryWindow.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "ShownWindow.h"
 #include "TaskDialog.h"
@@ -240,7 +241,7 @@ void TestUndo::undo()
     trigger();
     QTRY_COMPARE(writeOf(f.path("b.txt")), ChristmasEve);
     QCOMPARE(accessOf(f.path("sub")), ChristmasEve);
-    QTRY_COMPARE(win.w.fileModel()->rowCount(), 4);
+    QTRY_COMPARE(win.w.fileList().model()->rowCount(), 4);
     trigger();
     QTRY_COMPARE(writeOf(f.path("b.txt")), OriginalWrite);
     for (const char* name : {"a.txt", "b.txt", "c.txt", "sub"}) {
