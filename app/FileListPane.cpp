@@ -11,7 +11,6 @@
 #include "settings/Registry.h"
 #include "ui_KronelMain.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,6 +111,7 @@ FileListPane::FileListPane(Ui::TfrmKronelMain& form, TUserDialogs& dialogs, QWid
       m_listScan(std::make_unique<TListScan>(std::move(scanner)))
 {
     m_files = new Kronel::FileListModel(this);
+    connect(m_listScan.get(), &TListScan::finished, this, &FileListPane::scanFinished);
     m_filterButton = ui.editFilterMaske->addAction(QIcon(QStringLiteral(":/icons/filter.svg")),
                                                    QLineEdit::TrailingPosition);
     m_filterButton->setObjectName(QStringLiteral("editFilterMaskeButton"));
@@ -175,9 +175,10 @@ void FileListPane::setupFileList()
 
 // --- file list ------------------------------------------------------------------------------------
 
-// A fill asked for while one runs (from the events it lets through) is deferred and runs once,
-// with the latest arguments, when the running one ends; the rows are dropped at once so that
-// nothing acts on rows of a folder that is no longer current.
+// The scan runs on a worker thread; the window paints and takes keys and clicks meanwhile, and the
+// rows come in only once the scan is complete. A fill asked for while one runs replaces it, unless it
+// lists the same, when the running scan is the answer; the rows are dropped at once so that nothing
+// acts on rows of a folder that is no longer current.
 void FileListPane::FillFileList(const QString& mask, bool showFolders)
 {
     m_pendingMask = mask;
@@ -188,7 +189,7 @@ void FileListPane::FillFileList(const QString& mask, bool showFolders)
         m_files->clear();
         // A scan that reads something else is of no use any more; one of the same is the answer.
         if (!m_listScan->isRunning(withTrailingSlash(m_currentFolder), mask, showFolders))
-            m_listScan->cancel();
+            startScan();
         return;
     }
     // A change run goes on: nothing may replace its rows under it.
@@ -196,15 +197,8 @@ void FileListPane::FillFileList(const QString& mask, bool showFolders)
         return;
     keepListView();
     m_filling = true;
-    while (m_fillPending) {
-        m_fillPending = false;
-        fillOnce(m_pendingMask, m_pendingShowFolders);
-    }
-    m_filling = false;
-    m_keptView = {};
-    emit filled();
-    if (m_activated)
-        applyStartupSelection();
+    m_busyCursor = std::make_unique<TBusyCursor>();
+    startScan();
 }
 
 void FileListPane::refill()
@@ -222,44 +216,67 @@ void FileListPane::setBusy(bool busy)
 void FileListPane::stopFill()
 {
     m_listScan->cancel();
+    if (!m_filling)
+        return;
+    m_fillPending = false;
+    endFill();
 }
 
-void FileListPane::fillOnce(const QString& mask, bool showFolders)
+// The fill asked for last: its scan starts, or, with the folder gone, the fill ends without rows.
+void FileListPane::startScan()
 {
-    TBusyCursor busy;
+    m_fillPending = false;
     m_currentFolder = WithTrailingDelimiter(m_currentFolder);
     m_files->clear();
-    QCoreApplication::processEvents();
-    if (m_fillPending)
-        return;
+    m_scanMask = m_pendingMask;
+    m_scanShowFolders = m_pendingShowFolders;
     m_folderGone = !isExistingDirectory(m_currentFolder);
-    if (!m_folderGone && !scanIntoList(m_currentFolder, mask, showFolders))
+    if (m_folderGone) {
+        m_listScan->cancel();
+        showRows();
+        endFill();
         return;
+    }
+    m_listScan->start(m_currentFolder, m_scanMask, m_scanShowFolders);
+}
+
+void FileListPane::scanFinished()
+{
+    Kronel::FileListRows rows = m_listScan->takeRows();
+    if (m_fillPending) {
+        // Asked for meanwhile without dropping the scan, so it lists the same; checked all the same.
+        if (Kronel::MakeSearchPattern(m_pendingMask) != Kronel::MakeSearchPattern(m_scanMask) ||
+            m_pendingShowFolders != m_scanShowFolders) {
+            startScan();
+            return;
+        }
+        m_fillPending = false;
+    }
+    m_files->adopt(std::move(rows));
+    showRows();
+    endFill();
+}
+
+void FileListPane::showRows()
+{
     SortFileList(m_sortColumn, m_sortAscending);
     m_listedFolder = m_currentFolder;
     restoreListView();
     updateStatusCounts();
     ui.lblPfad->setText(Kronel::PathText(m_currentFolder));
-    QCoreApplication::processEvents();
 }
 
-// The scan runs on a worker thread; the window paints and takes keys and clicks meanwhile. The rows
-// come in only once the scan is complete. False when the scan was dropped, or when a fill asked for
-// meanwhile wants another folder, filter or folder display.
-bool FileListPane::scanIntoList(const QByteArray& folder, const QString& mask, bool showFolders)
+void FileListPane::endFill()
 {
-    std::optional<Kronel::FileListRows> rows = m_listScan->run(folder, mask, showFolders);
-    if (!rows)
-        return false;
-    if (m_fillPending) {
-        if (withTrailingSlash(m_currentFolder) != folder ||
-            Kronel::MakeSearchPattern(m_pendingMask) != Kronel::MakeSearchPattern(mask) ||
-            m_pendingShowFolders != showFolders)
-            return false;
-        m_fillPending = false;
-    }
-    m_files->adopt(std::move(*rows));
-    return true;
+    m_filling = false;
+    m_keptView = {};
+    m_busyCursor.reset();
+    const CurrentAfterFill after = std::exchange(m_currentAfterFill, {});
+    emit filled();
+    if (m_activated)
+        applyStartupSelection();
+    if (!after.folder.isEmpty() && after.folder == m_currentFolder && !m_filling)
+        makeCurrent(after.name);
 }
 
 // Selection, current row and scroll position of the listed folder, for the refill to restore.

@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace Ui {
 class TfrmKronelMain;
@@ -118,8 +117,11 @@ class FileListPane : public QObject
     void readCommandLine(const QStringList& arguments);
     void applyStartupSelection();
     void enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile);
-    void fillOnce(const QString& mask, bool showFolders);
-    bool scanIntoList(const QByteArray& folder, const QString& mask, bool showFolders);
+    void startScan();
+    void scanFinished();
+    void showRows();
+    void endFill();
+    void makeCurrent(const QByteArray& name); // the row of that name, selected and in view
     void keepListView();
     void restoreListView();
 
@@ -142,9 +144,18 @@ class FileListPane : public QObject
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
     std::unique_ptr<TListScan> m_listScan; // the fill's scan while it runs
-    bool m_activated = false;              // the start-up selection waits for the first activation's fill
-    bool m_folderGone = false;             // the listed folder was missing at the last fill
-    QByteArray m_listedFolder;             // the folder the rows came from
+    QString m_scanMask;                    // what the running scan lists
+    bool m_scanShowFolders = true;
+    std::unique_ptr<TBusyCursor> m_busyCursor; // while a fill runs
+    struct CurrentAfterFill
+    {
+        QByteArray folder;
+        QByteArray name;
+    };
+    CurrentAfterFill m_currentAfterFill; // the row that becomes current once the fill has listed folder
+    bool m_activated = false;            // the start-up selection waits for the first activation's fill
+    bool m_folderGone = false;           // the listed folder was missing at the last fill
+    QByteArray m_listedFolder;           // the folder the rows came from
     struct ListView
     {
         bool valid = false;

@@ -219,14 +219,20 @@ void FileListPane::goToParentFolder()
     const QByteArray parent = folder.left(slash + 1);
     if (!isExistingDirectory(parent))
         return;
+    // The row of the folder just left becomes current once the parent is listed, unless this fill
+    // only joins one that runs already.
+    if (!m_filling && !m_busy)
+        m_currentAfterFill = {parent, left};
     m_currentFolder = parent;
     ui.editFilterMaske->clear();
     setTreePath(m_currentFolder);
     FillFileList(QStringLiteral("*"), m_showFolders);
-    if (m_filling || m_currentFolder != parent)
-        return;
+}
+
+void FileListPane::makeCurrent(const QByteArray& name)
+{
     for (int row = 0; row < m_files->rowCount(); ++row) {
-        if (m_files->nativeName(row) == left) {
+        if (m_files->nativeName(row) == name) {
             const QModelIndex index = m_files->index(row, 0);
             ui.XFiles->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                                     QItemSelectionModel::Rows);

@@ -10,6 +10,13 @@
 #include <QTableView>
 #include <QTest>
 
+// A fill reads the folder on a worker thread and brings its rows later: this waits until the rows
+// of the last fill asked for are in.
+inline void waitForFill(const TfrmKronelMain& w)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!w.fileList().isFilling(), 30000);
+}
+
 struct ShownWindow
 {
     TfrmKronelMain w;
@@ -23,6 +30,7 @@ struct ShownWindow
         if (!QTest::qWaitForWindowActive(&w))
             qWarning("window did not become active");
         QTRY_VERIFY(w.fileList().model()->rowCount() > 0);
+        waitForFill(w);
     }
 
     template <class T> T* get(const char* name) const
@@ -36,6 +44,7 @@ struct ShownWindow
 
     int rowOf(const QString& name) const
     {
+        waitForFill(w);
         for (int row = 0; row < w.fileList().model()->rowCount(); ++row)
             if (w.fileList().model()->caption(row) == name)
                 return row;

@@ -620,6 +620,7 @@ void TestDateTime::change()
     });
     QVERIFY(win.aendern()->isEnabled());
     win.aendern()->trigger();
+    waitForFill(win.w);
 
     QVERIFY(!enabledDuringRun);
     QVERIFY(busyDuringRun);
@@ -704,6 +705,7 @@ void TestDateTime::changeNeedsAnAmount()
     QCOMPARE(win.aendern()->isEnabled(), offered);
 
     QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+    waitForFill(win.w);
     QVERIFY(g_shown.isEmpty());
     for (const char* name : {"a.txt", "sub"}) {
         QCOMPARE(accessOf(f.path(name)) != OriginalAccess, changed);
@@ -868,6 +870,7 @@ void TestDateTime::cancelInTheProgressDialog()
     QCOMPARE(g_shown.first().text,
              QStringLiteral("Abgebrochen: 1 von 3 Einträgen geändert, 2 nicht bearbeitet."));
     QCOMPARE(g_shown.first().icon, int(TTaskDialog::tdiInformation));
+    waitForFill(win.w);
     QCOMPARE(win.list()->selectionModel()->selectedRows().size(), 3);
     QVERIFY(!QApplication::overrideCursor());
     const auto dialogs = win.w.findChildren<QProgressDialog*>();
@@ -904,6 +907,7 @@ void TestDateTime::creationBoxFollowsTheFolder()
     auto show = [&win](const QByteArray& folder) {
         win.w.fileList().setCurrentFolder(folder);
         win.w.fileList().FillFileList(QStringLiteral("*"), win.w.fileList().showFolders());
+        waitForFill(win.w);
     };
     show(there.base);
     QVERIFY(box->isEnabled());
@@ -929,6 +933,7 @@ void TestDateTime::creationBoxFollowsTheFolder()
     QVERIFY(!box->isChecked());
     win.w.fileList().setCurrentFolder(plain.base); // leave the mount before it goes
     win.w.fileList().FillFileList(QStringLiteral("*"), true);
+    waitForFill(win.w);
 }
 
 QTEST_MAIN(TestDateTime)

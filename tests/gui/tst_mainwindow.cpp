@@ -6,6 +6,7 @@
 #include "../TestFiles.h"
 #include "FileListPane.h"
 #include "KronelMain.h"
+#include "ShownWindow.h"
 #include "MenuStyle.h"
 #include "PathSpelling.h"
 #include "TaskDialog.h"
@@ -124,6 +125,7 @@ class TstMainWindow : public QObject
     std::unique_ptr<TfrmKronelMain> start(const QStringList& args = {});
     static void activate(QWidget* w);
     static QStringList names(const TfrmKronelMain& w);
+    static QStringList namesNow(const TfrmKronelMain& w); // without waiting for a fill
     static QStringList selectedNames(const TfrmKronelMain& w);
     template <typename T> static T* child(const QObject& w, const char* name)
     {
@@ -182,9 +184,17 @@ void TstMainWindow::activate(QWidget* w)
     w->activateWindow();
     if (!QTest::qWaitForWindowActive(w))
         qWarning("window did not become active");
+    if (const auto* window = qobject_cast<const TfrmKronelMain*>(w))
+        waitForFill(*window);
 }
 
 QStringList TstMainWindow::names(const TfrmKronelMain& w)
+{
+    waitForFill(w);
+    return namesNow(w);
+}
+
+QStringList TstMainWindow::namesNow(const TfrmKronelMain& w)
 {
     QStringList out;
     for (int row = 0; row < w.fileList().model()->rowCount(); ++row)
@@ -194,6 +204,7 @@ QStringList TstMainWindow::names(const TfrmKronelMain& w)
 
 QStringList TstMainWindow::selectedNames(const TfrmKronelMain& w)
 {
+    waitForFill(w);
     QStringList out;
     for (int row : w.fileList().selectedRows())
         out << w.fileList().model()->caption(row);
@@ -529,6 +540,7 @@ void TstMainWindow::enablingRules()
     // Entries, nothing selected.
     w->fileList().setCurrentFolder(QFile::encodeName(root + QStringLiteral("voll")));
     w->fileList().FillFileList(QStringLiteral("*"), true);
+    waitForFill(*w);
     QVERIFY(alle->isEnabled());
     QVERIFY(child<QAction>(*w, "popHamMenuAlleAuswaehlen")->isEnabled());
     QVERIFY(!aendern->isEnabled());
@@ -760,6 +772,7 @@ void TstMainWindow::treeChange()
     if (listedFirst) {
         w->fileList().setCurrentFolder(Kronel::NativePath(shown(root + target)));
         w->fileList().FillFileList(QStringLiteral("*"), w->fileList().showFolders());
+        waitForFill(*w);
     }
     // Files that only a later fill would show tell whether the list was read again.
     makeFile(root + QStringLiteral("alt/spaet.txt"));
@@ -814,7 +827,7 @@ void TstMainWindow::fillAskedForDuringAFill()
         w->fileList().setCurrentFolder(QFile::encodeName(root + QStringLiteral("b/")));
         w->fileList().FillFileList(QStringLiteral("x"), true);
         w->fileList().FillFileList(QStringLiteral("y"), true);
-        rowsRightAfterRequest = names(*w);
+        rowsRightAfterRequest = namesNow(*w);
     };
     QMetaObject::Connection hook;
     if (afterRowsAreIn) {
@@ -827,6 +840,8 @@ void TstMainWindow::fillAskedForDuringAFill()
     }
     w->fileList().setCurrentFolder(QFile::encodeName(root + QStringLiteral("a/")));
     w->fileList().FillFileList(QStringLiteral("*"), true);
+    QTRY_COMPARE(requests, 1);
+    waitForFill(*w);
     disconnect(hook);
 
     QCOMPARE(requests, 1);

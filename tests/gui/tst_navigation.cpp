@@ -6,6 +6,7 @@
 #include "../TestFiles.h"
 #include "FileListPane.h"
 #include "KronelMain.h"
+#include "ShownWindow.h"
 #include "PathSpelling.h"
 #include "PrivateBus.h"
 #include "PropertiesWindow.h"
@@ -218,11 +219,13 @@ std::unique_ptr<TfrmKronelMain> TstNavigation::openWindow(const QString& folder)
     w->fileList().setTreePath(folder);
     w->fileList().FillFileList(QStringLiteral("*"), w->fileList().showFolders());
     QCoreApplication::processEvents();
+    waitForFill(*w);
     return w;
 }
 
 QStringList TstNavigation::listed(TfrmKronelMain& w)
 {
+    waitForFill(w);
     QStringList names;
     for (int row = 0; row < w.fileList().model()->rowCount(); ++row)
         names << w.fileList().model()->caption(row);
@@ -232,6 +235,7 @@ QStringList TstNavigation::listed(TfrmKronelMain& w)
 
 QRect TstNavigation::rowRect(TfrmKronelMain& w, const QString& name)
 {
+    waitForFill(w);
     for (int row = 0; row < w.fileList().model()->rowCount(); ++row)
         if (w.fileList().model()->caption(row) == name)
             return list(w)->visualRect(w.fileList().model()->index(row, 0));

@@ -7,6 +7,7 @@
 #include "KronelMain.h"
 #include "ListScan.h"
 #include "PathSpelling.h"
+#include "ShownWindow.h"
 #include "filelist/FileListModel.h"
 #include "filetime/NativePath.h"
 
@@ -170,6 +171,7 @@ void TstSlowFill::whileTheScanRuns()
     w->fileList().FillFileList(QStringLiteral("*"), true);
     QTRY_VERIFY(acted);
     QTest::qWait(50); // the tree's queued change, if any
+    waitForFill(*w);
 
     QVERIFY(busyMeanwhile);
     QVERIFY(paintsMeanwhile > 0);

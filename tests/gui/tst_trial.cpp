@@ -497,9 +497,11 @@ void TestTrial::startupSelectionWhenTheFirstActivationComesDuringAFill()
             Qt::QueuedConnection);
     });
     w.fileList().FillFileList(QStringLiteral("*"), true);
+    waitForFill(w);
     disconnect(hook);
     QVERIFY(asked);
     QTRY_VERIFY(w.isActiveWindow());
+    waitForFill(w);
     QStringList selected;
     const auto* list = w.findChild<QTableView*>(QStringLiteral("XFiles"));
     for (const QModelIndex& index : list->selectionModel()->selectedRows())
@@ -573,6 +575,7 @@ void TestTrial::parentFolderByKey()
     QTest::keyClick(win.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     QTRY_COMPARE(win.w.fileList().currentFolder(), PlatformFolderPath(f.base));
+    waitForFill(win.w);
     QCOMPARE(win.rowOf("a.txt") >= 0, true);
     QCOMPARE(win.selectedNames(), QStringList{"sub"});
     QCOMPARE(win.w.fileList().model()->caption(win.list()->currentIndex().row()), QStringLiteral("sub"));
@@ -581,6 +584,7 @@ void TestTrial::parentFolderByKey()
     // At the top there is nowhere to go.
     win.w.fileList().setCurrentFolder("/");
     win.w.fileList().FillFileList(QStringLiteral("*"), true);
+    waitForFill(win.w);
     QTest::keyClick(win.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(win.w.fileList().currentFolder(), QByteArray("/"));
 }
@@ -600,6 +604,7 @@ void TestTrial::vanishedFolder()
         QVERIFY(QTest::qWaitForWindowActive(&other));
         win.w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&win.w));
+        waitForFill(win.w);
     };
     activateAgain();
     QCOMPARE(win.get<QLabel>("lblStatusElemente")->text(), QStringLiteral("Ordner nicht mehr vorhanden"));

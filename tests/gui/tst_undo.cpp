@@ -76,6 +76,7 @@ struct Window : ShownWindow
         get<QLineEdit>("mskZeit")->setText(QStringLiteral("18:30:00"));
         selectAll();
         get<QAction>("actAendern")->trigger();
+        waitForFill(w);
     }
     void shiftOneHour()
     {
@@ -83,6 +84,7 @@ struct Window : ShownWindow
         get<QSpinBox>("seStunden")->setValue(1);
         selectAll();
         get<QAction>("actAendern")->trigger();
+        waitForFill(w);
     }
 };
 
@@ -237,6 +239,7 @@ void TestUndo::undo()
             }
             QTest::mouseClick(history->findChild<QPushButton*>("btnRueckgaengigMachen"), Qt::LeftButton);
         }
+        waitForFill(win.w);
     };
     trigger();
     QTRY_COMPARE(writeOf(f.path("b.txt")), ChristmasEve);
