@@ -244,7 +244,8 @@ void FileListPane::scanFinished()
 {
     Kronel::FileListRows rows = m_listScan->takeRows();
     if (m_fillPending) {
-        // Asked for meanwhile without dropping the scan, so it lists the same; checked all the same.
+        // A fill asked for meanwhile that wants something else has dropped this scan already; one
+        // that lists the same takes these rows.
         if (Kronel::MakeSearchPattern(m_pendingMask) != Kronel::MakeSearchPattern(m_scanMask) ||
             m_pendingShowFolders != m_scanShowFolders) {
             startScan();
