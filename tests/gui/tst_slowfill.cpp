@@ -112,6 +112,7 @@ void TstSlowFill::whileTheScanRuns_data()
     QTest::newRow("another folder in the tree") << "tree";
     QTest::newRow("activation refills the same") << "activate";
     QTest::newRow("Ctrl+S") << "change";
+    QTest::newRow("the call comes back before the rows") << "return";
 }
 
 void TstSlowFill::whileTheScanRuns()
@@ -169,12 +170,16 @@ void TstSlowFill::whileTheScanRuns()
     });
     w->fileList().setCurrentFolder(QFile::encodeName(slow));
     w->fileList().FillFileList(QStringLiteral("*"), true);
+    // The fill goes on without holding up its caller in an event loop of its own.
+    const bool backWhileFilling = w->fileList().isFilling() && scanner->entriesOfSlow < SlowEntries;
     QTRY_VERIFY(acted);
     QTest::qWait(50); // the tree's queued change, if any
     waitForFill(*w);
 
     QVERIFY(busyMeanwhile);
     QVERIFY(paintsMeanwhile > 0);
+    if (action == u"return")
+        QVERIFY(backWhileFilling);
     if (action == u"esc") {
         QVERIFY(!w->isVisible());
         QVERIFY(scanner->entriesOfSlow < SlowEntries);
