@@ -118,6 +118,7 @@ class TstMainWindow : public QObject
     void treeChange();
     void fillAskedForDuringAFill_data();
     void fillAskedForDuringAFill();
+    void fillAskedForWhileBusy();
     void rowPathsAndSelectedRow();
     void folderTreeReadsNoFile();
 
@@ -850,6 +851,25 @@ void TstMainWindow::fillAskedForDuringAFill()
     QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), root + QStringLiteral("b/"));
     QCOMPARE(child<QLabel>(*w, "lblStatusElemente")->text(), QStringLiteral("2 Elemente"));
     QVERIFY(!w->fileList().model()->columnCaption(0).isEmpty());
+}
+
+// While a change run goes on its rows stay; a fill asked for meanwhile comes once the run is over.
+void TstMainWindow::fillAskedForWhileBusy()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath() + QLatin1Char('/');
+    for (const char* f : {"a/a1.txt", "a/a2.txt", "b/b1.txt"})
+        makeFile(root + QString::fromLatin1(f));
+    auto w = start({root + QStringLiteral("a/")});
+    QCOMPARE(names(*w), QStringList({"a1.txt", "a2.txt"}));
+
+    w->fileList().setBusy(true);
+    w->fileList().setCurrentFolder(QFile::encodeName(root + QStringLiteral("b/")));
+    w->fileList().FillFileList(QStringLiteral("*"), true);
+    QCOMPARE(names(*w), QStringList({"a1.txt", "a2.txt"}));
+    w->fileList().setBusy(false);
+    QCOMPARE(names(*w), QStringList{"b1.txt"});
+    QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), shown(root + QStringLiteral("b/")));
 }
 
 void TstMainWindow::rowPathsAndSelectedRow()
