@@ -3,15 +3,13 @@
 
 #include "BusyCursor.h"
 #include "ChangeController.h"
+#include "FileListPane.h"
 #include "KronelInfo.h"
-#include "ListScan.h"
 #include "MenuStyle.h"
 #include "PathSpelling.h"
 #include "StampPanel.h"
 #include "UserDialogs.h"
 #include "filelist/FileListModel.h"
-#include "filelist/FolderTreeModel.h"
-#include "filetime/NativePath.h"
 #include "filetime/StampText.h"
 #include "settings/Registry.h"
 #include "settings/VersionInfo.h"
@@ -52,41 +50,6 @@ constexpr int MinWidth = 1000;
 constexpr int MinHeight = 600;
 constexpr int DefaultTreeWidth = 250;
 
-struct ColumnSetting
-{
-    const char* name;
-    int defaultWidth;
-    const char* caption;
-};
-
-const ColumnSetting Columns[] = {
-    {"SpalteName", 200, "Name"},
-    {"SpalteGroesse", 80, "Größe"},
-    {"SpalteTyp", 155, "Typ"},
-    {"SpalteAenderungsdatum", 120, Kronel::LastWriteName},
-    {"SpalteErstelldatum", 120, Kronel::CreationName},
-    {"SpalteLetzterZugriff", 120, Kronel::LastAccessName},
-};
-
-// The start folder: on Linux the user's home takes the place of the program's drive root.
-QByteArray homeFolder()
-{
-    return Kronel::NativePath(StartFolder());
-}
-
-// The icon of a list row: the theme's icon for the mime type, its generic family, then our own.
-QIcon lookUpIcon(const QString& iconName, bool isFolder)
-{
-    QIcon icon = QIcon::fromTheme(iconName);
-    if (icon.isNull() && !iconName.isEmpty()) {
-        const QString generic = iconName.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-x-generic");
-        icon = QIcon::fromTheme(generic);
-    }
-    if (icon.isNull())
-        icon = QIcon(isFolder ? QStringLiteral(":/icons/folder.svg") : QStringLiteral(":/icons/file.svg"));
-    return icon;
-}
-
 } // namespace
 
 // --- construction ---------------------------------------------------------------------------------
@@ -96,19 +59,26 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent,
                                std::shared_ptr<TUserDialogs> dialogs)
     : QWidget(parent), ui(new Ui::TfrmKronelMain),
       m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<TQtUserDialogs>(this)),
-      m_arguments(arguments), m_listScan(std::make_unique<TListScan>(std::move(scanner)))
+      m_arguments(arguments)
 {
     ui->setupUi(this);
-    m_files = new Kronel::FileListModel(this);
+    m_fileList = new FileListPane(*ui, *m_dialogs, this, std::move(scanner));
 
     setupPanels();
-    setupTree();
-    setupFileList();
     setupActions();
     setupMenus();
 
-    setupNavigation();
+    connect(ui->XFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmKronelMain::ActionListUpdate);
+    const QAbstractItemModel* files = m_fileList->model();
+    connect(files, &QAbstractItemModel::modelReset, this, &TfrmKronelMain::ActionListUpdate);
+    connect(files, &QAbstractItemModel::rowsInserted, this, &TfrmKronelMain::ActionListUpdate);
+    connect(files, &QAbstractItemModel::rowsRemoved, this, &TfrmKronelMain::ActionListUpdate);
     setupStamps();
+    connect(m_fileList, &FileListPane::filled, this, [this] {
+        m_stamps->updateCreationAvailability();
+        ActionListUpdate();
+    });
     setupHelp();
     setupChangeController();
 
@@ -120,6 +90,8 @@ TfrmKronelMain::~TfrmKronelMain()
     // Focus handlers of the fields must not see the focus leave while the window is torn down.
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
+    // The pane holds on to the form, which goes now.
+    delete m_fileList;
     delete ui;
 }
 
@@ -145,9 +117,6 @@ void TfrmKronelMain::setupPanels()
     ui->Splitter->setStretchFactor(0, 0);
     ui->Splitter->setStretchFactor(1, 1);
 
-    editFilterMaskeButton = ui->editFilterMaske->addAction(QIcon(QStringLiteral(":/icons/filter.svg")),
-                                                           QLineEdit::TrailingPosition);
-    editFilterMaskeButton->setObjectName(QStringLiteral("editFilterMaskeButton"));
     connect(ui->editFilterMaske, &QLineEdit::textChanged, this, &TfrmKronelMain::ActionListUpdate);
 }
 
@@ -332,7 +301,7 @@ void TfrmKronelMain::showEvent(QShowEvent* e)
 void TfrmKronelMain::closeEvent(QCloseEvent* e)
 {
     // A running fill's scan is of no use any more; the fill ends without rows.
-    m_listScan->cancel();
+    m_fileList->stopFill();
     FormClose();
     QWidget::closeEvent(e);
 }
@@ -347,79 +316,21 @@ void TfrmKronelMain::FormCreate()
 
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("Adwaita"));
-    m_treeModel->setFolderIcon(
-        QIcon::fromTheme(QStringLiteral("folder"), QIcon(QStringLiteral(":/icons/folder.svg"))));
-    auto cache = std::make_shared<QHash<QString, QIcon>>();
-    m_files->setIconProvider([cache](const QString& iconName, bool isFolder) -> QVariant {
-        const QString key = iconName + (isFolder ? QStringLiteral("|d") : QStringLiteral("|f"));
-        auto it = cache->constFind(key);
-        if (it == cache->constEnd())
-            it = cache->insert(key, lookUpIcon(iconName, isFolder));
-        return *it;
-    });
+    m_fileList->setupIcons();
 }
 
 void TfrmKronelMain::FormShow()
 {
     initHelpBase();
     // The application title has no place of its own here: taskbars show the window caption.
-    StartupSelection.clear();
-    CurrentFolder = homeFolder();
-    readCommandLine();
-    if (!setTreePath(CurrentFolder))
-        setTreePath(homeFolder());
+    m_fileList->openStart(m_arguments);
     m_stamps->showNow();
     ui->XFiles->setIconSize(QSize(16, 16));
-    setupColumns();
-    loadListState();
+    m_fileList->setupColumns();
+    m_fileList->loadListState();
     restoreWindowGeometry();
     setWindowTitle(ProductName + QLatin1Char(' ') + GetProgramVersion(2));
-    UpdateFolderToggle(ShowFolders);
-}
-
-// The platform decides what separates and where a relative path counts from.
-void TfrmKronelMain::readCommandLine()
-{
-    if (m_arguments.isEmpty())
-        return;
-    for (const QString& argument : std::as_const(m_arguments))
-        StartupSelection.append(FileNamePart(argument));
-
-    const QByteArray folder = Kronel::NativePath(FolderPart(m_arguments.first()));
-    if (isExistingDirectory(folder))
-        CurrentFolder = folder;
-}
-
-// The widest of the fixed width, the caption and, for the time columns, a full time stamp in
-// the list's font.
-int TfrmKronelMain::defaultColumnWidth(int column) const
-{
-    const ColumnSetting& setting = Columns[column];
-    // Cell and header padding of the usual styles, with room for the sort mark.
-    const int padding = 2 * ui->XFiles->style()->pixelMetric(QStyle::PM_HeaderMargin) + 16;
-    int width = std::max(
-        setting.defaultWidth,
-        ui->XFiles->horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromUtf8(setting.caption)) +
-            padding);
-    if (column >= 3)
-        width = std::max(width,
-                         ui->XFiles->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) +
-                             padding);
-    return width;
-}
-
-void TfrmKronelMain::setupColumns()
-{
-    for (int column = 0; column < Kronel::FileListModel::ColumnCount; ++column) {
-        const ColumnSetting& setting = Columns[column];
-        const int fallback = defaultColumnWidth(column);
-        int width = RegReadInteger(KeyListe, QString::fromLatin1(setting.name), fallback);
-        // A column dragged to nothing could never be found again.
-        if (width < 20)
-            width = fallback;
-        ui->XFiles->setColumnWidth(column, width);
-        m_files->setColumnCaption(column, QString::fromUtf8(setting.caption));
-    }
+    m_fileList->UpdateFolderToggle(m_fileList->showFolders());
 }
 
 // Wide enough for the tree, all columns of the list and the panel, but never beyond the screen.
@@ -427,7 +338,7 @@ QSize TfrmKronelMain::defaultWindowSize(const QRect& screen) const
 {
     int columns = 0;
     for (int column = 0; column < Kronel::FileListModel::ColumnCount; ++column)
-        columns += defaultColumnWidth(column);
+        columns += m_fileList->defaultColumnWidth(column);
     const QTableView* list = ui->XFiles;
     const int listWidth =
         columns + list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth() +
@@ -437,17 +348,6 @@ QSize TfrmKronelMain::defaultWindowSize(const QRect& screen) const
                        ui->pnlRechts->minimumWidth() + ui->bvlLinie1->sizeHint().width();
     const int width = DefaultTreeWidth + ui->Splitter->handleWidth() + listWidth + around + 8;
     return {std::min(std::max(MinWidth, width), screen.width()), std::min(MinHeight, screen.height())};
-}
-
-void TfrmKronelMain::loadListState()
-{
-    SortColumn = RegReadInteger(KeyListe, QStringLiteral("SortSpalte"), 0);
-    SortAscending = RegReadBool(KeyListe, QStringLiteral("SortRichtung"), true);
-    ShowFolders = RegReadBool(KeyListe, QStringLiteral("OrdnerAnzeigen"), true);
-    if (SortColumn < 0 || SortColumn >= Kronel::FileListModel::ColumnCount) {
-        SortColumn = 0;
-        SortAscending = true;
-    }
 }
 
 void TfrmKronelMain::restoreWindowGeometry()
@@ -498,44 +398,9 @@ void TfrmKronelMain::FormActivate()
     // list of every entry; the filter applies again from the next one on.
     const bool listAll = !m_listAllOnActivation.hasExpired();
     m_listAllOnActivation = QDeadlineTimer();
-    m_activated = true;
-    // The folder was found gone at the last fill and still is: its nearest parent takes its place.
-    if (m_folderGone && !isExistingDirectory(CurrentFolder)) {
-        QByteArray parent = CurrentFolder;
-        while (parent.size() > 1 && !isExistingDirectory(parent)) {
-            parent.chop(1);
-            parent = parent.left(LastDelimiterIndex(parent) + 1);
-        }
-        CurrentFolder = parent.isEmpty() ? homeFolder() : parent;
-        setTreePath(CurrentFolder);
-    }
-    FillFileList(listAll ? QStringLiteral("*") : ui->editFilterMaske->text(), ShowFolders);
+    m_fileList->activate(listAll);
     m_stamps->windowActivated();
-    const QModelIndex node = ui->XTree->currentIndex();
-    if (node.isValid()) {
-        // Nothing watches the folders: folders made or removed meanwhile show up now.
-        m_treeModel->refresh(node);
-        ui->XTree->expand(node);
-        ui->XTree->scrollTo(node);
-    }
-}
-
-// Names compare by their exact bytes, so case counts and odd encodings still match.
-void TfrmKronelMain::applyStartupSelection()
-{
-    if (StartupSelection.isEmpty())
-        return;
-    QItemSelection selection;
-    for (const QString& entry : std::as_const(StartupSelection)) {
-        const QByteArray name = Kronel::NativePath(entry);
-        for (int row = 0; row < m_files->rowCount(); ++row) {
-            if (!name.isEmpty() && m_files->nativeName(row) == name)
-                selection.select(m_files->index(row, 0), m_files->index(row, m_files->columnCount() - 1));
-        }
-    }
-    if (!selection.isEmpty())
-        ui->XFiles->selectionModel()->select(selection, QItemSelectionModel::Select);
-    StartupSelection.clear();
+    m_fileList->refreshTree();
 }
 
 void TfrmKronelMain::FormClose()
@@ -548,7 +413,7 @@ void TfrmKronelMain::FormClose()
     if (windowState() & Qt::WindowMinimized)
         setWindowState(Qt::WindowNoState);
     saveWindowGeometry(normal);
-    saveListState();
+    m_fileList->saveListState();
 }
 
 void TfrmKronelMain::saveWindowGeometry(const QRect& normal)
@@ -566,15 +431,6 @@ void TfrmKronelMain::saveWindowGeometry(const QRect& normal)
     RegWriteInteger(KeyPosition, QStringLiteral("Splitter"), ui->Splitter->sizes().value(0));
 }
 
-void TfrmKronelMain::saveListState()
-{
-    for (int column = 0; column < Kronel::FileListModel::ColumnCount; ++column)
-        RegWriteInteger(KeyListe, QString::fromLatin1(Columns[column].name), ui->XFiles->columnWidth(column));
-    RegWriteInteger(KeyListe, QStringLiteral("SortSpalte"), SortColumn);
-    RegWriteBool(KeyListe, QStringLiteral("SortRichtung"), SortAscending);
-    RegWriteBool(KeyListe, QStringLiteral("OrdnerAnzeigen"), ShowFolders);
-}
-
 // --- commands and menus ---------------------------------------------------------------------------
 
 void TfrmKronelMain::ActionListUpdate()
@@ -582,9 +438,8 @@ void TfrmKronelMain::ActionListUpdate()
     const bool hasFilter = !ui->editFilterMaske->text().isEmpty();
     ui->actAendern->setEnabled(ui->XFiles->selectionModel()->hasSelection() &&
                                !m_stamps->shiftWithoutAmount());
-    ui->actAlleAuswaehlen->setEnabled(m_files->rowCount() > 0);
-    if (editFilterMaskeButton)
-        editFilterMaskeButton->setEnabled(hasFilter);
+    ui->actAlleAuswaehlen->setEnabled(m_fileList->model()->rowCount() > 0);
+    m_fileList->filterButton()->setEnabled(hasFilter);
     ui->sbFilterLoeschen->setEnabled(hasFilter);
 }
 
@@ -605,7 +460,13 @@ void TfrmKronelMain::sbMenuClick()
 
 void TfrmKronelMain::popXFilesPopup()
 {
-    popXFilesItemEigenschaften->setEnabled(selectedRow() >= 0);
+    popXFilesItemEigenschaften->setEnabled(m_fileList->selectedRow() >= 0);
+}
+
+void TfrmKronelMain::setBusy(bool busy)
+{
+    m_changing = busy;
+    m_fileList->setBusy(busy);
 }
 
 int TfrmKronelMain::menuItemHeight(int logicalDpi)

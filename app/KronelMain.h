@@ -1,8 +1,7 @@
 #pragma once
 // The main window. Its handlers are spread over several files by concern:
 //   KronelMain.cpp            start, lifecycle, layout, menus
-//   KronelMain_FileList.cpp   list fill, sorting, status counts, folder tree
-//   KronelMain_Navigation.cpp filter, folder toggle, selection, entering folders, properties
+// The list, the tree, the filter and navigation are the FileListPane's (FileListPane.h).
 //   KronelMain_DateTime.cpp   the wiring of the stamp panel
 //   KronelMain_Help.cpp       program information and help
 //   KronelMain_Change.cpp     the seams of the ChangeController (change runs, undo, history)
@@ -27,10 +26,10 @@ struct ChangeRequest;
 class QAction;
 class QMenu;
 class QModelIndex;
+class FileListPane;
 class THTMLHelpDatabase;
 class THTMLBrowserHelpViewer;
 class TfrmInfo;
-class TListScan;
 class TListScanner;
 class ChangeController;
 class TUserDialogs;
@@ -49,11 +48,6 @@ class TfrmKronelMain : public QWidget
     ~TfrmKronelMain() override;
 
     // Program-wide state.
-    QByteArray CurrentFolder; // native bytes; always ends in the platform's path delimiter after a fill
-    bool ShowFolders = true;
-    int SortColumn = 0;
-    bool SortAscending = true;
-    QStringList StartupSelection;
     QString CompanyName;
     QString LegalCopyright;
     QString ProductName;
@@ -62,7 +56,8 @@ class TfrmKronelMain : public QWidget
     THTMLBrowserHelpViewer* HTMLBrowserHelpViewer = nullptr;
     TfrmInfo* frmInfo = nullptr; // created by main() after the window
 
-    Kronel::FileListModel* fileModel() const { return m_files; }
+    // The list, the tree, the filter and navigation.
+    FileListPane& fileList() const { return *m_fileList; }
     StampPanel& stamps();
 
     // Popup menus and the menu items that other files touch (the rest are found by objectName).
@@ -82,36 +77,6 @@ class TfrmKronelMain : public QWidget
     void sbMenuClick();
     void popXFilesPopup();
     static int menuItemHeight(int logicalDpi); // 26 px at 96 dpi, rounded half away from zero
-    static QString withTrailingSlash(const QString& path);
-    static QByteArray withTrailingSlash(const QByteArray& path);
-    static bool isExistingDirectory(const QByteArray& path); // links followed
-
-    // --- KronelMain_FileList.cpp: file list population, sorting and the folder tree ---
-    void FillFileList(const QString& mask, bool showFolders);
-    void SortFileList(int column, bool ascending);
-    void XFilesColumnClick(int column);
-    void XTreeChange();
-    QString treePath() const;
-    bool setTreePath(const QByteArray& path);
-    bool setTreePath(const QString& path);
-    void updateStatusCounts();
-    QByteArray rowPath(int row) const; // CurrentFolder + the row's native name bytes
-    QList<int> selectedRows() const;   // in list order
-    int selectedRow() const;           // the list's current selected row, or -1
-
-    // --- KronelMain_Navigation.cpp: selection, filter and navigation ---
-    void editFilterMaskeButtonClick();
-    void editFilterMaskeChange(const QString& text);
-    void sbFilterLoeschenClick();
-    void actOrdnerEinAusExecute();
-    void UpdateFolderToggle(bool showFolders);
-    void actAlleAuswaehlenExecute();
-    void XFilesSelectItem();
-    void XFilesDblClick();
-    void XFilesEnter();
-    void goToParentFolder();
-    void actEigenschaftenExecute();
-    void sbPfadClick();
 
     // --- KronelMain_DateTime.cpp: the stamp panel ---
     QAction* popHamMenuItemUebernehmen = nullptr;
@@ -130,8 +95,6 @@ class TfrmKronelMain : public QWidget
     void closeEvent(QCloseEvent* e) override;
 
   private:
-    void enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile);
-    void setupNavigation();
     void setupStamps();
     void setupHelp();
     void setupChangeController();
@@ -141,51 +104,19 @@ class TfrmKronelMain : public QWidget
     void setupActions();
     void setupMenus();
     QAction* addMenuItem(QMenu* menu, const char* name, QAction* action);
-    void readCommandLine();
-    void setupColumns();
-    int defaultColumnWidth(int column) const;
     QSize defaultWindowSize(const QRect& screen) const;
-    void loadListState();
     void restoreWindowGeometry();
     void saveWindowGeometry(const QRect& normal);
-    void saveListState();
-    void applyStartupSelection();
-    // KronelMain_FileList.cpp helpers
-    void setupTree();
-    void setupFileList();
-    void fillOnce(const QString& mask, bool showFolders);
-    bool scanIntoList(const QByteArray& folder, const QString& mask, bool showFolders);
-    void keepListView();
-    void restoreListView();
+    // The one busy state: a change run or an undo goes on.
+    void setBusy(bool busy);
 
     Ui::TfrmKronelMain* ui;
     std::shared_ptr<TUserDialogs> m_dialogs;
-    Kronel::FileListModel* m_files = nullptr;
-    Kronel::FolderTreeModel* m_treeModel = nullptr;
-    QAction* editFilterMaskeButton = nullptr; // the filter edit's embedded button
+    FileListPane* m_fileList = nullptr;
     QStringList m_arguments;
     bool m_shown = false;
     bool m_showing = false;
-    bool m_filling = false;
-    bool m_fillPending = false; // a fill asked for while one ran; runs when it ends
-    QString m_pendingMask;
-    bool m_pendingShowFolders = true;
     bool m_changing = false;
-    std::unique_ptr<TListScan> m_listScan; // the fill's scan while it runs
-    bool m_activated = false;              // the start-up selection waits for the first activation's fill
-    bool m_folderGone = false;             // the listed folder was missing at the last fill
-    QByteArray m_listedFolder;             // the folder the rows came from
-    struct ListView
-    {
-        bool valid = false;
-        QByteArray folder;
-        QSet<QByteArray> selected;
-        bool hasCurrent = false;
-        QByteArray current;
-        int vertical = 0;
-        int horizontal = 0;
-    };
-    ListView m_keptView;
     ChangeController* m_changeController = nullptr;
     // KronelMain_DateTime.cpp
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation

@@ -1,5 +1,6 @@
 // The frame's wiring of the change runs: the controller's seams into the window, and its menu items.
 #include "ChangeController.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "StampPanel.h"
 #include "ui_KronelMain.h"
@@ -10,24 +11,19 @@
 void TfrmKronelMain::setupChangeController()
 {
     ChangeController::Window seams;
-    seams.selectedPaths = [this] {
-        QList<QByteArray> paths;
-        for (int row : selectedRows())
-            paths.append(rowPath(row));
-        return paths;
-    };
-    seams.currentFolder = [this] { return CurrentFolder; };
+    seams.selectedPaths = [this] { return m_fileList->selectedPaths(); };
+    seams.currentFolder = [this] { return m_fileList->currentFolder(); };
     seams.buildRequest = [this](Kronel::ChangeRequest& request) { return m_stamps->buildRequest(request); };
     seams.includeSubfolders = [this] { return m_stamps->includeSubfolders(); };
-    seams.filling = [this] { return m_filling; };
+    seams.filling = [this] { return m_fileList->isFilling(); };
     seams.refillAfterRun = [this] {
         // The warning or the progress took the activation; the window gets it back only around the
         // refill, and that activation must not hide entries behind the filter again. A desktop hands
         // it back at once; one that doesn't must not make a much later return ignore the filter.
         m_listAllOnActivation = isActiveWindow() ? QDeadlineTimer() : QDeadlineTimer(2000);
-        FillFileList(QStringLiteral("*"), ShowFolders);
+        m_fileList->refill();
     };
-    seams.setBusy = [this](bool busy) { m_changing = busy; };
+    seams.setBusy = [this](bool busy) { setBusy(busy); };
     seams.updateActions = [this] { ActionListUpdate(); };
     m_changeController = new ChangeController(*ui, *m_dialogs, std::move(seams), this);
 

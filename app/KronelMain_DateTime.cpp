@@ -1,4 +1,5 @@
 // The window's side of the stamp panel.
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "StampPanel.h"
 #include "filelist/FileListModel.h"
@@ -15,15 +16,15 @@
 void TfrmKronelMain::setupStamps()
 {
     StampPanel::Seams seams;
-    seams.folder = [this] { return CurrentFolder; };
-    seams.filling = [this] { return m_filling; };
+    seams.folder = [this] { return m_fileList->currentFolder(); };
+    seams.filling = [this] { return m_fileList->isFilling(); };
     seams.changing = [this] { return m_changing; };
     seams.currentRow = [this](QString& name, QByteArray& path) {
-        const int row = selectedRow();
+        const int row = m_fileList->selectedRow();
         if (row < 0)
             return false;
-        name = m_files->caption(row);
-        path = rowPath(row);
+        name = m_fileList->model()->caption(row);
+        path = m_fileList->rowPath(row);
         return true;
     };
     m_stamps = new StampPanel(*ui, *m_dialogs, this, std::move(seams));
@@ -52,7 +53,7 @@ void TfrmKronelMain::setupStamps()
             &StampPanel::updateSourcePreview);
     connect(ui->XFiles->selectionModel(), &QItemSelectionModel::selectionChanged, m_stamps,
             &StampPanel::updateSourcePreview);
-    connect(m_files, &QAbstractItemModel::modelReset, m_stamps, &StampPanel::updateSourcePreview,
+    connect(m_fileList->model(), &QAbstractItemModel::modelReset, m_stamps, &StampPanel::updateSourcePreview,
             Qt::QueuedConnection);
 }
 

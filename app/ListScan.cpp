@@ -1,7 +1,7 @@
 #include "ListScan.h"
 
-#include <QEventLoop>
 #include <QThread>
+#include <utility>
 
 struct TListScan::Job
 {
@@ -20,8 +20,8 @@ Kronel::FileListRows TListScanner::scan(const QByteArray& folder, const QString&
                                 [&cancelled] { return !cancelled.load(std::memory_order_relaxed); });
 }
 
-TListScan::TListScan(std::shared_ptr<const TListScanner> scanner)
-    : m_scanner(scanner ? std::move(scanner) : std::make_shared<const TListScanner>())
+TListScan::TListScan(std::shared_ptr<const TListScanner> scanner, QObject* parent)
+    : QObject(parent), m_scanner(scanner ? std::move(scanner) : std::make_shared<const TListScanner>())
 {
 }
 
@@ -30,8 +30,7 @@ TListScan::~TListScan()
     cancel();
 }
 
-std::optional<Kronel::FileListRows> TListScan::run(const QByteArray& folder, const QString& mask,
-                                                   bool showFolders)
+void TListScan::start(const QByteArray& folder, const QString& mask, bool showFolders)
 {
     cancel();
     auto job = std::make_shared<Job>();
@@ -45,33 +44,27 @@ std::optional<Kronel::FileListRows> TListScan::run(const QByteArray& folder, con
         job->rows = scanner->scan(job->folder, job->mask, job->showFolders, job->cancelled);
         job->done.store(true, std::memory_order_release);
     });
-    QEventLoop wait;
-    QObject::connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // The thread ends on its own: the report comes queued to this object's thread.
+    connect(worker, &QThread::finished, this, [this, job] { report(job); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     m_job = job;
-    m_wait = &wait;
     worker->start();
-    wait.exec();
-    if (m_job == job) {
-        m_job.reset();
-        m_wait = nullptr;
-    }
+}
 
-    if (job->cancelled.load() || !job->done.load(std::memory_order_acquire)) {
-        job->cancelled.store(true); // the application quit meanwhile
-        return std::nullopt;
-    }
-    return std::move(job->rows);
+void TListScan::report(const std::shared_ptr<Job>& job)
+{
+    if (m_job != job || job->cancelled.load() || !job->done.load(std::memory_order_acquire))
+        return;
+    m_job.reset();
+    m_rows = std::move(job->rows);
+    emit finished();
 }
 
 void TListScan::cancel()
 {
     if (m_job)
         m_job->cancelled.store(true);
-    if (m_wait)
-        m_wait->quit();
     m_job.reset();
-    m_wait = nullptr;
 }
 
 bool TListScan::isRunning(const QByteArray& folder, const QString& mask, bool showFolders) const
@@ -79,4 +72,9 @@ bool TListScan::isRunning(const QByteArray& folder, const QString& mask, bool sh
     return m_job && !m_job->cancelled.load() && m_job->folder == folder &&
            Kronel::MakeSearchPattern(m_job->mask) == Kronel::MakeSearchPattern(mask) &&
            m_job->showFolders == showFolders;
+}
+
+Kronel::FileListRows TListScan::takeRows()
+{
+    return std::exchange(m_rows, {});
 }

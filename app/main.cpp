@@ -1,4 +1,5 @@
 #include "KronelInfo.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "filelist/FileListModel.h"
 #include "filetime/NativePath.h"
@@ -23,16 +24,17 @@ void reportStartAndClose(TfrmKronelMain& window)
     const QDeadlineTimer deadline(60'000);
     QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, deadline] {
         const bool listed =
-            window.isVisible() && window.StartupSelection.isEmpty() && window.fileModel()->rowCount() > 0;
+            window.isVisible() && window.fileList().startupSelection().isEmpty() &&
+                            window.fileList().model()->rowCount() > 0;
         if (!listed && !deadline.hasExpired())
             return;
         poll->stop();
         QStringList selected;
-        for (const int row : window.selectedRows())
-            selected << window.fileModel()->caption(row);
+        for (const int row : window.fileList().selectedRows())
+            selected << window.fileList().model()->caption(row);
         const QByteArray report =
             QStringLiteral("Ordner: %1\nAusgewählt: %2\n")
-                .arg(Kronel::PathText(window.CurrentFolder), selected.join(QLatin1Char('|')))
+                .arg(Kronel::PathText(window.fileList().currentFolder()), selected.join(QLatin1Char('|')))
                 .toUtf8();
         std::fwrite(report.constData(), 1, size_t(report.size()), stderr);
         std::fflush(stderr);

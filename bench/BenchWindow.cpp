@@ -1,5 +1,6 @@
 // window DIR: the real main window, offscreen, on DIR: the time to the first paint of the filled
 // list with the tree on DIR, one activation refill, and the peak memory, against `ls -l DIR`.
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "bench/Bench.h"
 #include "filelist/FileListModel.h"
@@ -177,11 +178,11 @@ int benchWindow(QStringList args)
     TfrmKronelMain window({dir + QLatin1Char('/')});
     auto* list = window.findChild<QTableView*>(QStringLiteral("XFiles"));
     auto* tree = window.findChild<QTreeView*>(QStringLiteral("XTree"));
-    FilledPaintWatch watch(list, window.fileModel());
+    FilledPaintWatch watch(list, window.fileList().model());
     watch.acceptCurrentRows();
     TreePaintWatch treeWatch(tree, [&] {
         const QModelIndex node = tree->currentIndex();
-        return window.treePath() == dir && tree->isExpanded(node) && tree->model()->rowCount(node) == folders;
+        return window.fileList().treePath() == dir && tree->isExpanded(node) && tree->model()->rowCount(node) == folders;
     });
     treeWatch.clock = t;
     double listPaintedMs = 0;
@@ -200,7 +201,7 @@ int benchWindow(QStringList args)
         std::fprintf(stderr, "the window never showed the filled list\n");
         return 1;
     }
-    const int rows = window.fileModel()->rowCount();
+    const int rows = window.fileList().model()->rowCount();
 
     // Whatever the window still does after its first paint, such as reading the tree.
     QEventLoop settle;
@@ -233,7 +234,7 @@ int benchWindow(QStringList args)
         list->clearSelection();
         QCoreApplication::processEvents();
         t.start();
-        window.actAlleAuswaehlenExecute();
+        window.fileList().actAlleAuswaehlenExecute();
         list->viewport()->repaint();
         selectAlls.push_back(msSince(t));
     }
@@ -241,7 +242,7 @@ int benchWindow(QStringList args)
     // A refill with every row selected: the selection is kept by name.
     std::vector<double> refillsSelected;
     for (int i = 0; i < Runs; ++i) {
-        window.actAlleAuswaehlenExecute();
+        window.fileList().actAlleAuswaehlenExecute();
         if (!refill(refillsSelected))
             return 1;
     }

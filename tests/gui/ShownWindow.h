@@ -3,6 +3,7 @@
 // dialogs are the test program's recorder (DialogRecorder.h).
 
 #include "DialogRecorder.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "filelist/FileListModel.h"
 
@@ -10,6 +11,13 @@
 #include <QStringList>
 #include <QTableView>
 #include <QTest>
+
+// A fill reads the folder on a worker thread and brings its rows later: this waits until the rows
+// of the last fill asked for are in.
+inline void waitForFill(const TfrmKronelMain& w)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!w.fileList().isFilling(), 30000);
+}
 
 class TListScanner;
 
@@ -40,7 +48,8 @@ struct ShownWindow
         : w(QStringList{QFile::decodeName(folder)} + more, nullptr, {}, SharedDialogs())
     {
         ShowActive(w);
-        QTRY_VERIFY(w.fileModel()->rowCount() > 0);
+        QTRY_VERIFY(w.fileList().model()->rowCount() > 0);
+        waitForFill(w);
     }
 
     template <class T> T* get(const char* name) const
@@ -54,8 +63,9 @@ struct ShownWindow
 
     int rowOf(const QString& name) const
     {
-        for (int row = 0; row < w.fileModel()->rowCount(); ++row)
-            if (w.fileModel()->caption(row) == name)
+        waitForFill(w);
+        for (int row = 0; row < w.fileList().model()->rowCount(); ++row)
+            if (w.fileList().model()->caption(row) == name)
                 return row;
         return -1;
     }

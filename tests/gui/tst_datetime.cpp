@@ -1,5 +1,6 @@
 // Date and time entry, the two modes and the change command, driven through the main window.
 #include "../StampFixture.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "PlatformTexts.h"
 #include "ShownWindow.h"
@@ -81,7 +82,7 @@ struct Window : ShownWindow
             const int row = rowOf(name);
             if (row < 0)
                 return false;
-            list()->selectionModel()->select(w.fileModel()->index(row, 0),
+            list()->selectionModel()->select(w.fileList().model()->index(row, 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
         return true;
@@ -89,8 +90,8 @@ struct Window : ShownWindow
     QStringList listed() const
     {
         QStringList names;
-        for (int row = 0; row < w.fileModel()->rowCount(); ++row)
-            names << w.fileModel()->caption(row);
+        for (int row = 0; row < w.fileList().model()->rowCount(); ++row)
+            names << w.fileList().model()->caption(row);
         names.sort();
         return names;
     }
@@ -597,6 +598,7 @@ void TestDateTime::change()
     };
     QVERIFY(win.aendern()->isEnabled());
     win.aendern()->trigger();
+    waitForFill(win.w);
 
     QVERIFY(!enabledDuringRun);
     QVERIFY(busyDuringRun);
@@ -625,14 +627,14 @@ void TestDateTime::change()
     stillSelected.sort();
     QStringList nowSelected;
     for (const QModelIndex& index : win.list()->selectionModel()->selectedRows())
-        nowSelected << win.w.fileModel()->caption(index.row());
+        nowSelected << win.w.fileList().model()->caption(index.row());
     nowSelected.sort();
     QCOMPARE(nowSelected, stillSelected);
     QCOMPARE(win.aendern()->isEnabled(), !stillSelected.isEmpty());
     if (!removed.isEmpty())
         QCOMPARE(win.rowOf(removed), -1);
     if (write == ChristmasEve)
-        QCOMPARE(win.w.fileModel()->subItem(win.rowOf("a.txt"), 2), QStringLiteral("24.12.2023 18:30:00"));
+        QCOMPARE(win.w.fileList().model()->subItem(win.rowOf("a.txt"), 2), QStringLiteral("24.12.2023 18:30:00"));
 }
 
 void TestDateTime::changeNeedsAnAmount_data()
@@ -681,6 +683,7 @@ void TestDateTime::changeNeedsAnAmount()
     QCOMPARE(win.aendern()->isEnabled(), offered);
 
     QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+    waitForFill(win.w);
     QVERIFY(g_shown.isEmpty());
     for (const char* name : {"a.txt", "sub"}) {
         QCOMPARE(accessOf(f.path(name)) != OriginalAccess, changed);
@@ -846,6 +849,7 @@ void TestDateTime::cancelInTheProgressDialog()
     QCOMPARE(g_shown.first().text,
              QStringLiteral("Abgebrochen: 1 von 3 Einträgen geändert, 2 nicht bearbeitet."));
     QCOMPARE(g_shown.first().icon, TUserDialogs::Information);
+    waitForFill(win.w);
     QCOMPARE(win.list()->selectionModel()->selectedRows().size(), 3);
     QVERIFY(!QApplication::overrideCursor());
     const auto dialogs = win.w.findChildren<QProgressDialog*>();
@@ -880,8 +884,9 @@ void TestDateTime::creationBoxFollowsTheFolder()
     if (!Kronel::CanSetCreationTime(there.base))
         QSKIP("creation times cannot be set on the mounted NTFS image");
     auto show = [&win](const QByteArray& folder) {
-        win.w.CurrentFolder = folder;
-        win.w.FillFileList(QStringLiteral("*"), win.w.ShowFolders);
+        win.w.fileList().setCurrentFolder(folder);
+        win.w.fileList().FillFileList(QStringLiteral("*"), win.w.fileList().showFolders());
+        waitForFill(win.w);
     };
     show(there.base);
     QVERIFY(box->isEnabled());
@@ -905,8 +910,9 @@ void TestDateTime::creationBoxFollowsTheFolder()
     show(there.base);
     QVERIFY(box->isEnabled());
     QVERIFY(!box->isChecked());
-    win.w.CurrentFolder = plain.base; // leave the mount before it goes
-    win.w.FillFileList(QStringLiteral("*"), true);
+    win.w.fileList().setCurrentFolder(plain.base); // leave the mount before it goes
+    win.w.fileList().FillFileList(QStringLiteral("*"), true);
+    waitForFill(win.w);
 }
 
 QTEST_MAIN(TestDateTime)

@@ -4,10 +4,11 @@
 // Runs on a 1920 x 1080 offscreen screen of its own, with temporary home and settings folders.
 
 #include "../TestFiles.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
+#include "ShownWindow.h"
 #include "MenuStyle.h"
 #include "PathSpelling.h"
-#include "ShownWindow.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
@@ -116,6 +117,7 @@ class TstMainWindow : public QObject
     void treeChange();
     void fillAskedForDuringAFill_data();
     void fillAskedForDuringAFill();
+    void fillAskedForWhileBusy();
     void rowPathsAndSelectedRow();
     void folderTreeReadsNoFile();
 
@@ -123,6 +125,7 @@ class TstMainWindow : public QObject
     std::unique_ptr<TfrmKronelMain> start(const QStringList& args = {});
     static void activate(QWidget* w);
     static QStringList names(const TfrmKronelMain& w);
+    static QStringList namesNow(const TfrmKronelMain& w); // without waiting for a fill
     static QStringList selectedNames(const TfrmKronelMain& w);
     template <typename T> static T* child(const QObject& w, const char* name)
     {
@@ -166,7 +169,8 @@ void TstMainWindow::cleanup()
 std::unique_ptr<TfrmKronelMain> TstMainWindow::start(const QStringList& args)
 {
     auto w = RecordedWindow(args);
-    ShowActive(*w);
+    w->show();
+    activate(w.get());
     return w;
 }
 
@@ -175,21 +179,30 @@ void TstMainWindow::activate(QWidget* w)
     w->activateWindow();
     if (!QTest::qWaitForWindowActive(w))
         qWarning("window did not become active");
+    if (const auto* window = qobject_cast<const TfrmKronelMain*>(w))
+        waitForFill(*window);
 }
 
 QStringList TstMainWindow::names(const TfrmKronelMain& w)
 {
+    waitForFill(w);
+    return namesNow(w);
+}
+
+QStringList TstMainWindow::namesNow(const TfrmKronelMain& w)
+{
     QStringList out;
-    for (int row = 0; row < w.fileModel()->rowCount(); ++row)
-        out << w.fileModel()->caption(row);
+    for (int row = 0; row < w.fileList().model()->rowCount(); ++row)
+        out << w.fileList().model()->caption(row);
     return out;
 }
 
 QStringList TstMainWindow::selectedNames(const TfrmKronelMain& w)
 {
+    waitForFill(w);
     QStringList out;
-    for (int row : w.selectedRows())
-        out << w.fileModel()->caption(row);
+    for (int row : w.fileList().selectedRows())
+        out << w.fileList().model()->caption(row);
     out.sort();
     return out;
 }
@@ -214,25 +227,25 @@ void TstMainWindow::firstStartWithoutSettings()
     for (int column = 0; column < widths.size(); ++column)
         QVERIFY(list->columnWidth(column) >= widths[column]);
     QCOMPARE(list->columnWidth(0), 200);
-    QCOMPARE(w->fileModel()->columnCaption(0), QStringLiteral("Name ↓"));
-    QCOMPARE(w->fileModel()->columnCaption(1), QStringLiteral("Größe"));
+    QCOMPARE(w->fileList().model()->columnCaption(0), QStringLiteral("Name ↓"));
+    QCOMPARE(w->fileList().model()->columnCaption(1), QStringLiteral("Größe"));
     QVERIFY(!list->horizontalHeader()->isSortIndicatorShown());
 
     if (IsWindows()) {
         // The drive root of the program's folder, whatever it holds.
         const QString drive = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).left(3);
-        QCOMPARE(Kronel::PathText(w->CurrentFolder), drive);
+        QCOMPARE(Kronel::PathText(w->fileList().currentFolder()), drive);
         QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), drive);
-        QCOMPARE(shown(w->treePath()), drive);
+        QCOMPARE(shown(w->fileList().treePath()), drive);
     } else {
         // The home folder is listed, folders first, by name.
-        QCOMPARE(QFile::decodeName(w->CurrentFolder), m_home);
+        QCOMPARE(QFile::decodeName(w->fileList().currentFolder()), m_home);
         QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), m_home);
         QCOMPARE(names(*w), QStringList({"Bilder", "b.txt", "notiz.txt"}));
         QCOMPARE(child<QLabel>(*w, "lblStatusElemente")->text(), QStringLiteral("3 Elemente"));
         QCOMPARE(child<QLabel>(*w, "lblStatusElementeAusgewaehlt")->text(),
                  QStringLiteral("0 Elemente ausgewählt"));
-        QCOMPARE(w->treePath() + QLatin1Char('/'), m_home);
+        QCOMPARE(w->fileList().treePath() + QLatin1Char('/'), m_home);
     }
 
     // Today in the zone the test runs in, as the list shows stamps (Wine gives Qt's own local time another).
@@ -257,9 +270,9 @@ void TstMainWindow::settingsRoundTrip()
         auto* list = child<QTableView>(*w, "XFiles");
         for (int column = 0; column < 6; ++column)
             list->setColumnWidth(column, 50 + column);
-        w->XFilesColumnClick(1);
-        w->XFilesColumnClick(1);
-        w->ShowFolders = false;
+        w->fileList().XFilesColumnClick(1);
+        w->fileList().XFilesColumnClick(1);
+        w->fileList().setShowFolders(false);
         QVERIFY(w->close());
     }
     QCOMPARE(RegReadInteger(KeyPosition, "WindowState", -1), 0);
@@ -282,11 +295,11 @@ void TstMainWindow::settingsRoundTrip()
     QCOMPARE(child<QSplitter>(*w, "Splitter")->sizes().value(0), 310);
     for (int column = 0; column < 6; ++column)
         QCOMPARE(child<QTableView>(*w, "XFiles")->columnWidth(column), 50 + column);
-    QCOMPARE(w->SortColumn, 1);
-    QVERIFY(!w->SortAscending);
-    QCOMPARE(w->fileModel()->columnCaption(1), QStringLiteral("Größe ↑"));
-    QCOMPARE(w->fileModel()->columnCaption(0), QStringLiteral("Name"));
-    QVERIFY(!w->ShowFolders);
+    QCOMPARE(w->fileList().sortColumn(), 1);
+    QVERIFY(!w->fileList().sortAscending());
+    QCOMPARE(w->fileList().model()->columnCaption(1), QStringLiteral("Größe ↑"));
+    QCOMPARE(w->fileList().model()->columnCaption(0), QStringLiteral("Name"));
+    QVERIFY(!w->fileList().showFolders());
     QCOMPARE(names(*w), QStringList({"notiz.txt", "b.txt"}));
 }
 
@@ -377,11 +390,11 @@ void TstMainWindow::storedValuesOutsideTheirRange()
     QCOMPARE(w->geometry(), expected);
     QCOMPARE(w->windowState(), Qt::WindowNoState);
     if (sortColumn == 0) {
-        QVERIFY(!w->SortAscending);
+        QVERIFY(!w->fileList().sortAscending());
     } else {
-        QCOMPARE(w->SortColumn, 0);
-        QVERIFY(w->SortAscending);
-        QCOMPARE(w->fileModel()->columnCaption(0), QStringLiteral("Name ↓"));
+        QCOMPARE(w->fileList().sortColumn(), 0);
+        QVERIFY(w->fileList().sortAscending());
+        QCOMPARE(w->fileList().model()->columnCaption(0), QStringLiteral("Name ↓"));
     }
 }
 
@@ -446,10 +459,10 @@ void TstMainWindow::commandLine()
     QDir::setCurrent(root + QLatin1Char('/') + workingFolder);
 
     auto w = start(args);
-    QCOMPARE(QFile::decodeName(w->CurrentFolder), folder);
+    QCOMPARE(QFile::decodeName(w->fileList().currentFolder()), folder);
     QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), folder);
     QCOMPARE(selectedNames(*w), selected);
-    QVERIFY(w->StartupSelection.isEmpty());
+    QVERIFY(w->fileList().startupSelection().isEmpty());
 }
 
 void TstMainWindow::secondActivationRefillsButSelectsNothing()
@@ -507,7 +520,7 @@ void TstMainWindow::enablingRules()
     QSignalSpy changeRuns(aendern, &QAction::triggered);
 
     // Empty folder: nothing to select, nothing to change.
-    QCOMPARE(w->fileModel()->rowCount(), 0);
+    QCOMPARE(w->fileList().model()->rowCount(), 0);
     QVERIFY(!alle->isEnabled());
     QVERIFY(!child<QAction>(*w, "popHamMenuAlleAuswaehlen")->isEnabled());
     QVERIFY(!child<QAction>(*w, "popXFilesItemAlleAuswaehlen")->isEnabled());
@@ -520,8 +533,9 @@ void TstMainWindow::enablingRules()
     QCOMPARE(changeRuns.count(), 0);
 
     // Entries, nothing selected.
-    w->CurrentFolder = QFile::encodeName(root + QStringLiteral("voll"));
-    w->FillFileList(QStringLiteral("*"), true);
+    w->fileList().setCurrentFolder(QFile::encodeName(root + QStringLiteral("voll")));
+    w->fileList().FillFileList(QStringLiteral("*"), true);
+    waitForFill(*w);
     QVERIFY(alle->isEnabled());
     QVERIFY(child<QAction>(*w, "popHamMenuAlleAuswaehlen")->isEnabled());
     QVERIFY(!aendern->isEnabled());
@@ -621,7 +635,7 @@ void TstMainWindow::mainMenuOpensUnderTheButton()
 void TstMainWindow::contextMenuEnablesProperties()
 {
     auto w = start();
-    QVERIFY(w->fileModel()->rowCount() > 0);
+    QVERIFY(w->fileList().model()->rowCount() > 0);
     auto* list = child<QTableView>(*w, "XFiles");
     auto* properties = child<QAction>(*w, "actEigenschaften");
 
@@ -683,7 +697,7 @@ void TstMainWindow::treeShowsVisibleFoldersSorted()
     }
 
     const QModelIndex node = tree->currentIndex();
-    QCOMPARE(w->treePath(), root);
+    QCOMPARE(w->fileList().treePath(), root);
     auto children = [&] {
         QStringList out;
         for (int row = 0; row < model->rowCount(node); ++row)
@@ -715,7 +729,7 @@ void TstMainWindow::treeFollowsFoldersOnActivation()
     makeFolder(root + QStringLiteral("/neu"));
     QVERIFY(QDir(root + QStringLiteral("/geht")).removeRecursively());
     w->FormActivate();
-    QCOMPARE(w->treePath(), root);
+    QCOMPARE(w->fileList().treePath(), root);
     QCOMPARE(children(), QStringList({"bleibt", "neu"}));
 }
 
@@ -749,16 +763,17 @@ void TstMainWindow::treeChange()
     QCOMPARE(names(*w), QStringList{"x.txt"});
     auto* filter = child<QLineEdit>(*w, "editFilterMaske");
     filter->setText(QStringLiteral("y"));
-    w->ShowFolders = false;
+    w->fileList().setShowFolders(false);
     if (listedFirst) {
-        w->CurrentFolder = Kronel::NativePath(shown(root + target));
-        w->FillFileList(QStringLiteral("*"), w->ShowFolders);
+        w->fileList().setCurrentFolder(Kronel::NativePath(shown(root + target)));
+        w->fileList().FillFileList(QStringLiteral("*"), w->fileList().showFolders());
+        waitForFill(*w);
     }
     // Files that only a later fill would show tell whether the list was read again.
     makeFile(root + QStringLiteral("alt/spaet.txt"));
     makeFile(root + QStringLiteral("neu/spaet.txt"));
 
-    QVERIFY(w->setTreePath(root + target));
+    QVERIFY(w->fileList().setTreePath(root + target));
     auto* tree = child<QTreeView>(*w, "XTree");
     tree->expand(tree->currentIndex());
     if (removedFirst) {
@@ -768,10 +783,10 @@ void TstMainWindow::treeChange()
     }
     QTest::qWait(50);
 
-    QCOMPARE(Kronel::PathText(w->CurrentFolder), shown(root + listed));
+    QCOMPARE(Kronel::PathText(w->fileList().currentFolder()), shown(root + listed));
     QCOMPARE(names(*w), rows);
     QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), shown(root + listed));
-    QCOMPARE(w->treePath() + QLatin1Char('/'), root + listed);
+    QCOMPARE(w->fileList().treePath() + QLatin1Char('/'), root + listed);
     if (listedFirst || removedFirst) {
         QCOMPARE(filter->text(), QStringLiteral("y"));
         QVERIFY(!tree->isExpanded(tree->currentIndex()));
@@ -804,22 +819,24 @@ void TstMainWindow::fillAskedForDuringAFill()
     QStringList rowsRightAfterRequest;
     auto askTwice = [&] {
         ++requests;
-        w->CurrentFolder = QFile::encodeName(root + QStringLiteral("b/"));
-        w->FillFileList(QStringLiteral("x"), true);
-        w->FillFileList(QStringLiteral("y"), true);
-        rowsRightAfterRequest = names(*w);
+        w->fileList().setCurrentFolder(QFile::encodeName(root + QStringLiteral("b/")));
+        w->fileList().FillFileList(QStringLiteral("x"), true);
+        w->fileList().FillFileList(QStringLiteral("y"), true);
+        rowsRightAfterRequest = namesNow(*w);
     };
     QMetaObject::Connection hook;
     if (afterRowsAreIn) {
-        hook = connect(w->fileModel(), &QAbstractItemModel::layoutChanged, this, [&] {
+        hook = connect(w->fileList().model(), &QAbstractItemModel::layoutChanged, this, [&] {
             disconnect(hook);
             QMetaObject::invokeMethod(this, askTwice, Qt::QueuedConnection);
         });
     } else {
         QMetaObject::invokeMethod(this, askTwice, Qt::QueuedConnection);
     }
-    w->CurrentFolder = QFile::encodeName(root + QStringLiteral("a/"));
-    w->FillFileList(QStringLiteral("*"), true);
+    w->fileList().setCurrentFolder(QFile::encodeName(root + QStringLiteral("a/")));
+    w->fileList().FillFileList(QStringLiteral("*"), true);
+    QTRY_COMPARE(requests, 1);
+    waitForFill(*w);
     disconnect(hook);
 
     QCOMPARE(requests, 1);
@@ -827,7 +844,26 @@ void TstMainWindow::fillAskedForDuringAFill()
     QCOMPARE(names(*w), QStringList({"b-xy.txt", "b-y.txt"}));
     QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), root + QStringLiteral("b/"));
     QCOMPARE(child<QLabel>(*w, "lblStatusElemente")->text(), QStringLiteral("2 Elemente"));
-    QVERIFY(!w->fileModel()->columnCaption(0).isEmpty());
+    QVERIFY(!w->fileList().model()->columnCaption(0).isEmpty());
+}
+
+// While a change run goes on its rows stay; a fill asked for meanwhile comes once the run is over.
+void TstMainWindow::fillAskedForWhileBusy()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath() + QLatin1Char('/');
+    for (const char* f : {"a/a1.txt", "a/a2.txt", "b/b1.txt"})
+        makeFile(root + QString::fromLatin1(f));
+    auto w = start({root + QStringLiteral("a/")});
+    QCOMPARE(names(*w), QStringList({"a1.txt", "a2.txt"}));
+
+    w->fileList().setBusy(true);
+    w->fileList().setCurrentFolder(QFile::encodeName(root + QStringLiteral("b/")));
+    w->fileList().FillFileList(QStringLiteral("*"), true);
+    QCOMPARE(names(*w), QStringList({"a1.txt", "a2.txt"}));
+    w->fileList().setBusy(false);
+    QCOMPARE(names(*w), QStringList{"b1.txt"});
+    QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), shown(root + QStringLiteral("b/")));
 }
 
 void TstMainWindow::rowPathsAndSelectedRow()
@@ -838,18 +874,18 @@ void TstMainWindow::rowPathsAndSelectedRow()
         makeFile(root + QString::fromLatin1(f));
     auto w = start({root});
     auto* list = child<QTableView>(*w, "XFiles");
-    QCOMPARE(w->selectedRow(), -1);
+    QCOMPARE(w->fileList().selectedRow(), -1);
 
     // Selected from the bottom up: rows come back in list order; the current row wins while it is selected.
     auto* selection = list->selectionModel();
     const auto rows = QItemSelectionModel::Select | QItemSelectionModel::Rows;
-    selection->setCurrentIndex(w->fileModel()->index(3, 0), rows);
-    selection->setCurrentIndex(w->fileModel()->index(1, 0), rows);
-    QCOMPARE(w->selectedRows(), QList<int>({1, 3}));
-    QCOMPARE(w->selectedRow(), 1);
-    selection->select(w->fileModel()->index(1, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    QCOMPARE(w->selectedRow(), 3);
-    QCOMPARE(w->rowPath(3), Kronel::NativePath(shown(root) + QStringLiteral("d.txt")));
+    selection->setCurrentIndex(w->fileList().model()->index(3, 0), rows);
+    selection->setCurrentIndex(w->fileList().model()->index(1, 0), rows);
+    QCOMPARE(w->fileList().selectedRows(), QList<int>({1, 3}));
+    QCOMPARE(w->fileList().selectedRow(), 1);
+    selection->select(w->fileList().model()->index(1, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    QCOMPARE(w->fileList().selectedRow(), 3);
+    QCOMPARE(w->fileList().rowPath(3), Kronel::NativePath(shown(root) + QStringLiteral("d.txt")));
     QCOMPARE(child<QLabel>(*w, "lblStatusElementeAusgewaehlt")->text(),
              QStringLiteral("1 Element ausgewählt"));
 }

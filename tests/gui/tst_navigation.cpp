@@ -4,7 +4,9 @@
 // manager on a second connection of this process that records what it was asked.
 
 #include "../TestFiles.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
+#include "ShownWindow.h"
 #include "PathSpelling.h"
 #include "PrivateBus.h"
 #include "PropertiesWindow.h"
@@ -211,27 +213,30 @@ std::unique_ptr<TfrmKronelMain> TstNavigation::openWindow(const QString& folder)
     w->resize(900, 600);
     if (!ShowActive(*w))
         return {};
-    w->CurrentFolder = Kronel::NativePath(PlatformFolderPath(folder));
-    w->setTreePath(folder);
-    w->FillFileList(QStringLiteral("*"), w->ShowFolders);
+    w->fileList().setCurrentFolder(Kronel::NativePath(PlatformFolderPath(folder)));
+    w->fileList().setTreePath(folder);
+    w->fileList().FillFileList(QStringLiteral("*"), w->fileList().showFolders());
     QCoreApplication::processEvents();
+    waitForFill(*w);
     return w;
 }
 
 QStringList TstNavigation::listed(TfrmKronelMain& w)
 {
+    waitForFill(w);
     QStringList names;
-    for (int row = 0; row < w.fileModel()->rowCount(); ++row)
-        names << w.fileModel()->caption(row);
+    for (int row = 0; row < w.fileList().model()->rowCount(); ++row)
+        names << w.fileList().model()->caption(row);
     names.sort();
     return names;
 }
 
 QRect TstNavigation::rowRect(TfrmKronelMain& w, const QString& name)
 {
-    for (int row = 0; row < w.fileModel()->rowCount(); ++row)
-        if (w.fileModel()->caption(row) == name)
-            return list(w)->visualRect(w.fileModel()->index(row, 0));
+    waitForFill(w);
+    for (int row = 0; row < w.fileList().model()->rowCount(); ++row)
+        if (w.fileList().model()->caption(row) == name)
+            return list(w)->visualRect(w.fileList().model()->index(row, 0));
     return {};
 }
 
@@ -558,7 +563,7 @@ void TstNavigation::clearButtonListsAllAndKeepsFocus()
     QVERIFY(w);
     QLineEdit* edit = filterEdit(*w);
     edit->setText(QStringLiteral("bild"));
-    w->editFilterMaskeButtonClick();
+    w->fileList().editFilterMaskeButtonClick();
     QCOMPARE(listed(*w), QStringList{"bild.png"});
     list(*w)->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), list(*w));
@@ -582,23 +587,23 @@ void TstNavigation::folderToggleTwiceRestores()
 
     // A filter in force stays in force through the toggle.
     filterEdit(*w)->setText(QStringLiteral("l"));
-    w->editFilterMaskeButtonClick();
+    w->fileList().editFilterMaskeButtonClick();
     const QStringList first = listed(*w);
     QCOMPARE(first, (QStringList{"Alpha", "Einzeln", "bild.png", "zu Alpha"}));
-    QVERIFY(w->ShowFolders);
+    QVERIFY(w->fileList().showFolders());
     QCOMPARE(toggle->text(), QStringLiteral("Ordner ausblenden"));
     QCOMPARE(toggle->toolTip(), QStringLiteral("Ordner ausblenden"));
     QCOMPARE(image(toggle->icon()), hideImage);
 
     toggle->trigger();
-    QVERIFY(!w->ShowFolders);
+    QVERIFY(!w->fileList().showFolders());
     QCOMPARE(listed(*w), QStringList{"bild.png"});
     QCOMPARE(toggle->text(), QStringLiteral("Ordner anzeigen"));
     QCOMPARE(toggle->toolTip(), QStringLiteral("Ordner anzeigen"));
     QCOMPARE(image(toggle->icon()), showImage);
 
     toggle->trigger();
-    QVERIFY(w->ShowFolders);
+    QVERIFY(w->fileList().showFolders());
     QCOMPARE(listed(*w), first);
     QCOMPARE(toggle->text(), QStringLiteral("Ordner ausblenden"));
     QCOMPARE(toggle->toolTip(), QStringLiteral("Ordner ausblenden"));
@@ -638,7 +643,7 @@ void TstNavigation::selectAllCounts()
     action(*w, "actAlleAuswaehlen")->trigger();
     QCOMPARE(cursorShapes, QList<int>{int(Qt::WaitCursor)});
     QVERIFY(!QGuiApplication::overrideCursor());
-    QCOMPARE(w->selectedRows().size(), rows);
+    QCOMPARE(w->fileList().selectedRows().size(), rows);
     QCOMPARE(label(*w, "lblStatusElemente"), items);
     QCOMPARE(label(*w, "lblStatusElementeAusgewaehlt"), selected);
     QTRY_COMPARE(QApplication::focusWidget(), list(*w));
@@ -720,13 +725,13 @@ void TstNavigation::enterOrProperties()
     QVERIFY(w);
     if (!filter.isEmpty()) {
         filterEdit(*w)->setText(filter);
-        w->editFilterMaskeButtonClick();
+        w->fileList().editFilterMaskeButtonClick();
     }
     const QRect rect = rowRect(*w, row);
     QVERIFY(rect.isValid());
     QWidget* viewport = list(*w)->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, rect.center());
-    QCOMPARE(w->selectedRows().size(), 1);
+    QCOMPARE(w->fileList().selectedRows().size(), 1);
     const QString path = m_fixture + QLatin1Char('/') + row;
     if (removeFirst)
         QVERIFY(QDir(path).removeRecursively());
@@ -740,17 +745,17 @@ void TstNavigation::enterOrProperties()
 
     if (!enters.isEmpty()) {
         const QString folder = m_fixture + QLatin1Char('/') + enters;
-        QCOMPARE(Kronel::PathText(w->CurrentFolder), shownFolder(folder));
+        QCOMPARE(Kronel::PathText(w->fileList().currentFolder()), shownFolder(folder));
         QVERIFY(filterEdit(*w)->text().isEmpty());
         QCOMPARE(listed(*w), (QStringList{"a.txt", "b.txt", "c.txt"}));
-        QTRY_COMPARE(w->treePath(), folder);
+        QTRY_COMPARE(w->fileList().treePath(), folder);
         QCOMPARE(label(*w, "lblPfad"), shownFolder(folder));
         QVERIFY(m_standIn.requests.isEmpty());
         QVERIFY(propertiesWindows().isEmpty());
         return;
     }
 
-    QCOMPARE(Kronel::PathText(w->CurrentFolder), shownFolder(m_fixture));
+    QCOMPARE(Kronel::PathText(w->fileList().currentFolder()), shownFolder(m_fixture));
     if (removeFirst && fileManager.isEmpty()) {
         // Nothing is left to show properties of, and no window says otherwise.
         QTest::qWait(50);
@@ -775,14 +780,14 @@ void TstNavigation::enterWithNothingSelected()
     auto w = openWindow(m_fixture);
     QVERIFY(w);
     const QStringList before = listed(*w);
-    list(*w)->setCurrentIndex(w->fileModel()->index(0, 0)); // Alpha, a folder
+    list(*w)->setCurrentIndex(w->fileList().model()->index(0, 0)); // Alpha, a folder
     list(*w)->clearSelection();
-    QCOMPARE(w->selectedRow(), -1);
+    QCOMPARE(w->fileList().selectedRow(), -1);
     list(*w)->setFocus();
     QTest::keyClick(list(*w), Qt::Key_Return);
-    w->actEigenschaftenExecute();
+    w->fileList().actEigenschaftenExecute();
     QTest::qWait(50);
-    QCOMPARE(Kronel::PathText(w->CurrentFolder), shownFolder(m_fixture));
+    QCOMPARE(Kronel::PathText(w->fileList().currentFolder()), shownFolder(m_fixture));
     QCOMPARE(listed(*w), before);
     QVERIFY(m_standIn.requests.isEmpty());
     QVERIFY(propertiesWindows().isEmpty());
@@ -830,7 +835,7 @@ void TstNavigation::pathButtonReportsFailure()
     const QString folder = m_fixture + QStringLiteral("/Alpha");
     auto w = openWindow(folder);
     QVERIFY(w);
-    w->sbPfadClick();
+    w->fileList().sbPfadClick();
     const TDialogRecorder::Shown box = Dialogs().shown.value(0);
     const QString caption = box.caption, title = box.title, text = box.text;
     const int icon = box.icon;
@@ -856,7 +861,7 @@ void TstNavigation::pathButtonIgnoresVanishedFolder()
     auto w = openWindow(m_fixture + QStringLiteral("/Einzeln"));
     QVERIFY(w);
     QVERIFY(QDir(m_fixture + QStringLiteral("/Einzeln")).removeRecursively());
-    w->sbPfadClick();
+    w->fileList().sbPfadClick();
     QCOMPARE(calls, 0);
     QCOMPARE(boxes, 0);
 }

@@ -3,6 +3,7 @@
 // for the running scan instead of starting over. The folder is made slow by a scanner that waits
 // before each entry.
 
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "ListScan.h"
 #include "PathSpelling.h"
@@ -81,8 +82,8 @@ void makeFile(const QString& path)
 QStringList names(const TfrmKronelMain& w)
 {
     QStringList out;
-    for (int row = 0; row < w.fileModel()->rowCount(); ++row)
-        out << w.fileModel()->caption(row);
+    for (int row = 0; row < w.fileList().model()->rowCount(); ++row)
+        out << w.fileList().model()->caption(row);
     return out;
 }
 
@@ -111,6 +112,7 @@ void TstSlowFill::whileTheScanRuns_data()
     QTest::newRow("another folder in the tree") << "tree";
     QTest::newRow("activation refills the same") << "activate";
     QTest::newRow("Ctrl+S") << "change";
+    QTest::newRow("the call comes back before the rows") << "return";
 }
 
 void TstSlowFill::whileTheScanRuns()
@@ -155,7 +157,7 @@ void TstSlowFill::whileTheScanRuns()
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(),
                             Qt::Key_Escape);
         } else if (action == u"tree") {
-            QVERIFY(w->setTreePath(other));
+            QVERIFY(w->fileList().setTreePath(other));
         } else if (action == u"activate") {
             w->FormActivate();
         } else if (action == u"change") {
@@ -164,27 +166,32 @@ void TstSlowFill::whileTheScanRuns()
                             Qt::ControlModifier);
         }
     });
-    w->CurrentFolder = QFile::encodeName(slow);
-    w->FillFileList(QStringLiteral("*"), true);
+    w->fileList().setCurrentFolder(QFile::encodeName(slow));
+    w->fileList().FillFileList(QStringLiteral("*"), true);
+    // The fill goes on without holding up its caller in an event loop of its own.
+    const bool backWhileFilling = w->fileList().isFilling() && scanner->entriesOfSlow < SlowEntries;
     QTRY_VERIFY(acted);
     QTest::qWait(50); // the tree's queued change, if any
+    waitForFill(*w);
 
     QVERIFY(busyMeanwhile);
     QVERIFY(paintsMeanwhile > 0);
+    if (action == u"return")
+        QVERIFY(backWhileFilling);
     if (action == u"esc") {
         QVERIFY(!w->isVisible());
         QVERIFY(scanner->entriesOfSlow < SlowEntries);
-        QCOMPARE(w->fileModel()->rowCount(), 0);
+        QCOMPARE(w->fileList().model()->rowCount(), 0);
     } else if (action == u"tree") {
         QVERIFY(scanner->entriesOfSlow < SlowEntries);
-        QCOMPARE(w->CurrentFolder, Kronel::NativePath(PlatformFolderPath(other)));
+        QCOMPARE(w->fileList().currentFolder(), Kronel::NativePath(PlatformFolderPath(other)));
         QCOMPARE(names(*w), QStringList{"c.txt"});
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblPfad"))->text(), PlatformFolderPath(other));
     } else {
         // Read once, to the end.
         QCOMPARE(scanner->scansOfSlow.load(), 1);
         QCOMPARE(scanner->entriesOfSlow.load(), SlowEntries);
-        QCOMPARE(w->fileModel()->rowCount(), SlowEntries);
+        QCOMPARE(w->fileList().model()->rowCount(), SlowEntries);
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblPfad"))->text(), slow);
         QCOMPARE(QFileInfo(slow + QStringLiteral("datei_00.txt")).lastModified(), written);
     }

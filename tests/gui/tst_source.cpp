@@ -1,5 +1,6 @@
 // The third mode, "Übernehmen", and "Unterordner einbeziehen", driven through the main window.
 #include "../StampFixture.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "ShownWindow.h"
 #include "filelist/FileListModel.h"
@@ -63,9 +64,9 @@ struct Window : ShownWindow
     {
         QTableView* list = get<QTableView>("XFiles");
         list->clearSelection();
-        for (int row = 0; row < w.fileModel()->rowCount(); ++row) {
-            if (w.fileModel()->caption(row) == name) {
-                list->selectionModel()->setCurrentIndex(w.fileModel()->index(row, 0),
+        for (int row = 0; row < w.fileList().model()->rowCount(); ++row) {
+            if (w.fileList().model()->caption(row) == name) {
+                list->selectionModel()->setCurrentIndex(w.fileList().model()->index(row, 0),
                                                         QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);
                 return true;

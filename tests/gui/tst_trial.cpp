@@ -3,6 +3,7 @@
 #include "../StampFixture.h"
 #include "FileSystemRange.h"
 #include "HelpSystem.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "PathSpelling.h"
 #include "PlatformTexts.h"
@@ -72,7 +73,7 @@ struct Window : ShownWindow
     {
         QStringList names;
         for (const QModelIndex& index : list()->selectionModel()->selectedRows())
-            names << w.fileModel()->caption(index.row());
+            names << w.fileList().model()->caption(index.row());
         names.sort();
         return names;
     }
@@ -83,8 +84,8 @@ struct Window : ShownWindow
         for (const QString& name : names) {
             const int row = rowOf(name);
             QVERIFY2(row >= 0, qPrintable(name));
-            list()->scrollTo(w.fileModel()->index(row, 0));
-            const QRect cell = list()->visualRect(w.fileModel()->index(row, 0));
+            list()->scrollTo(w.fileList().model()->index(row, 0));
+            const QRect cell = list()->visualRect(w.fileList().model()->index(row, 0));
             QTest::mouseClick(list()->viewport(), Qt::LeftButton,
                               first ? Qt::NoModifier : Qt::ControlModifier, cell.center());
             first = false;
@@ -221,7 +222,7 @@ void TestTrial::emptyShiftFieldIsZero()
         QTRY_VERIFY(!hours->hasFocus());
         QCOMPARE(hours->text(), QStringLiteral("0"));
     }
-    win.list()->selectionModel()->select(win.w.fileModel()->index(win.rowOf("a.txt"), 0),
+    win.list()->selectionModel()->select(win.w.fileList().model()->index(win.rowOf("a.txt"), 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
 
@@ -268,7 +269,7 @@ void TestTrial::shortcutsWhereverTheFocusIs()
         win.get<QSpinBox>("seStunden")->setValue(1); // a shift of nothing is not offered
     }
     // Ctrl+S needs a selection to act on; the others start from one row.
-    win.list()->selectionModel()->select(win.w.fileModel()->index(win.rowOf("a.txt"), 0),
+    win.list()->selectionModel()->select(win.w.fileList().model()->index(win.rowOf("a.txt"), 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     auto* widget = win.w.findChild<QWidget*>(field);
     QVERIFY(widget);
@@ -287,7 +288,7 @@ void TestTrial::shortcutsWhereverTheFocusIs()
     QSignalSpy folders(win.get<QAction>("actOrdnerEinAus"), &QAction::triggered);
     QSignalSpy quit(win.get<QAction>("actBeenden"), &QAction::triggered);
     QSignalSpy help(win.get<QShortcut>("scHilfe"), &QShortcut::activated);
-    const bool showFolders = win.w.ShowFolders;
+    const bool showFolders = win.w.fileList().showFolders();
 
     QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
@@ -301,7 +302,7 @@ void TestTrial::shortcutsWhereverTheFocusIs()
             break;
         }
         QCOMPARE(all.size(), 1);
-        QCOMPARE(win.list()->selectionModel()->selectedRows().size(), win.w.fileModel()->rowCount());
+        QCOMPARE(win.list()->selectionModel()->selectedRows().size(), win.w.fileList().model()->rowCount());
         break;
     case Qt::Key_S:
         QCOMPARE(change.size(), 1);
@@ -310,7 +311,7 @@ void TestTrial::shortcutsWhereverTheFocusIs()
         break;
     case Qt::Key_O:
         QCOMPARE(folders.size(), 1);
-        QCOMPARE(win.w.ShowFolders, !showFolders);
+        QCOMPARE(win.w.fileList().showFolders(), !showFolders);
         break;
     case Qt::Key_Escape:
         QCOMPARE(quit.size(), 1);
@@ -345,7 +346,7 @@ void TestTrial::commandButtonClickRunsTheFieldCheck()
 
     // Ändern: one message, nothing written.
     g_shown.clear();
-    win.list()->selectionModel()->select(win.w.fileModel()->index(win.rowOf("a.txt"), 0),
+    win.list()->selectionModel()->select(win.w.fileList().model()->index(win.rowOf("a.txt"), 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QTest::mouseClick(win.get<QToolButton>("bbAendern"), Qt::LeftButton);
     QTest::qWait(50);
@@ -377,7 +378,7 @@ void TestTrial::commandButtonsOnSpaceAndEnter()
     QFETCH(int, key);
     Folder f;
     Window win(f.base);
-    win.list()->selectionModel()->select(win.w.fileModel()->index(win.rowOf("a.txt"), 0),
+    win.list()->selectionModel()->select(win.w.fileList().model()->index(win.rowOf("a.txt"), 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     auto* b = win.w.findChild<QToolButton*>(button);
     QVERIFY(b);
@@ -450,9 +451,9 @@ void TestTrial::refillKeepsSelectionAndScroll()
         QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier);
     }
-    QTRY_COMPARE(win.w.fileModel()->rowCount(), 301);
+    QTRY_COMPARE(win.w.fileList().model()->rowCount(), 301);
     QCOMPARE(win.selectedNames(), selected);
-    QCOMPARE(win.w.fileModel()->caption(list->currentIndex().row()), QStringLiteral("f150.txt"));
+    QCOMPARE(win.w.fileList().model()->caption(list->currentIndex().row()), QStringLiteral("f150.txt"));
     QCOMPARE(list->verticalScrollBar()->value(), scroll);
     QCOMPARE(win.get<QLabel>("lblStatusElementeAusgewaehlt")->text(),
              QStringLiteral("3 Elemente ausgewählt"));
@@ -470,7 +471,7 @@ void TestTrial::startupSelectionWhenTheFirstActivationComesDuringAFill()
     w.show();
     QTest::qWait(20);
     bool asked = false;
-    const auto hook = connect(w.fileModel(), &QAbstractItemModel::layoutChanged, this, [&] {
+    const auto hook = connect(w.fileList().model(), &QAbstractItemModel::layoutChanged, this, [&] {
         if (asked)
             return;
         asked = true;
@@ -485,14 +486,16 @@ void TestTrial::startupSelectionWhenTheFirstActivationComesDuringAFill()
             },
             Qt::QueuedConnection);
     });
-    w.FillFileList(QStringLiteral("*"), true);
+    w.fileList().FillFileList(QStringLiteral("*"), true);
+    waitForFill(w);
     disconnect(hook);
     QVERIFY(asked);
     QTRY_VERIFY(w.isActiveWindow());
+    waitForFill(w);
     QStringList selected;
     const auto* list = w.findChild<QTableView*>(QStringLiteral("XFiles"));
     for (const QModelIndex& index : list->selectionModel()->selectedRows())
-        selected << w.fileModel()->caption(index.row());
+        selected << w.fileList().model()->caption(index.row());
     selected.sort();
     QCOMPARE(selected, QStringList({"b.txt", "c.txt"}));
 }
@@ -513,20 +516,20 @@ void TestTrial::folderNameNotValidUtf8()
     Window win(f.base);
 
     int row = -1;
-    for (int r = 0; r < win.w.fileModel()->rowCount(); ++r)
-        if (win.w.fileModel()->nativeName(r) == odd)
+    for (int r = 0; r < win.w.fileList().model()->rowCount(); ++r)
+        if (win.w.fileList().model()->nativeName(r) == odd)
             row = r;
     QVERIFY(row >= 0);
-    const QRect cell = win.list()->visualRect(win.w.fileModel()->index(row, 0));
+    const QRect cell = win.list()->visualRect(win.w.fileList().model()->index(row, 0));
     QTest::mouseClick(win.list()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(win.list()->viewport(), Qt::LeftButton, {}, cell.center());
 
-    QTRY_COMPARE(win.w.CurrentFolder, f.path(odd) + '/');
-    QTRY_COMPARE(win.w.fileModel()->rowCount(), 1);
-    QCOMPARE(win.w.fileModel()->caption(0), QStringLiteral("drin.txt"));
+    QTRY_COMPARE(win.w.fileList().currentFolder(), f.path(odd) + '/');
+    QTRY_COMPARE(win.w.fileList().model()->rowCount(), 1);
+    QCOMPARE(win.w.fileList().model()->caption(0), QStringLiteral("drin.txt"));
     QCOMPARE(win.get<QLabel>("lblPfad")->text(), QFile::decodeName(f.path(odd) + '/'));
     auto* tree = win.get<QTreeView>("XTree");
-    QCOMPARE(win.w.treePath(), QFile::decodeName(f.path(odd)));
+    QCOMPARE(win.w.fileList().treePath(), QFile::decodeName(f.path(odd)));
     QCOMPARE(tree->currentIndex().parent().data().toString(),
              QFile::decodeName(f.base.chopped(1)).section('/', -1));
 
@@ -561,17 +564,19 @@ void TestTrial::parentFolderByKey()
     win.focus(win.list());
     QTest::keyClick(win.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-    QTRY_COMPARE(win.w.CurrentFolder, PlatformFolderPath(f.base));
+    QTRY_COMPARE(win.w.fileList().currentFolder(), PlatformFolderPath(f.base));
+    waitForFill(win.w);
     QCOMPARE(win.rowOf("a.txt") >= 0, true);
     QCOMPARE(win.selectedNames(), QStringList{"sub"});
-    QCOMPARE(win.w.fileModel()->caption(win.list()->currentIndex().row()), QStringLiteral("sub"));
-    QCOMPARE(win.w.treePath() + '/', QFile::decodeName(f.base));
+    QCOMPARE(win.w.fileList().model()->caption(win.list()->currentIndex().row()), QStringLiteral("sub"));
+    QCOMPARE(win.w.fileList().treePath() + '/', QFile::decodeName(f.base));
     QVERIFY(win.get<QLineEdit>("editFilterMaske")->text().isEmpty());
     // At the top there is nowhere to go.
-    win.w.CurrentFolder = "/";
-    win.w.FillFileList(QStringLiteral("*"), true);
+    win.w.fileList().setCurrentFolder("/");
+    win.w.fileList().FillFileList(QStringLiteral("*"), true);
+    waitForFill(win.w);
     QTest::keyClick(win.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(win.w.CurrentFolder, QByteArray("/"));
+    QCOMPARE(win.w.fileList().currentFolder(), QByteArray("/"));
 }
 
 void TestTrial::vanishedFolder()
@@ -589,16 +594,17 @@ void TestTrial::vanishedFolder()
         QVERIFY(QTest::qWaitForWindowActive(&other));
         win.w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&win.w));
+        waitForFill(win.w);
     };
     activateAgain();
     QCOMPARE(win.get<QLabel>("lblStatusElemente")->text(), QStringLiteral("Ordner nicht mehr vorhanden"));
-    QCOMPARE(win.w.fileModel()->rowCount(), 0);
+    QCOMPARE(win.w.fileList().model()->rowCount(), 0);
 
     activateAgain();
-    QCOMPARE(win.w.CurrentFolder, PlatformFolderPath(f.base));
+    QCOMPARE(win.w.fileList().currentFolder(), PlatformFolderPath(f.base));
     QVERIFY(win.rowOf("a.txt") >= 0);
     QCOMPARE(win.get<QLabel>("lblStatusElemente")->text(), QStringLiteral("4 Elemente"));
-    QCOMPARE(win.w.treePath() + '/', QFile::decodeName(f.base));
+    QCOMPARE(win.w.fileList().treePath() + '/', QFile::decodeName(f.base));
 }
 
 // --- reports of a change run ---------------------------------------------------------------------
@@ -693,7 +699,7 @@ void TestTrial::germanWhateverLang()
           << "\xc3\xa4pfel.txt"; // äpfel sorts with the a, not after z
     Folder f(names);
     Window win(f.base);
-    const auto* model = win.w.fileModel();
+    const auto* model = win.w.fileList().model();
     QCOMPARE(model->subItem(win.rowOf("n1.txt"), 1), QStringLiteral("Einfaches Textdokument"));
     QCOMPARE(model->subItem(win.rowOf("sub"), 1), QStringLiteral("Ordner"));
     QVERIFY(win.rowOf(QStringLiteral("äpfel.txt")) < win.rowOf("n0.txt"));
@@ -732,7 +738,7 @@ void TestTrial::firstStartShowsEveryColumn()
         columns += list->columnWidth(column);
     }
     // The time is shown whole, not cut off with an ellipsis.
-    const QModelIndex cell = win.w.fileModel()->index(win.rowOf("a.txt"), 3);
+    const QModelIndex cell = win.w.fileList().model()->index(win.rowOf("a.txt"), 3);
     QVERIFY(list->visualRect(cell).width() >= stamp + 8);
     if (screen.width() >= 1366) {
         QVERIFY2(list->viewport()->width() >= columns,

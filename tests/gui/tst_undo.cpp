@@ -2,6 +2,7 @@
 // window's rows, its buttons, and the question when no journal can be written.
 #include "../StampFixture.h"
 #include "HistoryWindow.h"
+#include "FileListPane.h"
 #include "KronelMain.h"
 #include "ShownWindow.h"
 #include "filelist/FileListModel.h"
@@ -70,6 +71,7 @@ struct Window : ShownWindow
         get<QLineEdit>("mskZeit")->setText(QStringLiteral("18:30:00"));
         selectAll();
         get<QAction>("actAendern")->trigger();
+        waitForFill(w);
     }
     void shiftOneHour()
     {
@@ -77,6 +79,7 @@ struct Window : ShownWindow
         get<QSpinBox>("seStunden")->setValue(1);
         selectAll();
         get<QAction>("actAendern")->trigger();
+        waitForFill(w);
     }
 };
 
@@ -234,11 +237,12 @@ void TestUndo::undo()
             }
             QTest::mouseClick(history->findChild<QPushButton*>("btnRueckgaengigMachen"), Qt::LeftButton);
         }
+        waitForFill(win.w);
     };
     trigger();
     QTRY_COMPARE(writeOf(f.path("b.txt")), ChristmasEve);
     QCOMPARE(accessOf(f.path("sub")), ChristmasEve);
-    QTRY_COMPARE(win.w.fileModel()->rowCount(), 4);
+    QTRY_COMPARE(win.w.fileList().model()->rowCount(), 4);
     trigger();
     QTRY_COMPARE(writeOf(f.path("b.txt")), OriginalWrite);
     for (const char* name : {"a.txt", "b.txt", "c.txt", "sub"}) {

@@ -1,6 +1,6 @@
 // Selection, filter and navigation on the file list.
 #include "BusyCursor.h"
-#include "KronelMain.h"
+#include "FileListPane.h"
 #include "PathSpelling.h"
 #include "PlatformTexts.h"
 #include "PropertiesWindow.h"
@@ -80,7 +80,7 @@ class ParentKeyFilter : public QObject
 };
 
 // Links are followed, so a link to a folder is entered like the folder itself.
-bool TfrmKronelMain::isExistingDirectory(const QByteArray& path)
+bool FileListPane::isExistingDirectory(const QByteArray& path)
 {
     return IsExistingFolder(path);
 }
@@ -101,88 +101,87 @@ void requestProperties(const QByteArray& path, QWidget* window)
 
 } // namespace
 
-void TfrmKronelMain::setupNavigation()
+void FileListPane::setupNavigation()
 {
-    connect(editFilterMaskeButton, &QAction::triggered, this, &TfrmKronelMain::editFilterMaskeButtonClick);
-    connect(ui->editFilterMaske, &QLineEdit::textChanged, this, &TfrmKronelMain::editFilterMaskeChange);
-    ui->editFilterMaske->installEventFilter(
-        new EnterKeyFilter(ui->editFilterMaske, [this] { editFilterMaskeButtonClick(); }));
-    connect(ui->sbFilterLoeschen, &QToolButton::clicked, this, &TfrmKronelMain::sbFilterLoeschenClick);
+    connect(m_filterButton, &QAction::triggered, this, &FileListPane::editFilterMaskeButtonClick);
+    connect(ui.editFilterMaske, &QLineEdit::textChanged, this, &FileListPane::editFilterMaskeChange);
+    ui.editFilterMaske->installEventFilter(
+        new EnterKeyFilter(ui.editFilterMaske, [this] { editFilterMaskeButtonClick(); }));
+    connect(ui.sbFilterLoeschen, &QToolButton::clicked, this, &FileListPane::sbFilterLoeschenClick);
 
-    connect(ui->actOrdnerEinAus, &QAction::triggered, this, &TfrmKronelMain::actOrdnerEinAusExecute);
-    connect(ui->actAlleAuswaehlen, &QAction::triggered, this, &TfrmKronelMain::actAlleAuswaehlenExecute);
-    connect(ui->actEigenschaften, &QAction::triggered, this, &TfrmKronelMain::actEigenschaftenExecute);
+    connect(ui.actOrdnerEinAus, &QAction::triggered, this, &FileListPane::actOrdnerEinAusExecute);
+    connect(ui.actAlleAuswaehlen, &QAction::triggered, this, &FileListPane::actAlleAuswaehlenExecute);
+    connect(ui.actEigenschaften, &QAction::triggered, this, &FileListPane::actEigenschaftenExecute);
 
-    connect(ui->XFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TfrmKronelMain::XFilesSelectItem);
-    connect(ui->XFiles, &QAbstractItemView::doubleClicked, this, &TfrmKronelMain::XFilesDblClick);
-    ui->XFiles->installEventFilter(new EnterKeyFilter(ui->XFiles, [this] { XFilesEnter(); }));
-    ui->XFiles->installEventFilter(new ParentKeyFilter(ui->XFiles, [this] { goToParentFolder(); }));
+    connect(ui.XFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &FileListPane::XFilesSelectItem);
+    connect(ui.XFiles, &QAbstractItemView::doubleClicked, this, &FileListPane::XFilesDblClick);
+    ui.XFiles->installEventFilter(new EnterKeyFilter(ui.XFiles, [this] { XFilesEnter(); }));
+    ui.XFiles->installEventFilter(new ParentKeyFilter(ui.XFiles, [this] { goToParentFolder(); }));
 
-    connect(ui->sbPfad, &QToolButton::clicked, this, &TfrmKronelMain::sbPfadClick);
-    ui->sbPfad->setToolTip(QStringLiteral("Pfad im %1 öffnen").arg(FileManagerName()));
+    connect(ui.sbPfad, &QToolButton::clicked, this, &FileListPane::sbPfadClick);
+    ui.sbPfad->setToolTip(QStringLiteral("Pfad im %1 öffnen").arg(FileManagerName()));
 }
 
-void TfrmKronelMain::editFilterMaskeButtonClick()
+void FileListPane::editFilterMaskeButtonClick()
 {
-    FillFileList(ui->editFilterMaske->text(), ShowFolders);
+    FillFileList(ui.editFilterMaske->text(), m_showFolders);
 }
 
-void TfrmKronelMain::editFilterMaskeChange(const QString& text)
+void FileListPane::editFilterMaskeChange(const QString& text)
 {
     // Typing a mask leaves the list alone; only an emptied filter shows everything again.
     if (text.isEmpty())
         editFilterMaskeButtonClick();
 }
 
-void TfrmKronelMain::sbFilterLoeschenClick()
+void FileListPane::sbFilterLoeschenClick()
 {
-    ui->editFilterMaske->clear();
-    ui->editFilterMaske->setFocus(Qt::OtherFocusReason);
+    ui.editFilterMaske->clear();
+    ui.editFilterMaske->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmKronelMain::actOrdnerEinAusExecute()
+void FileListPane::actOrdnerEinAusExecute()
 {
-    ShowFolders = !ShowFolders;
-    FillFileList(ui->editFilterMaske->text(), ShowFolders);
-    UpdateFolderToggle(ShowFolders);
+    m_showFolders = !m_showFolders;
+    FillFileList(ui.editFilterMaske->text(), m_showFolders);
+    UpdateFolderToggle(m_showFolders);
 }
 
-void TfrmKronelMain::UpdateFolderToggle(bool showFolders)
+void FileListPane::UpdateFolderToggle(bool showFolders)
 {
     const QString text =
         showFolders ? QStringLiteral("Ordner ausblenden") : QStringLiteral("Ordner anzeigen");
-    ui->actOrdnerEinAus->setText(text);
-    ui->actOrdnerEinAus->setToolTip(text);
-    ui->actOrdnerEinAus->setStatusTip(text);
-    ui->actOrdnerEinAus->setIcon(QIcon(showFolders ? QStringLiteral(":/icons/ordner-ausblenden.svg")
-                                                   : QStringLiteral(":/icons/ordner-anzeigen.svg")));
+    ui.actOrdnerEinAus->setText(text);
+    ui.actOrdnerEinAus->setToolTip(text);
+    ui.actOrdnerEinAus->setStatusTip(text);
+    ui.actOrdnerEinAus->setIcon(QIcon(showFolders ? QStringLiteral(":/icons/ordner-ausblenden.svg")
+                                                  : QStringLiteral(":/icons/ordner-anzeigen.svg")));
 }
 
-void TfrmKronelMain::actAlleAuswaehlenExecute()
+void FileListPane::actAlleAuswaehlenExecute()
 {
     TBusyCursor busy;
-    ui->XFiles->setFocus(Qt::OtherFocusReason);
+    ui.XFiles->setFocus(Qt::OtherFocusReason);
     const int rows = m_files->rowCount();
     if (rows == 0)
         return;
     // One selection over all rows: one change signal, one repaint, however long the list.
     const QItemSelection all(m_files->index(0, 0), m_files->index(rows - 1, m_files->columnCount() - 1));
-    ui->XFiles->selectionModel()->select(all,
-                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui.XFiles->selectionModel()->select(all, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void TfrmKronelMain::XFilesSelectItem()
+void FileListPane::XFilesSelectItem()
 {
     updateStatusCounts();
 }
 
-void TfrmKronelMain::XFilesDblClick()
+void FileListPane::XFilesDblClick()
 {
-    enterSelectedFolderOr([this](const QByteArray& path) { requestProperties(path, this); });
+    enterSelectedFolderOr([this](const QByteArray& path) { requestProperties(path, m_window); });
 }
 
-void TfrmKronelMain::XFilesEnter()
+void FileListPane::XFilesEnter()
 {
     // Straight to the handler: the action's enabled state may lag behind the selection.
     enterSelectedFolderOr([this](const QByteArray&) { actEigenschaftenExecute(); });
@@ -190,7 +189,7 @@ void TfrmKronelMain::XFilesEnter()
 
 // A folder row is entered: the list shows it unfiltered and the tree follows. Any other row,
 // also a folder that has gone meanwhile, goes to onFile.
-void TfrmKronelMain::enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile)
+void FileListPane::enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile)
 {
     const int row = selectedRow();
     if (row < 0)
@@ -200,17 +199,17 @@ void TfrmKronelMain::enterSelectedFolderOr(const std::function<void(const QByteA
         onFile(path);
         return;
     }
-    CurrentFolder = withTrailingSlash(path);
-    ui->editFilterMaske->clear();
-    setTreePath(CurrentFolder);
-    FillFileList(QStringLiteral("*"), ShowFolders);
+    m_currentFolder = withTrailingSlash(path);
+    ui.editFilterMaske->clear();
+    setTreePath(m_currentFolder);
+    FillFileList(QStringLiteral("*"), m_showFolders);
 }
 
 // The list shows the parent unfiltered, the tree follows, and the folder just left is the
 // selected and current row.
-void TfrmKronelMain::goToParentFolder()
+void FileListPane::goToParentFolder()
 {
-    QByteArray folder = CurrentFolder;
+    QByteArray folder = m_currentFolder;
     while (folder.size() > 1 && LastDelimiterIndex(folder) == folder.size() - 1)
         folder.chop(1);
     const qsizetype slash = LastDelimiterIndex(folder);
@@ -220,42 +219,50 @@ void TfrmKronelMain::goToParentFolder()
     const QByteArray parent = folder.left(slash + 1);
     if (!isExistingDirectory(parent))
         return;
-    CurrentFolder = parent;
-    ui->editFilterMaske->clear();
-    setTreePath(CurrentFolder);
-    FillFileList(QStringLiteral("*"), ShowFolders);
-    if (m_filling || CurrentFolder != parent)
-        return;
+    // The row of the folder just left becomes current once the parent is listed, unless this fill
+    // only joins one that runs already.
+    if (!m_filling && !m_busy)
+        m_currentAfterFill = {parent, left};
+    m_currentFolder = parent;
+    ui.editFilterMaske->clear();
+    setTreePath(m_currentFolder);
+    FillFileList(QStringLiteral("*"), m_showFolders);
+}
+
+void FileListPane::makeCurrent(const QByteArray& name)
+{
     for (int row = 0; row < m_files->rowCount(); ++row) {
-        if (m_files->nativeName(row) == left) {
+        if (m_files->nativeName(row) == name) {
             const QModelIndex index = m_files->index(row, 0);
-            ui->XFiles->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                                     QItemSelectionModel::Rows);
-            ui->XFiles->scrollTo(index);
+            ui.XFiles->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                    QItemSelectionModel::Rows);
+            ui.XFiles->scrollTo(index);
             break;
         }
     }
 }
 
-void TfrmKronelMain::actEigenschaftenExecute()
+void FileListPane::actEigenschaftenExecute()
 {
     const int row = selectedRow();
     if (row < 0)
         return;
-    requestProperties(rowPath(row), this);
+    requestProperties(rowPath(row), m_window);
 }
 
-void TfrmKronelMain::sbPfadClick()
+void FileListPane::sbPfadClick()
 {
-    if (!isExistingDirectory(CurrentFolder))
+    if (!isExistingDirectory(m_currentFolder))
         return;
     ShellCommandError error;
-    if (OpenFolderInFileManager(Kronel::PathText(CurrentFolder), &error))
+    if (OpenFolderInFileManager(Kronel::PathText(m_currentFolder), &error))
         return;
-    m_dialogs->tell({.caption = QStringLiteral("Pfad öffnen"),
-                     .title = QStringLiteral("Achtung"),
-                     .text = QStringLiteral("Der Ordner konnte nicht im Dateimanager geöffnet werden.\n\n"
-                                            "Befehl: %1\nGrund: %2")
-                                 .arg(error.command, error.reason),
-                     .icon = TUserDialogs::Error});
+    TUserDialogs::Message message;
+    message.caption = QStringLiteral("Pfad öffnen");
+    message.title = QStringLiteral("Achtung");
+    message.icon = TUserDialogs::Error;
+    message.text = QStringLiteral("Der Ordner konnte nicht im Dateimanager geöffnet werden.\n\n"
+                                  "Befehl: %1\nGrund: %2")
+                       .arg(error.command, error.reason);
+    m_dialogs.tell(message);
 }
