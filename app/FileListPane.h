@@ -4,6 +4,8 @@
 //   FileListPane.cpp             the fill, sorting, the status counts, the tree, the column state
 //   FileListPane_Navigation.cpp  filter, folder toggle, selection, entering folders, properties
 
+#include "ShellCommands.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -101,6 +103,8 @@ class FileListPane : public QObject
     void goToParentFolder();
     void actEigenschaftenExecute();
     void sbPfadClick();
+    // What the path button hands the folder to; by default the desktop's file manager.
+    void setFolderOpener(FolderOpener opener) { m_folderOpener = std::move(opener); }
 
     static QString withTrailingSlash(const QString& path);
     static QByteArray withTrailingSlash(const QByteArray& path);
@@ -127,6 +131,7 @@ class FileListPane : public QObject
 
     Ui::TfrmKronelMain& ui;
     TUserDialogs& m_dialogs;
+    FolderOpener m_folderOpener;
     QWidget* m_window;
     Kronel::FileListModel* m_files = nullptr;
     Kronel::FolderTreeModel* m_treeModel = nullptr;

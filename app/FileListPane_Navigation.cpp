@@ -255,7 +255,7 @@ void FileListPane::sbPfadClick()
     if (!isExistingDirectory(m_currentFolder))
         return;
     ShellCommandError error;
-    if (OpenFolderInFileManager(Kronel::PathText(m_currentFolder), &error))
+    if (OpenFolderInFileManager(Kronel::PathText(m_currentFolder), &error, m_folderOpener))
         return;
     TUserDialogs::Message message;
     message.caption = QStringLiteral("Pfad öffnen");

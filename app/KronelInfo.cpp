@@ -1,6 +1,5 @@
 #include "KronelInfo.h"
 
-#include "KronelMain.h"
 #include "ResampleBitmap.h"
 #include "journal/JournalWriter.h"
 #include "settings/VersionInfo.h"
@@ -41,9 +40,9 @@ QString TfrmInfo::LicenseFolder()
     return QStringLiteral(KRONEL_LICENSEDIR);
 }
 
-TfrmInfo::TfrmInfo(TfrmKronelMain* mainWindow, QWidget* parent)
+TfrmInfo::TfrmInfo(std::optional<TProgramTexts> texts, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), ui(new Ui::TfrmInfo),
-      m_main(mainWindow)
+      m_texts(std::move(texts))
 {
     setObjectName(QStringLiteral("frmInfo"));
     ui->setupUi(this);
@@ -112,10 +111,10 @@ void TfrmInfo::FormShow()
         ui->imgHintergrund->setPixmap(QPixmap::fromImage(m_shown));
     }
 
-    const QString productName = m_main ? m_main->ProductName : GetVersionValue(QStringLiteral("ProductName"));
-    const QString companyName = m_main ? m_main->CompanyName : GetVersionValue(QStringLiteral("CompanyName"));
+    const QString productName = m_texts ? m_texts->ProductName : GetVersionValue(QStringLiteral("ProductName"));
+    const QString companyName = m_texts ? m_texts->CompanyName : GetVersionValue(QStringLiteral("CompanyName"));
     const QString copyright =
-        m_main ? m_main->LegalCopyright : GetVersionValue(QStringLiteral("LegalCopyright"));
+        m_texts ? m_texts->LegalCopyright : GetVersionValue(QStringLiteral("LegalCopyright"));
     const QString version = GetProgramVersion(2);
 
     ui->lblCopyright->setText(QStringLiteral("%1 Version %2  ·  %3\n%4  ·  %5")

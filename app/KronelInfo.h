@@ -8,14 +8,17 @@
 namespace Ui {
 class TfrmInfo;
 }
-class TfrmKronelMain;
+#include "settings/VersionInfo.h"
+
+#include <optional>
+
 
 class TfrmInfo : public QDialog
 {
     Q_OBJECT
   public:
-    // mainWindow supplies the program texts; without one they are read from the version data.
-    explicit TfrmInfo(TfrmKronelMain* mainWindow, QWidget* parent = nullptr);
+    // texts: the main window's program texts; without them they are read from the version data.
+    explicit TfrmInfo(std::optional<TProgramTexts> texts, QWidget* parent = nullptr);
     ~TfrmInfo() override;
 
     void FormShow();
@@ -38,7 +41,7 @@ class TfrmInfo : public QDialog
     QString legalNotice(const QString& productName, const QString& version, const QString& companyName) const;
 
     Ui::TfrmInfo* ui;
-    TfrmKronelMain* m_main;
+    std::optional<TProgramTexts> m_texts;
     QImage m_banner; // the stored picture, never resampled itself
     QImage m_shown;  // what imgHintergrund shows, in device pixels
 };

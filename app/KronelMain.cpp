@@ -468,8 +468,3 @@ void TfrmKronelMain::setBusy(bool busy)
     m_changing = busy;
     m_fileList->setBusy(busy);
 }
-
-int TfrmKronelMain::menuItemHeight(int logicalDpi)
-{
-    return static_cast<int>(std::lround(26.0 * logicalDpi / 96.0));
-}

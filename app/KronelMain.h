@@ -7,6 +7,8 @@
 //   KronelMain_Change.cpp     the seams of the ChangeController (change runs, undo, history)
 // The mode pages, their fields and the take mode are the StampPanel's (StampPanel.h).
 
+#include "settings/VersionInfo.h"
+
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QSet>
@@ -47,25 +49,14 @@ class TfrmKronelMain : public QWidget
                             std::shared_ptr<TUserDialogs> dialogs = {});
     ~TfrmKronelMain() override;
 
-    // Program-wide state.
-    QString CompanyName;
-    QString LegalCopyright;
-    QString ProductName;
-
-    THTMLHelpDatabase* HTMLHelpDatabase = nullptr;
-    THTMLBrowserHelpViewer* HTMLBrowserHelpViewer = nullptr;
-    TfrmInfo* frmInfo = nullptr; // created by main() after the window
+    // CompanyName, LegalCopyright and ProductName, read when the window was made.
+    TProgramTexts programTexts() const;
+    // The program information dialog, made by main() after the window.
+    void setInfoDialog(TfrmInfo* dialog);
 
     // The list, the tree, the filter and navigation.
     FileListPane& fileList() const { return *m_fileList; }
     StampPanel& stamps();
-
-    // Popup menus and the menu items that other files touch (the rest are found by objectName).
-    QMenu* popHamMenu = nullptr;
-    QMenu* popXFiles = nullptr;
-    QAction* popHamMenuItemDatumUndZeit = nullptr;
-    QAction* popHamMenuItemTimeshift = nullptr;
-    QAction* popXFilesItemEigenschaften = nullptr;
 
     // --- KronelMain.cpp: lifecycle, layout, commands and menus ---
     void FormCreate();
@@ -76,10 +67,6 @@ class TfrmKronelMain : public QWidget
     void actBeendenExecute();
     void sbMenuClick();
     void popXFilesPopup();
-    static int menuItemHeight(int logicalDpi); // 26 px at 96 dpi, rounded half away from zero
-
-    // --- KronelMain_DateTime.cpp: the stamp panel ---
-    QAction* popHamMenuItemUebernehmen = nullptr;
 
     // --- KronelMain_Help.cpp: program information and help ---
     void initHelpBase(); // FormShow step 1
@@ -111,6 +98,19 @@ class TfrmKronelMain : public QWidget
     void setBusy(bool busy);
 
     Ui::TfrmKronelMain* ui;
+    QString CompanyName;
+    QString LegalCopyright;
+    QString ProductName;
+    THTMLHelpDatabase* HTMLHelpDatabase = nullptr;
+    THTMLBrowserHelpViewer* HTMLBrowserHelpViewer = nullptr;
+    TfrmInfo* frmInfo = nullptr;
+    // Popup menus and the menu items that other files touch (tests find them all by objectName).
+    QMenu* popHamMenu = nullptr;
+    QMenu* popXFiles = nullptr;
+    QAction* popHamMenuItemDatumUndZeit = nullptr;
+    QAction* popHamMenuItemTimeshift = nullptr;
+    QAction* popHamMenuItemUebernehmen = nullptr;
+    QAction* popXFilesItemEigenschaften = nullptr;
     std::shared_ptr<TUserDialogs> m_dialogs;
     FileListPane* m_fileList = nullptr;
     QStringList m_arguments;
@@ -121,6 +121,4 @@ class TfrmKronelMain : public QWidget
     // KronelMain_DateTime.cpp
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
     StampPanel* m_stamps = nullptr;       // the mode pages, their fields and the take mode
-
-    friend class TfrmKronelMainTestAccess;
 };

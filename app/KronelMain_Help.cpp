@@ -42,6 +42,16 @@ void TfrmKronelMain::initHelpBase()
     HTMLHelpDatabase->BaseURL = QUrl::fromLocalFile(folder + QLatin1Char('/'));
 }
 
+TProgramTexts TfrmKronelMain::programTexts() const
+{
+    return {CompanyName, LegalCopyright, ProductName};
+}
+
+void TfrmKronelMain::setInfoDialog(TfrmInfo* dialog)
+{
+    frmInfo = dialog;
+}
+
 void TfrmKronelMain::actProgInfoExecute()
 {
     if (frmInfo)

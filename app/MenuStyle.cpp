@@ -1,9 +1,8 @@
 #include "MenuStyle.h"
 
-#include "KronelMain.h"
-
 #include <QStyleOptionMenuItem>
 #include <QWidget>
+#include <cmath>
 
 TMenuStyle::TMenuStyle(QObject* parent) : QProxyStyle()
 {
@@ -18,6 +17,11 @@ QSize TMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option
         return size;
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (item && item->menuItemType != QStyleOptionMenuItem::Separator)
-        size.setHeight(TfrmKronelMain::menuItemHeight(widget ? widget->logicalDpiY() : 96));
+        size.setHeight(menuItemHeight(widget ? widget->logicalDpiY() : 96));
     return size;
+}
+
+int TMenuStyle::menuItemHeight(int logicalDpi)
+{
+    return static_cast<int>(std::lround(26.0 * logicalDpi / 96.0));
 }

@@ -11,4 +11,6 @@ class TMenuStyle : public QProxyStyle
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                            const QWidget* widget) const override;
+
+    static int menuItemHeight(int logicalDpi); // 26 px at 96 dpi, rounded half away from zero
 };

@@ -23,8 +23,6 @@ class PropertiesWindow : public QDialog
 
     // "24.12.2023 18:30:00,123456789" in local time.
     static QString stampText(const Kronel::StampTime& stamp);
-    // "-rw-r--r-- (0644)".
-    static QString permissionText(quint32 mode);
 
   private:
     PropertiesWindow(const QByteArray& path, QWidget* parent);

@@ -1,5 +1,6 @@
-#include "PropertiesWindow.h"
 #include "PropertiesWindowDetails.h"
+
+#include "PermissionText.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -72,6 +73,6 @@ bool ReadEntryDetails(const QByteArray& path, EntryDetails& out)
     else if (S_ISDIR(st.st_mode))
         out.mimeName = QStringLiteral("inode/directory");
     out.owner = QStringLiteral("%1, Gruppe %2").arg(userName(st.st_uid), groupName(st.st_gid));
-    out.permissions = PropertiesWindow::permissionText(st.st_mode);
+    out.permissions = PermissionText(st.st_mode);
     return true;
 }

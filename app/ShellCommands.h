@@ -25,11 +25,10 @@ struct ShellCommandError
     QString reason;
 };
 
-// Opens folder in the file manager with the desktop's default handler for folders. The path
-// travels as one argument; no shell ever sees it.
-bool OpenFolderInFileManager(const QString& folder, ShellCommandError* error = nullptr);
-
-// Tests replace the launcher that OpenFolderInFileManager hands the folder's URL to.
-// An empty function restores the desktop's own.
+// What hands a folder's URL to the file manager in place of the desktop's own launcher.
 using FolderOpener = std::function<bool(const QUrl& folderUrl)>;
-void setFolderOpener(FolderOpener opener);
+
+// Opens folder in the file manager with the desktop's default handler for folders, or with
+// opener where one is given. The path travels as one argument; no shell ever sees it.
+bool OpenFolderInFileManager(const QString& folder, ShellCommandError* error = nullptr,
+                             const FolderOpener& opener = {});

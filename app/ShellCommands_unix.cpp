@@ -19,12 +19,6 @@ const QString FileManagerInterface = QStringLiteral("org.freedesktop.FileManager
 // The bus daemon answers at once; the bound only matters for a daemon that hangs.
 constexpr int BusQueryTimeoutMs = 2000;
 
-FolderOpener& folderOpener()
-{
-    static FolderOpener opener;
-    return opener;
-}
-
 // Asks the bus daemon without waiting: the answer, or an invalid value on error, goes to onReply
 // from the event loop.
 void busQuery(const QDBusConnection& bus, const QString& method, const QVariantList& args,
@@ -122,10 +116,10 @@ bool ShowFileProperties(const QByteArray& path, std::function<void()> notUnderst
     return true;
 }
 
-bool OpenFolderInFileManager(const QString& folder, ShellCommandError* error)
+bool OpenFolderInFileManager(const QString& folder, ShellCommandError* error, const FolderOpener& opener)
 {
     const QUrl url = QUrl::fromLocalFile(folder);
-    const bool started = folderOpener() ? folderOpener()(url) : QDesktopServices::openUrl(url);
+    const bool started = opener ? opener(url) : QDesktopServices::openUrl(url);
     if (!started && error) {
         error->command = QStringLiteral("xdg-open ") + folder;
         if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
@@ -136,9 +130,4 @@ bool OpenFolderInFileManager(const QString& folder, ShellCommandError* error)
                                            "Ordnern gestartet.");
     }
     return started;
-}
-
-void setFolderOpener(FolderOpener opener)
-{
-    folderOpener() = std::move(opener);
 }

@@ -12,12 +12,6 @@ namespace {
 // shellapi.h declares it only for targets before Vista; the shell still takes it.
 constexpr ULONG SeeMaskIcon = 0x00000010;
 
-FolderOpener& folderOpener()
-{
-    static FolderOpener opener;
-    return opener;
-}
-
 QString systemMessage(DWORD code)
 {
     wchar_t* buffer = nullptr;
@@ -57,11 +51,11 @@ bool ShowFileProperties(const QByteArray& path, std::function<void()> /*notUnder
     return ShellExecuteExW(&info) != FALSE;
 }
 
-bool OpenFolderInFileManager(const QString& folder, ShellCommandError* error)
+bool OpenFolderInFileManager(const QString& folder, ShellCommandError* error, const FolderOpener& opener)
 {
     const QString commandLine = QStringLiteral("\"explorer.exe\" ") + QDir::toNativeSeparators(folder);
-    if (folderOpener()) {
-        const bool started = folderOpener()(QUrl::fromLocalFile(folder));
+    if (opener) {
+        const bool started = opener(QUrl::fromLocalFile(folder));
         if (!started && error) {
             error->command = commandLine;
             error->reason = QStringLiteral("Der Explorer wurde nicht gestartet.");
@@ -85,9 +79,4 @@ bool OpenFolderInFileManager(const QString& folder, ShellCommandError* error)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
-}
-
-void setFolderOpener(FolderOpener opener)
-{
-    folderOpener() = std::move(opener);
 }

@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
     QStringList paths = QApplication::arguments();
     paths.removeFirst();
     TfrmKronelMain window(paths);
-    window.frmInfo = new TfrmInfo(&window, &window);
+    window.setInfoDialog(new TfrmInfo(window.programTexts(), &window));
     window.show();
     // Without a window manager nobody else would activate the window, and activation fills the list.
     window.activateWindow();

@@ -21,6 +21,15 @@ inline void waitForFill(const TfrmKronelMain& w)
 
 class TListScanner;
 
+// The window's part, menu or action of that objectName.
+template <class T> T* Named(const QObject& w, const char* name)
+{
+    T* found = w.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qWarning("no %s", name);
+    return found;
+}
+
 // Shows the window and waits until it is active; false if it never became so.
 inline bool ShowActive(QWidget& w)
 {

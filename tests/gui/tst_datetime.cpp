@@ -424,8 +424,8 @@ void TestDateTime::modeSwitch()
     auto* button = win.get<QPushButton>("bbUmschalten");
     auto* pages = win.get<QStackedWidget>("nbDatZeit");
     auto* jahre = win.get<QSpinBox>("seJahre");
-    QAction* itemDatum = win.w.popHamMenuItemDatumUndZeit;
-    QAction* itemShift = win.w.popHamMenuItemTimeshift;
+    QAction* itemDatum = Named<QAction>(win.w, "popHamMenuItemDatumUndZeit");
+    QAction* itemShift = Named<QAction>(win.w, "popHamMenuItemTimeshift");
     QVERIFY(button && pages && jahre && itemDatum && itemShift);
     QCOMPARE(button->text(), QStringLiteral("Datum + Zeit"));
     QCOMPARE(pages->currentIndex(), 0);
@@ -495,7 +495,7 @@ void TestDateTime::switchingAwayFromARefusedDate()
     datum->setText(QStringLiteral("31.04.2024"));
 
     if (byMenu)
-        win.w.popHamMenuItemTimeshift->trigger();
+        Named<QAction>(win.w, "popHamMenuItemTimeshift")->trigger();
     else
         QTest::mouseClick(win.get<QPushButton>("bbUmschalten"), Qt::LeftButton);
     QTRY_COMPARE(g_shown.size(), 1);
@@ -511,7 +511,7 @@ void TestDateTime::switchingAwayFromARefusedDate()
     QCOMPARE(g_shown.size(), 1);
 
     // Back on the date page the text is still refused when the field is left.
-    win.w.popHamMenuItemDatumUndZeit->trigger();
+    Named<QAction>(win.w, "popHamMenuItemDatumUndZeit")->trigger();
     QTRY_VERIFY(datum->hasFocus());
     win.list()->setFocus(Qt::MouseFocusReason);
     QTRY_COMPARE(g_shown.size(), 2);

@@ -162,7 +162,7 @@ void TstInfo::init()
     Dialogs().reset();
 
     m_window = RecordedWindow(QStringList{m_folder.path() + QLatin1Char('/')});
-    m_window->frmInfo = new TfrmInfo(m_window.get(), m_window.get());
+    m_window->setInfoDialog(new TfrmInfo(m_window->programTexts(), m_window.get()));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -175,7 +175,7 @@ void TstInfo::cleanup()
 
 void TstInfo::whileDialogShown(const std::function<void(TfrmInfo*)>& check)
 {
-    TfrmInfo* dialog = m_window->frmInfo;
+    auto* dialog = Named<TfrmInfo>(*m_window, "frmInfo");
     bool ran = false;
     QTimer::singleShot(0, dialog, [&] {
         ran = true;
@@ -210,17 +210,17 @@ void TstInfo::programInfoShownTwice()
     QCOMPARE(notices[1], notices[0]);
 
     const QString label = labels[0];
-    QVERIFY2(label.contains(m_window->ProductName + QStringLiteral(" Version ") + GetProgramVersion(2)),
+    QVERIFY2(label.contains(m_window->programTexts().ProductName + QStringLiteral(" Version ") + GetProgramVersion(2)),
              qPrintable(label));
-    QVERIFY2(label.contains(m_window->LegalCopyright), qPrintable(label));
+    QVERIFY2(label.contains(m_window->programTexts().LegalCopyright), qPrintable(label));
     QVERIFY2(label.contains(TfrmInfo::Website), qPrintable(label));
-    QVERIFY(!m_window->ProductName.isEmpty());
+    QVERIFY(!m_window->programTexts().ProductName.isEmpty());
 
     const QString notice = notices[1];
     QCOMPARE(notice.count(QStringLiteral("Rechtliche Hinweise")), 1);
     QCOMPARE(notice.count(TfrmInfo::Email), 1);
-    QVERIFY(notice.startsWith(m_window->ProductName + QLatin1Char(' ') + GetProgramVersion(2)));
-    QVERIFY(notice.contains(m_window->CompanyName));
+    QVERIFY(notice.startsWith(m_window->programTexts().ProductName + QLatin1Char(' ') + GetProgramVersion(2)));
+    QVERIFY(notice.contains(m_window->programTexts().CompanyName));
 }
 
 void TstInfo::lizenzinfoAndOk_data()
@@ -455,8 +455,8 @@ void TstInfo::help()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<html></html>");
     }
-    QVERIFY(m_window->HTMLHelpDatabase->BaseURL.isLocalFile()); // set when the window was shown
-    m_window->HTMLHelpDatabase->BaseURL = QUrl::fromLocalFile(folder + QLatin1Char('/'));
+    QVERIFY(Named<THTMLHelpDatabase>(*m_window, "HTMLHelpDatabase")->BaseURL.isLocalFile()); // set when the window was shown
+    Named<THTMLHelpDatabase>(*m_window, "HTMLHelpDatabase")->BaseURL = QUrl::fromLocalFile(folder + QLatin1Char('/'));
 
     if (realBox) {
         Dialogs().showRealMessages(m_window.get());
@@ -558,7 +558,7 @@ QString TstInfo::helpWithoutBrowser(const QTemporaryDir& base, const QString& an
     picture.fill(Qt::darkBlue);
     if (!picture.save(base.filePath(QStringLiteral("bild.png"))))
         return {};
-    m_window->HTMLHelpDatabase->BaseURL = QUrl::fromLocalFile(base.path() + QLatin1Char('/'));
+    Named<THTMLHelpDatabase>(*m_window, "HTMLHelpDatabase")->BaseURL = QUrl::fromLocalFile(base.path() + QLatin1Char('/'));
 
     Dialogs().showRealMessages(m_window.get());
     // Qt passes on only whether the handler could be called: one that cannot stands for a system

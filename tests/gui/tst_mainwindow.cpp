@@ -219,7 +219,7 @@ void TstMainWindow::firstStartWithoutSettings()
     QCOMPARE(w->geometry(), QRect((ScreenWidth - width) / 2, (ScreenHeight - 600) / 2, width, 600));
     QCOMPARE(w->minimumSize(), QSize(1000, 600));
     QCOMPARE(w->windowTitle(), QStringLiteral("Kronel 2.1"));
-    QCOMPARE(w->ProductName, QStringLiteral("Kronel"));
+    QCOMPARE(w->programTexts().ProductName, QStringLiteral("Kronel"));
     QCOMPARE(w->windowState(), Qt::WindowNoState);
     QCOMPARE(child<QSplitter>(*w, "Splitter")->sizes().value(0), 250);
     const auto* list = child<QTableView>(*w, "XFiles");
@@ -254,8 +254,8 @@ void TstMainWindow::firstStartWithoutSettings()
     QCOMPARE(child<QLineEdit>(*w, "mskDatum")->displayText(),
              QDateTime::currentDateTimeUtc().toTimeZone(berlin).toString(QStringLiteral("dd.MM.yyyy")));
     QCOMPARE(child<QStackedWidget>(*w, "nbDatZeit")->currentIndex(), 0);
-    QVERIFY(w->popHamMenuItemDatumUndZeit->isChecked());
-    QVERIFY(!w->popHamMenuItemTimeshift->isChecked());
+    QVERIFY(Named<QAction>(*w, "popHamMenuItemDatumUndZeit")->isChecked());
+    QVERIFY(!Named<QAction>(*w, "popHamMenuItemTimeshift")->isChecked());
 }
 
 void TstMainWindow::settingsRoundTrip()
@@ -594,7 +594,7 @@ void TstMainWindow::menuItemHeight()
 {
     QFETCH(int, dpi);
     QFETCH(int, height);
-    QCOMPARE(TfrmKronelMain::menuItemHeight(dpi), height);
+    QCOMPARE(TMenuStyle::menuItemHeight(dpi), height);
 
     // The style that the two menus use answers the same for an item, and leaves separators thin.
     TMenuStyle style;
@@ -609,13 +609,13 @@ void TstMainWindow::menuItemHeight()
 void TstMainWindow::menusUseTheItemHeight()
 {
     auto w = start();
-    for (QMenu* menu : {w->popHamMenu, w->popXFiles}) {
+    for (QMenu* menu : {Named<QMenu>(*w, "popHamMenu"), Named<QMenu>(*w, "popXFiles")}) {
         QVERIFY(qobject_cast<TMenuStyle*>(menu->style()));
         menu->ensurePolished();
         for (QAction* a : menu->actions()) {
             if (!a->isSeparator())
                 QCOMPARE(menu->actionGeometry(a).height(),
-                         TfrmKronelMain::menuItemHeight(menu->logicalDpiY()));
+                         TMenuStyle::menuItemHeight(menu->logicalDpiY()));
         }
     }
 }
@@ -625,11 +625,11 @@ void TstMainWindow::mainMenuOpensUnderTheButton()
     auto w = start();
     auto* button = child<QToolButton>(*w, "sbMenu");
     QTest::mouseClick(button, Qt::LeftButton);
-    QTRY_VERIFY(w->popHamMenu->isVisible());
+    QTRY_VERIFY(Named<QMenu>(*w, "popHamMenu")->isVisible());
     const QPoint corner = button->mapToGlobal(QPoint(button->width(), button->height()));
-    QCOMPARE(w->popHamMenu->geometry().right() + 1, corner.x());
-    QCOMPARE(w->popHamMenu->geometry().top(), corner.y());
-    w->popHamMenu->close();
+    QCOMPARE(Named<QMenu>(*w, "popHamMenu")->geometry().right() + 1, corner.x());
+    QCOMPARE(Named<QMenu>(*w, "popHamMenu")->geometry().top(), corner.y());
+    Named<QMenu>(*w, "popHamMenu")->close();
 }
 
 void TstMainWindow::contextMenuEnablesProperties()
@@ -640,17 +640,17 @@ void TstMainWindow::contextMenuEnablesProperties()
     auto* properties = child<QAction>(*w, "actEigenschaften");
 
     list->clearSelection();
-    w->popXFiles->popup(list->mapToGlobal(QPoint(20, 40)));
-    QTRY_VERIFY(w->popXFiles->isVisible());
-    QVERIFY(!w->popXFilesItemEigenschaften->isEnabled());
+    Named<QMenu>(*w, "popXFiles")->popup(list->mapToGlobal(QPoint(20, 40)));
+    QTRY_VERIFY(Named<QMenu>(*w, "popXFiles")->isVisible());
+    QVERIFY(!Named<QAction>(*w, "popXFilesItemEigenschaften")->isEnabled());
     QVERIFY(properties->isEnabled());
-    w->popXFiles->close();
+    Named<QMenu>(*w, "popXFiles")->close();
 
     list->selectRow(0);
-    w->popXFiles->popup(list->mapToGlobal(QPoint(20, 40)));
-    QTRY_VERIFY(w->popXFiles->isVisible());
-    QVERIFY(w->popXFilesItemEigenschaften->isEnabled());
-    w->popXFiles->close();
+    Named<QMenu>(*w, "popXFiles")->popup(list->mapToGlobal(QPoint(20, 40)));
+    QTRY_VERIFY(Named<QMenu>(*w, "popXFiles")->isVisible());
+    QVERIFY(Named<QAction>(*w, "popXFilesItemEigenschaften")->isEnabled());
+    Named<QMenu>(*w, "popXFiles")->close();
 }
 
 void TstMainWindow::menuItemsFollowTheirActions()
@@ -663,10 +663,10 @@ void TstMainWindow::menuItemsFollowTheirActions()
 
     // Triggering an item triggers its action.
     QSignalSpy modeRuns(child<QAction>(*w, "actTimeshift"), &QAction::triggered);
-    w->popHamMenuItemTimeshift->trigger();
+    Named<QAction>(*w, "popHamMenuItemTimeshift")->trigger();
     QCOMPARE(modeRuns.count(), 1);
-    QVERIFY(w->popHamMenuItemTimeshift->isChecked());
-    QVERIFY(!w->popHamMenuItemDatumUndZeit->isChecked());
+    QVERIFY(Named<QAction>(*w, "popHamMenuItemTimeshift")->isChecked());
+    QVERIFY(!Named<QAction>(*w, "popHamMenuItemDatumUndZeit")->isChecked());
 
     // A caption set on the action at run time reaches every item bound to it.
     auto* toggle = child<QAction>(*w, "actOrdnerEinAus");

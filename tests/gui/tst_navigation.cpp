@@ -9,6 +9,7 @@
 #include "ShownWindow.h"
 #include "PathSpelling.h"
 #include "PrivateBus.h"
+#include "PermissionText.h"
 #include "PropertiesWindow.h"
 #include "ShellCommands.h"
 #include "ShownWindow.h"
@@ -257,7 +258,6 @@ void TstNavigation::init()
 
 void TstNavigation::cleanup()
 {
-    setFolderOpener({});
     Dialogs().reset();
     unregisterStandIn();
     const auto windows = QApplication::topLevelWidgets();
@@ -480,7 +480,7 @@ void TstNavigation::permissionText()
         QSKIP("POSIX rights: Windows shows attributes instead");
     QFETCH(uint, mode);
     QFETCH(QString, text);
-    QCOMPARE(PropertiesWindow::permissionText(mode), text);
+    QCOMPARE(PermissionText(mode), text);
 }
 
 void TstNavigation::filterAppliesOnlyWhenAsked_data()
@@ -806,10 +806,6 @@ void TstNavigation::pathButtonHandsOverFolder()
 {
     QFETCH(QString, name);
     QList<QUrl> opened;
-    setFolderOpener([&opened](const QUrl& url) {
-        opened << url;
-        return true;
-    });
     int boxes = 0;
     Dialogs().whileShown = [&boxes] { ++boxes; };
     m_fixture = makeFixture();
@@ -817,6 +813,10 @@ void TstNavigation::pathButtonHandsOverFolder()
     QVERIFY(QDir().mkpath(folder));
     auto w = openWindow(folder);
     QVERIFY(w);
+    w->fileList().setFolderOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
 
     QTest::mouseClick(w->findChild<QToolButton*>("sbPfad"), Qt::LeftButton);
     QCOMPARE(opened.size(), 1);
@@ -830,11 +830,11 @@ void TstNavigation::pathButtonHandsOverFolder()
 
 void TstNavigation::pathButtonReportsFailure()
 {
-    setFolderOpener([](const QUrl&) { return false; });
     m_fixture = makeFixture();
     const QString folder = m_fixture + QStringLiteral("/Alpha");
     auto w = openWindow(folder);
     QVERIFY(w);
+    w->fileList().setFolderOpener([](const QUrl&) { return false; });
     w->fileList().sbPfadClick();
     const TDialogRecorder::Shown box = Dialogs().shown.value(0);
     const QString caption = box.caption, title = box.title, text = box.text;
@@ -851,15 +851,15 @@ void TstNavigation::pathButtonReportsFailure()
 void TstNavigation::pathButtonIgnoresVanishedFolder()
 {
     int calls = 0;
-    setFolderOpener([&calls](const QUrl&) {
-        ++calls;
-        return false;
-    });
     int boxes = 0;
     Dialogs().whileShown = [&boxes] { ++boxes; };
     m_fixture = makeFixture();
     auto w = openWindow(m_fixture + QStringLiteral("/Einzeln"));
     QVERIFY(w);
+    w->fileList().setFolderOpener([&calls](const QUrl&) {
+        ++calls;
+        return false;
+    });
     QVERIFY(QDir(m_fixture + QStringLiteral("/Einzeln")).removeRecursively());
     w->fileList().sbPfadClick();
     QCOMPARE(calls, 0);

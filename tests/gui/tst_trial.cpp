@@ -818,7 +818,7 @@ void TestTrial::helpExplainsTheClockChange()
     Window win(f.base);
     const QList<QUrl>& opened = m_urls.opened;
     m_urls.opened.clear();
-    win.w.HTMLHelpDatabase->BaseURL = QUrl::fromLocalFile(QStringLiteral(KRONEL_BUILT_HELP));
+    Named<THTMLHelpDatabase>(win.w, "HTMLHelpDatabase")->BaseURL = QUrl::fromLocalFile(QStringLiteral(KRONEL_BUILT_HELP));
     win.focus(win.datum());
     QTest::keyClick(win.datum(), Qt::Key_F1);
     QCOMPARE(opened.size(), 1);

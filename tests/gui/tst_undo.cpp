@@ -183,13 +183,13 @@ void TestUndo::actionsAndMenus()
 
     // In the hamburger menu right after "Ändern", before the help; undo also in the list's popup.
     QStringList names;
-    for (QAction* a : win.w.popHamMenu->actions())
+    for (QAction* a : Named<QMenu>(win.w, "popHamMenu")->actions())
         names << a->objectName();
     const qsizetype aendern = names.indexOf("popHamMenuItemAendern");
     QCOMPARE(names.mid(aendern, 3),
              (QStringList{"popHamMenuItemAendern", "popHamMenuItemRueckgaengig", "popHamMenuItemVerlauf"}));
-    QVERIFY(MenuItem(win.w.popHamMenu, "popHamMenuItemRueckgaengig")->text().startsWith("Rückgängig\t"));
-    QVERIFY(MenuItem(win.w.popXFiles, "popXFilesItemRueckgaengig"));
+    QVERIFY(MenuItem(Named<QMenu>(win.w, "popHamMenu"), "popHamMenuItemRueckgaengig")->text().startsWith("Rückgängig\t"));
+    QVERIFY(MenuItem(Named<QMenu>(win.w, "popXFiles"), "popXFilesItemRueckgaengig"));
 }
 
 void TestUndo::undo_data()
@@ -219,9 +219,9 @@ void TestUndo::undo()
             win.list()->setFocus();
             QTest::keyClick(win.list(), Qt::Key_Z, Qt::ControlModifier);
         } else if (how == "menu") {
-            MenuItem(win.w.popHamMenu, "popHamMenuItemRueckgaengig")->trigger();
+            MenuItem(Named<QMenu>(win.w, "popHamMenu"), "popHamMenuItemRueckgaengig")->trigger();
         } else if (how == "popup") {
-            MenuItem(win.w.popXFiles, "popXFilesItemRueckgaengig")->trigger();
+            MenuItem(Named<QMenu>(win.w, "popXFiles"), "popXFilesItemRueckgaengig")->trigger();
         } else {
             win.get<QAction>("actVerlauf")->trigger();
             auto* history = win.w.findChild<THistoryWindow*>("frmVerlauf");
