@@ -10,6 +10,7 @@
 #include "ui_KronelMain.h"
 
 #include <QLocale>
+#include <QPointer>
 #include <QScopeGuard>
 
 namespace {
@@ -49,6 +50,8 @@ void ChangeController::actAendernExecute()
     Kronel::ChangeRequest request;
     if (!m_window.buildRequest(request))
         return;
+    // Disabling Ändern for the run moves the focus on; it comes back here afterwards.
+    const QPointer<QWidget> startedFrom = m_parentWindow->focusWidget();
 
     // Paths are taken before the run: nothing that happens during it may change which entries
     // it works on.
@@ -92,6 +95,7 @@ void ChangeController::actAendernExecute()
         setChanging(false);
         ui.actAendern->setEnabled(true);
         m_window.updateActions();
+        m_window.focusAfterRun(startedFrom);
     });
 
     Kronel::ChangeOutcome outcome;

@@ -400,6 +400,9 @@ void TfrmKronelMain::FormActivate()
     m_listAllOnActivation = QDeadlineTimer();
     m_fileList->activate(listAll);
     m_stamps->windowActivated();
+    if (m_focusAfterRun)
+        m_focusAfterRun->setFocus(Qt::ActiveWindowFocusReason);
+    m_focusAfterRun = nullptr;
     m_fileList->refreshTree();
 }
 

@@ -98,6 +98,7 @@ class TfrmKronelMain : public QWidget
     void setupStamps();
     void setupHelp();
     void setupChangeController();
+    void focusAfterRun(QWidget* startedFrom);
 
     // KronelMain.cpp helpers
     void setupPanels();
@@ -120,6 +121,7 @@ class TfrmKronelMain : public QWidget
     ChangeController* m_changeController = nullptr;
     // KronelMain_DateTime.cpp
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
+    QPointer<QWidget> m_focusAfterRun;    // to have the focus at the activation after a run
     StampPanel* m_stamps = nullptr;       // the mode pages, their fields and the take mode
 
     friend class TfrmKronelMainTestAccess;

@@ -162,6 +162,8 @@ class TestTrial : public QObject
     void helpNamesThisSystemsFolders();
     void helpAgreesWithTheProgram_data();
     void helpAgreesWithTheProgram();
+    void focusAfterARun_data();
+    void focusAfterARun();
 
   private:
     QTemporaryDir m_config;
@@ -904,6 +906,107 @@ void TestTrial::helpAgreesWithTheProgram()
     if (!wrong.isEmpty())
         QVERIFY2(!text.contains(wrong.simplified()), qPrintable(wrong));
     QVERIFY2(text.contains(right.simplified()), qPrintable(right));
+}
+
+// --- keyboard and focus ---------------------------------------------------------------------------
+
+namespace {
+
+// Tab from the focus until the widget named has it; false if it never comes.
+bool tabTo(const QString& name)
+{
+    for (int i = 0; i < 40; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        if (focus->objectName() == name)
+            return true;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return false;
+}
+
+// A stand-in for the report box: it takes the activation while it is up, as a real one does.
+struct ActivationTaker
+{
+    QWidget box;
+    void operator()()
+    {
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.hide();
+    }
+};
+
+QString focusName()
+{
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+}
+
+} // namespace
+
+void TestTrial::focusAfterARun_data()
+{
+    QTest::addColumn<QString>("mode");    // the page shown
+    QTest::addColumn<QString>("startIn"); // where the focus is first
+    QTest::addColumn<bool>("byButton");   // Tab on to Ändern and Space there, or Ctrl+S where it is
+    QTest::addColumn<bool>("report");     // an entry fails: the report takes the activation
+    QTest::addColumn<QString>("focusAfter");
+    for (bool report : {false, true}) {
+        const char* how = report ? ", with a report" : "";
+        QTest::addRow("Ctrl+S in the list%s", how) << "" << "XFiles" << false << report << "XFiles";
+        QTest::addRow("Space on Ändern, tabbed to from the time field%s", how)
+            << "" << "mskZeit" << true << report << "mskDatum";
+        QTest::addRow("Ctrl+S in the time field%s", how) << "" << "mskZeit" << false << report << "mskZeit";
+        QTest::addRow("Space on Ändern, shift page%s", how)
+            << "actTimeshift" << "seStunden" << true << report << "seJahre";
+        QTest::addRow("Ctrl+S in an hours field%s", how)
+            << "actTimeshift" << "seStunden" << false << report << "seStunden";
+    }
+}
+
+void TestTrial::focusAfterARun()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, startIn);
+    QFETCH(bool, byButton);
+    QFETCH(bool, report);
+    QFETCH(QString, focusAfter);
+    Folder f;
+    Window win(f.base);
+    if (!mode.isEmpty()) {
+        win.get<QAction>(qPrintable(mode))->trigger();
+        win.get<QSpinBox>("seStunden")->setValue(1);
+    }
+    win.clickRows({"a.txt", "b.txt"});
+    ActivationTaker takeActivation;
+    if (report) {
+        QVERIFY(QFile::remove(QFile::decodeName(f.path("b.txt"))));
+        Dialogs().whileShown = [&takeActivation] { takeActivation(); };
+    }
+    win.focus(win.get<QWidget>(qPrintable(startIn)));
+    QSignalSpy change(win.get<QAction>("actAendern"), &QAction::triggered);
+    QSignalSpy quit(win.get<QAction>("actBeenden"), &QAction::triggered);
+
+    if (byButton) {
+        QVERIFY(tabTo(QStringLiteral("bbAendern")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    }
+    QCOMPARE(change.size(), 1);
+    QCOMPARE(g_shown.size(), report ? 1 : 0);
+    if (report) {
+        win.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    }
+    QTRY_COMPARE(focusName(), focusAfter);
+
+    // The next Space goes to where the user was, not to Beenden.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(quit.size(), 0);
+    QVERIFY(win.w.isVisible());
 }
 
 // A screen of the size the window must fit at the first start, unless the test run names another.
