@@ -164,6 +164,8 @@ class TestTrial : public QObject
     void helpAgreesWithTheProgram();
     void focusAfterARun_data();
     void focusAfterARun();
+    void keysDuringARunStayThere_data();
+    void keysDuringARunStayThere();
 
   private:
     QTemporaryDir m_config;
@@ -1007,6 +1009,69 @@ void TestTrial::focusAfterARun()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(quit.size(), 0);
     QVERIFY(win.w.isVisible());
+}
+
+void TestTrial::keysDuringARunStayThere_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("duringRun"); // else while the report is up
+    QTest::addColumn<int>("presses");    // a held key repeats
+    QTest::newRow("Esc held through the run it cancels") << int(Qt::Key_Escape) << true << 3;
+    QTest::newRow("Esc pressed again while the report opens") << int(Qt::Key_Escape) << false << 1;
+    QTest::newRow("Space while the report is up") << int(Qt::Key_Space) << false << 1;
+    QTest::newRow("Enter while the report is up") << int(Qt::Key_Return) << false << 1;
+}
+
+void TestTrial::keysDuringARunStayThere()
+{
+    QFETCH(int, key);
+    QFETCH(bool, duringRun);
+    QFETCH(int, presses);
+    Folder f;
+    Window win(f.base);
+    win.clickRows({"a.txt", "b.txt", "c.txt"});
+    // The keys are queued for whatever has the window's focus, as the desktop would send them on
+    // once the progress or the report box is gone.
+    auto press = [&] {
+        for (int i = 0; i < presses; ++i) {
+            QWidget* target = win.w.focusWidget() ? win.w.focusWidget() : &win.w;
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+        }
+    };
+    if (duringRun) {
+        Dialogs().onStep = [&](int done) {
+            if (done == 1)
+                press();
+        };
+        // The Esc that is held cancels the run.
+        if (key == Qt::Key_Escape)
+            Dialogs().cancelAt = 1;
+    } else {
+        QVERIFY(QFile::remove(QFile::decodeName(f.path("b.txt"))));
+        Dialogs().whileShown = press;
+    }
+    QSignalSpy change(win.get<QAction>("actAendern"), &QAction::triggered);
+    QSignalSpy quit(win.get<QAction>("actBeenden"), &QAction::triggered);
+
+    win.focus(win.get<QWidget>("mskZeit"));
+    QVERIFY(tabTo(QStringLiteral("bbAendern")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Dialogs().onStep = nullptr;
+    Dialogs().whileShown = nullptr;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(change.size(), 1);
+    QCOMPARE(Dialogs().runs.size(), 1);
+    QCOMPARE(g_shown.size(), 1); // the report
+    QCOMPARE(quit.size(), 0);
+    QVERIFY(win.w.isVisible());
+
+    // A key pressed after all that is the window's again: Esc quits.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(quit.size(), 1);
+    QTRY_VERIFY(!win.w.isVisible());
 }
 
 // A screen of the size the window must fit at the first start, unless the test run names another.
