@@ -166,6 +166,8 @@ class TestTrial : public QObject
     void focusAfterARun();
     void keysDuringARunStayThere_data();
     void keysDuringARunStayThere();
+    void tabLeavesTheList_data();
+    void tabLeavesTheList();
 
   private:
     QTemporaryDir m_config;
@@ -1072,6 +1074,37 @@ void TestTrial::keysDuringARunStayThere()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(quit.size(), 1);
     QTRY_VERIFY(!win.w.isVisible());
+}
+
+void TestTrial::tabLeavesTheList_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("inList"); // the list keeps the focus
+    QTest::addColumn<int>("selected");
+    QTest::newRow("Tab") << QList<int>{Qt::Key_Tab} << false << 5;
+    QTest::newRow("Shift+Tab") << QList<int>{Qt::Key_Backtab} << false << 5;
+    QTest::newRow("Tab, then Shift+Tab back") << QList<int>{Qt::Key_Tab, Qt::Key_Backtab} << true << 5;
+    QTest::newRow("Down") << QList<int>{Qt::Key_Down} << true << 1;
+    QTest::newRow("Right") << QList<int>{Qt::Key_Right} << true << 1;
+}
+
+void TestTrial::tabLeavesTheList()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, inList);
+    QFETCH(int, selected);
+    Folder f;
+    Window win(f.base);
+    win.focus(win.list());
+    QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(win.list()->selectionModel()->selectedRows().size(), 5);
+
+    for (int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+
+    QCOMPARE(win.list()->hasFocus(), inList);
+    QCOMPARE(win.list()->selectionModel()->selectedRows().size(), selected);
 }
 
 // A screen of the size the window must fit at the first start, unless the test run names another.
