@@ -98,6 +98,7 @@ class TfrmKronelMain : public QWidget
     void setupStamps();
     void setupHelp();
     void setupChangeController();
+    void setupTabOrder();
     void focusAfterRun(QWidget* startedFrom);
 
     // KronelMain.cpp helpers

@@ -168,6 +168,8 @@ class TestTrial : public QObject
     void keysDuringARunStayThere();
     void tabLeavesTheList_data();
     void tabLeavesTheList();
+    void tabOrderDownThePanel_data();
+    void tabOrderDownThePanel();
 
   private:
     QTemporaryDir m_config;
@@ -1105,6 +1107,61 @@ void TestTrial::tabLeavesTheList()
 
     QCOMPARE(win.list()->hasFocus(), inList);
     QCOMPARE(win.list()->selectionModel()->selectedRows().size(), selected);
+}
+
+void TestTrial::tabOrderDownThePanel_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("fields"); // the page's, top to bottom
+    QTest::addColumn<bool>("backwards");     // Shift+Tab up from Beenden
+    for (bool backwards : {false, true}) {
+        const char* way = backwards ? "Shift+Tab" : "Tab";
+        QTest::addRow("date page, %s", way) << "actDatumUndZeit" << QStringList{"mskDatum", "mskZeit"} << backwards;
+        QTest::addRow("shift page, %s", way)
+            << "actTimeshift"
+            << QStringList{"seJahre", "seMonate", "seWochen", "seTage", "seStunden", "seMinuten", "seSekunden"}
+            << backwards;
+        QTest::addRow("take page, %s", way)
+            << "actUebernehmen"
+            << QStringList{"cbQuelle", "cbSonst1", "cbSonst2", "editReferenzdatei", "btnReferenzdatei",
+                           "editOrdner", "btnOrdner"}
+            << backwards;
+    }
+}
+
+void TestTrial::tabOrderDownThePanel()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, fields);
+    QFETCH(bool, backwards);
+    Folder f;
+    Window win(f.base);
+    win.clickRows({"a.txt"});
+    win.get<QAction>(qPrintable(mode))->trigger();
+    if (mode == "actTimeshift")
+        win.get<QSpinBox>("seStunden")->setValue(1);
+
+    QStringList expected;
+    // Only what the page shows and offers now can take the focus.
+    for (const QString& name : fields + QStringList{"cbGeaendert", "cbErstellt", "cbLetzter", "cbUnterordner",
+                                                    "bbAendern", "bbBeenden"}) {
+        auto* widget = win.get<QWidget>(qPrintable(name));
+        QVERIFY(widget);
+        if (widget->isVisible() && widget->isEnabled())
+            expected << name;
+    }
+    QVERIFY(expected.contains(QStringLiteral("cbUnterordner")));
+    if (backwards)
+        std::reverse(expected.begin(), expected.end());
+
+    win.focus(win.get<QWidget>(qPrintable(expected.first())));
+    QStringList walked{focusName()};
+    while (walked.size() < expected.size()) {
+        QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        walked << focusName();
+    }
+    QCOMPARE(walked, expected);
 }
 
 // A screen of the size the window must fit at the first start, unless the test run names another.
