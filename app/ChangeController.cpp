@@ -9,8 +9,12 @@
 #include "journal/ChangeSession.h"
 #include "ui_KronelMain.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QWindow>
 
 namespace {
 
@@ -21,6 +25,45 @@ TUserDialogs::Steps WalkSteps()
                 return QStringLiteral("Einträge werden gesucht … (%1 gefunden)").arg(QLocale().toString(found));
             }};
 }
+
+// Keys pressed while a run goes on or its report is up were meant for the run's progress or the box:
+// a held Esc that cancelled the run, or a second press while the report opens, must not quit the
+// program once they are gone. Keys aimed at the window are dropped until the fence comes down; by
+// then every key already queued has met it, so nothing depends on how fast the user lets go.
+class TKeyFence : public QObject
+{
+  public:
+    explicit TKeyFence(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~TKeyFence() override
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        const QEvent::Type type = e->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return false;
+        if (!m_window || !aimsAtWindow(watched))
+            return false;
+        // Taken as the widget's own key, so that no shortcut of the window fires on it.
+        e->accept();
+        return true;
+    }
+
+  private:
+    bool aimsAtWindow(QObject* watched) const
+    {
+        if (watched->isWidgetType())
+            return static_cast<QWidget*>(watched)->window() == m_window;
+        return watched->isWindowType() && watched == m_window->windowHandle();
+    }
+
+    QPointer<QWidget> m_window;
+};
 
 } // namespace
 
@@ -49,6 +92,9 @@ void ChangeController::actAendernExecute()
     Kronel::ChangeRequest request;
     if (!m_window.buildRequest(request))
         return;
+    // Disabling Ändern for the run moves the focus on; it comes back here afterwards.
+    const QPointer<QWidget> startedFrom = m_parentWindow->focusWidget();
+    const TKeyFence fence(m_parentWindow);
 
     // Paths are taken before the run: nothing that happens during it may change which entries
     // it works on.
@@ -92,6 +138,7 @@ void ChangeController::actAendernExecute()
         setChanging(false);
         ui.actAendern->setEnabled(true);
         m_window.updateActions();
+        m_window.focusAfterRun(startedFrom);
     });
 
     Kronel::ChangeOutcome outcome;

@@ -32,6 +32,8 @@ class ChangeController : public QObject
         std::function<void()> refillAfterRun;
         std::function<void(bool)> setBusy; // the frame's one busy state
         std::function<void()> updateActions;
+        // The focus goes back to where the run was started from, never on to what follows Ändern.
+        std::function<void(QWidget* startedFrom)> focusAfterRun;
     };
 
     // window: the frame, parent of the controller and of its dialogs.

@@ -81,6 +81,7 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent,
     });
     setupHelp();
     setupChangeController();
+    setupTabOrder();
 
     FormCreate();
 }
@@ -209,6 +210,25 @@ void TfrmKronelMain::setupActions()
 
     connect(ui->actBeenden, &QAction::triggered, this, &TfrmKronelMain::actBeendenExecute);
     connect(ui->sbMenu, &QToolButton::clicked, this, &TfrmKronelMain::sbMenuClick);
+}
+
+// Down the panel as it reads: the mode's fields, whichever page shows, then the stamp boxes,
+// "Unterordner einbeziehen", Ändern and Beenden. Parts build widgets of their own into the panel
+// after the form; without this they would follow Beenden.
+void TfrmKronelMain::setupTabOrder()
+{
+    QList<QWidget*> chain{ui->bbUmschalten, ui->sbMenu};
+    auto takeFocusable = [&chain](const QLayout* layout) {
+        for (int i = 0; i < layout->count(); ++i)
+            if (QWidget* widget = layout->itemAt(i)->widget(); widget && widget->focusPolicy() & Qt::TabFocus)
+                chain << widget;
+    };
+    for (int page = 0; page < ui->nbDatZeit->count(); ++page)
+        takeFocusable(ui->nbDatZeit->widget(page)->layout());
+    takeFocusable(ui->pnlAnwendenAuf->layout());
+    chain << ui->bbAendern << ui->bbBeenden;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 // A menu item of its own that mirrors the action and triggers it; the shortcut is only shown,
@@ -400,6 +420,9 @@ void TfrmKronelMain::FormActivate()
     m_listAllOnActivation = QDeadlineTimer();
     m_fileList->activate(listAll);
     m_stamps->windowActivated();
+    if (m_focusAfterRun)
+        m_focusAfterRun->setFocus(Qt::ActiveWindowFocusReason);
+    m_focusAfterRun = nullptr;
     m_fileList->refreshTree();
 }
 

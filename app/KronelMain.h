@@ -85,6 +85,8 @@ class TfrmKronelMain : public QWidget
     void setupStamps();
     void setupHelp();
     void setupChangeController();
+    void setupTabOrder();
+    void focusAfterRun(QWidget* startedFrom);
 
     // KronelMain.cpp helpers
     void setupPanels();
@@ -120,5 +122,6 @@ class TfrmKronelMain : public QWidget
     ChangeController* m_changeController = nullptr;
     // KronelMain_DateTime.cpp
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
+    QPointer<QWidget> m_focusAfterRun;    // to have the focus at the activation after a run
     StampPanel* m_stamps = nullptr;       // the mode pages, their fields and the take mode
 };

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QStackedWidget>
+#include <algorithm>
 
 void TfrmKronelMain::setupChangeController()
 {
@@ -25,6 +27,7 @@ void TfrmKronelMain::setupChangeController()
     };
     seams.setBusy = [this](bool busy) { setBusy(busy); };
     seams.updateActions = [this] { ActionListUpdate(); };
+    seams.focusAfterRun = [this](QWidget* startedFrom) { focusAfterRun(startedFrom); };
     m_changeController = new ChangeController(*ui, *m_dialogs, std::move(seams), this);
 
     // Both under "Ändern" in the hamburger menu; undo also at the end of the list's popup.
@@ -43,4 +46,27 @@ void TfrmKronelMain::setupChangeController()
     }
     popXFiles->addSeparator()->setObjectName(QStringLiteral("popXFilesItemTrenner1"));
     addMenuItem(popXFiles, "popXFilesItemRueckgaengig", m_changeController->undoAction());
+}
+
+// A run started from the list goes back to the list; one started anywhere else to the field it was
+// started from, or the first field of the page shown. The run's progress or report took the
+// activation: when it comes back, the date page would take the focus for its field.
+void TfrmKronelMain::focusAfterRun(QWidget* startedFrom)
+{
+    QWidget* target = nullptr;
+    QWidget* page = ui->nbDatZeit->currentWidget();
+    if (startedFrom && (startedFrom == ui->XFiles || ui->XFiles->isAncestorOf(startedFrom))) {
+        target = ui->XFiles;
+    } else if (startedFrom && page->isAncestorOf(startedFrom) && startedFrom->isEnabled() &&
+               startedFrom->isVisible()) {
+        target = startedFrom;
+    } else {
+        const auto fields = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        const auto first = std::find_if(fields.begin(), fields.end(), [](const QWidget* field) {
+            return (field->focusPolicy() & Qt::TabFocus) && field->isEnabled() && field->isVisible();
+        });
+        target = first != fields.end() ? *first : ui->XFiles;
+    }
+    target->setFocus(Qt::OtherFocusReason);
+    m_focusAfterRun = isActiveWindow() ? nullptr : target;
 }

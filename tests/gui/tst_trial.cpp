@@ -162,6 +162,14 @@ class TestTrial : public QObject
     void helpNamesThisSystemsFolders();
     void helpAgreesWithTheProgram_data();
     void helpAgreesWithTheProgram();
+    void focusAfterARun_data();
+    void focusAfterARun();
+    void keysDuringARunStayThere_data();
+    void keysDuringARunStayThere();
+    void tabLeavesTheList_data();
+    void tabLeavesTheList();
+    void tabOrderDownThePanel_data();
+    void tabOrderDownThePanel();
 
   private:
     QTemporaryDir m_config;
@@ -904,6 +912,256 @@ void TestTrial::helpAgreesWithTheProgram()
     if (!wrong.isEmpty())
         QVERIFY2(!text.contains(wrong.simplified()), qPrintable(wrong));
     QVERIFY2(text.contains(right.simplified()), qPrintable(right));
+}
+
+// --- keyboard and focus ---------------------------------------------------------------------------
+
+namespace {
+
+// Tab from the focus until the widget named has it; false if it never comes.
+bool tabTo(const QString& name)
+{
+    for (int i = 0; i < 40; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        if (focus->objectName() == name)
+            return true;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return false;
+}
+
+// A stand-in for the report box: it takes the activation while it is up, as a real one does.
+struct ActivationTaker
+{
+    QWidget box;
+    void operator()()
+    {
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.hide();
+    }
+};
+
+QString focusName()
+{
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+}
+
+} // namespace
+
+void TestTrial::focusAfterARun_data()
+{
+    QTest::addColumn<QString>("mode");    // the page shown
+    QTest::addColumn<QString>("startIn"); // where the focus is first
+    QTest::addColumn<bool>("byButton");   // Tab on to Ändern and Space there, or Ctrl+S where it is
+    QTest::addColumn<bool>("report");     // an entry fails: the report takes the activation
+    QTest::addColumn<QString>("focusAfter");
+    for (bool report : {false, true}) {
+        const char* how = report ? ", with a report" : "";
+        QTest::addRow("Ctrl+S in the list%s", how) << "" << "XFiles" << false << report << "XFiles";
+        QTest::addRow("Space on Ändern, tabbed to from the time field%s", how)
+            << "" << "mskZeit" << true << report << "mskDatum";
+        QTest::addRow("Ctrl+S in the time field%s", how) << "" << "mskZeit" << false << report << "mskZeit";
+        QTest::addRow("Space on Ändern, shift page%s", how)
+            << "actTimeshift" << "seStunden" << true << report << "seJahre";
+        QTest::addRow("Ctrl+S in an hours field%s", how)
+            << "actTimeshift" << "seStunden" << false << report << "seStunden";
+    }
+}
+
+void TestTrial::focusAfterARun()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, startIn);
+    QFETCH(bool, byButton);
+    QFETCH(bool, report);
+    QFETCH(QString, focusAfter);
+    Folder f;
+    Window win(f.base);
+    if (!mode.isEmpty()) {
+        win.get<QAction>(qPrintable(mode))->trigger();
+        win.get<QSpinBox>("seStunden")->setValue(1);
+    }
+    win.clickRows({"a.txt", "b.txt"});
+    ActivationTaker takeActivation;
+    if (report) {
+        QVERIFY(QFile::remove(QFile::decodeName(f.path("b.txt"))));
+        Dialogs().whileShown = [&takeActivation] { takeActivation(); };
+    }
+    win.focus(win.get<QWidget>(qPrintable(startIn)));
+    QSignalSpy change(win.get<QAction>("actAendern"), &QAction::triggered);
+    QSignalSpy quit(win.get<QAction>("actBeenden"), &QAction::triggered);
+
+    if (byButton) {
+        QVERIFY(tabTo(QStringLiteral("bbAendern")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    }
+    QCOMPARE(change.size(), 1);
+    QCOMPARE(g_shown.size(), report ? 1 : 0);
+    if (report) {
+        win.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    }
+    QTRY_COMPARE(focusName(), focusAfter);
+
+    // The next Space goes to where the user was, not to Beenden.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(quit.size(), 0);
+    QVERIFY(win.w.isVisible());
+}
+
+void TestTrial::keysDuringARunStayThere_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("duringRun"); // else while the report is up
+    QTest::addColumn<int>("presses");    // a held key repeats
+    QTest::newRow("Esc held through the run it cancels") << int(Qt::Key_Escape) << true << 3;
+    QTest::newRow("Esc pressed again while the report opens") << int(Qt::Key_Escape) << false << 1;
+    QTest::newRow("Space while the report is up") << int(Qt::Key_Space) << false << 1;
+    QTest::newRow("Enter while the report is up") << int(Qt::Key_Return) << false << 1;
+}
+
+void TestTrial::keysDuringARunStayThere()
+{
+    QFETCH(int, key);
+    QFETCH(bool, duringRun);
+    QFETCH(int, presses);
+    Folder f;
+    Window win(f.base);
+    win.clickRows({"a.txt", "b.txt", "c.txt"});
+    // The keys are queued for whatever has the window's focus, as the desktop would send them on
+    // once the progress or the report box is gone.
+    auto press = [&] {
+        for (int i = 0; i < presses; ++i) {
+            QWidget* target = win.w.focusWidget() ? win.w.focusWidget() : &win.w;
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+        }
+    };
+    if (duringRun) {
+        Dialogs().onStep = [&](int done) {
+            if (done == 1)
+                press();
+        };
+        // The Esc that is held cancels the run.
+        if (key == Qt::Key_Escape)
+            Dialogs().cancelAt = 1;
+    } else {
+        QVERIFY(QFile::remove(QFile::decodeName(f.path("b.txt"))));
+        Dialogs().whileShown = press;
+    }
+    QSignalSpy change(win.get<QAction>("actAendern"), &QAction::triggered);
+    QSignalSpy quit(win.get<QAction>("actBeenden"), &QAction::triggered);
+
+    win.focus(win.get<QWidget>("mskZeit"));
+    QVERIFY(tabTo(QStringLiteral("bbAendern")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Dialogs().onStep = nullptr;
+    Dialogs().whileShown = nullptr;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(change.size(), 1);
+    QCOMPARE(Dialogs().runs.size(), 1);
+    QCOMPARE(g_shown.size(), 1); // the report
+    QCOMPARE(quit.size(), 0);
+    QVERIFY(win.w.isVisible());
+
+    // A key pressed after all that is the window's again: Esc quits.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(quit.size(), 1);
+    QTRY_VERIFY(!win.w.isVisible());
+}
+
+void TestTrial::tabLeavesTheList_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("inList"); // the list keeps the focus
+    QTest::addColumn<int>("selected");
+    QTest::newRow("Tab") << QList<int>{Qt::Key_Tab} << false << 5;
+    QTest::newRow("Shift+Tab") << QList<int>{Qt::Key_Backtab} << false << 5;
+    QTest::newRow("Tab, then Shift+Tab back") << QList<int>{Qt::Key_Tab, Qt::Key_Backtab} << true << 5;
+    QTest::newRow("Down") << QList<int>{Qt::Key_Down} << true << 1;
+    QTest::newRow("Right") << QList<int>{Qt::Key_Right} << true << 1;
+}
+
+void TestTrial::tabLeavesTheList()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, inList);
+    QFETCH(int, selected);
+    Folder f;
+    Window win(f.base);
+    win.focus(win.list());
+    QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(win.list()->selectionModel()->selectedRows().size(), 5);
+
+    for (int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+
+    QCOMPARE(win.list()->hasFocus(), inList);
+    QCOMPARE(win.list()->selectionModel()->selectedRows().size(), selected);
+}
+
+void TestTrial::tabOrderDownThePanel_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("fields"); // the page's, top to bottom
+    QTest::addColumn<bool>("backwards");     // Shift+Tab up from Beenden
+    for (bool backwards : {false, true}) {
+        const char* way = backwards ? "Shift+Tab" : "Tab";
+        QTest::addRow("date page, %s", way) << "actDatumUndZeit" << QStringList{"mskDatum", "mskZeit"} << backwards;
+        QTest::addRow("shift page, %s", way)
+            << "actTimeshift"
+            << QStringList{"seJahre", "seMonate", "seWochen", "seTage", "seStunden", "seMinuten", "seSekunden"}
+            << backwards;
+        QTest::addRow("take page, %s", way)
+            << "actUebernehmen"
+            << QStringList{"cbQuelle", "cbSonst1", "cbSonst2", "editReferenzdatei", "btnReferenzdatei",
+                           "editOrdner", "btnOrdner"}
+            << backwards;
+    }
+}
+
+void TestTrial::tabOrderDownThePanel()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, fields);
+    QFETCH(bool, backwards);
+    Folder f;
+    Window win(f.base);
+    win.clickRows({"a.txt"});
+    win.get<QAction>(qPrintable(mode))->trigger();
+    if (mode == "actTimeshift")
+        win.get<QSpinBox>("seStunden")->setValue(1);
+
+    QStringList expected;
+    // Only what the page shows and offers now can take the focus.
+    for (const QString& name : fields + QStringList{"cbGeaendert", "cbErstellt", "cbLetzter", "cbUnterordner",
+                                                    "bbAendern", "bbBeenden"}) {
+        auto* widget = win.get<QWidget>(qPrintable(name));
+        QVERIFY(widget);
+        if (widget->isVisible() && widget->isEnabled())
+            expected << name;
+    }
+    QVERIFY(expected.contains(QStringLiteral("cbUnterordner")));
+    if (backwards)
+        std::reverse(expected.begin(), expected.end());
+
+    win.focus(win.get<QWidget>(qPrintable(expected.first())));
+    QStringList walked{focusName()};
+    while (walked.size() < expected.size()) {
+        QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        walked << focusName();
+    }
+    QCOMPARE(walked, expected);
 }
 
 // A screen of the size the window must fit at the first start, unless the test run names another.
