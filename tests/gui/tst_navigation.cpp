@@ -27,11 +27,11 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStyle>
-#include <algorithm>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -926,7 +926,8 @@ void TstNavigation::linksMarked()
     QCOMPARE(linkIcon.size(), plainIcon.size());
     QVERIFY(linkIcon != plainIcon);
     QCOMPARE(linkIcon.copy(0, 0, side, side / 2), plainIcon.copy(0, 0, side, side / 2));
-    QCOMPARE(linkIcon.copy(side - side / 4, 0, side / 4, side), plainIcon.copy(side - side / 4, 0, side / 4, side));
+    QCOMPARE(linkIcon.copy(side - side / 4, 0, side / 4, side),
+             plainIcon.copy(side - side / 4, 0, side / 4, side));
 
     // And the list draws it: the icons' places in the two rows differ. Neither row is selected.
     view->clearSelection();

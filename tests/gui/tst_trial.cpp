@@ -878,7 +878,8 @@ void TestTrial::helpAgreesWithTheProgram_data()
         << "ändert Kronel wie bisher an ihrem Ziel"
         << "„Ändern“ ändert das Ziel, nicht die Verknüpfung selbst – so, wie es auch <code>touch</code> tut";
     QTest::newRow("links as the type column names them")
-        << "" << "die Spalte „Typ“ nennt sie „Verknüpfung auf Ordner“ oder „Verknüpfung“";
+        << ""
+        << "die Spalte „Typ“ nennt sie „Verknüpfung auf Ordner“ oder „Verknüpfung“";
     QTest::newRow("an entry skipped by undo, as the window names it")
         << "„seitdem geändert“"
         << QStringLiteral("„%1“").arg(Kronel::StampErrorText(Kronel::StampError::ChangedSince));
