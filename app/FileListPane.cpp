@@ -3,6 +3,7 @@
 #include "FileListPane.h"
 
 #include "BusyCursor.h"
+#include "LinkIcon.h"
 #include "ListScan.h"
 #include "PathSpelling.h"
 #include "filelist/FileListModel.h"
@@ -134,6 +135,8 @@ void FileListPane::setupIcons()
             it = cache->insert(key, lookUpIcon(iconName, isFolder));
         return *it;
     });
+    m_files->setLinkMarker(
+        [](const QVariant& target) -> QVariant { return WithLinkEmblem(target.value<QIcon>()); });
 }
 
 void FileListPane::setupTree()

@@ -35,7 +35,10 @@ class DirectoryScan
     bool isHidden() const;
     // Whether the listing itself says "directory"; a link to a folder only shows up in readStamps().
     bool isDirectoryHint() const;
-    // Stamps, size and kind of the current entry; links followed, a dangling link gives its own.
+    // A symbolic link, dangling or not; on Windows also a junction. Its stamps and kind are the target's.
+    bool isLink() const;
+    // Stamps, size and kind of the current entry; links followed, a dangling link gives its own and
+    // is no folder.
     bool readStamps(FileStamps& out) const;
 
   private:

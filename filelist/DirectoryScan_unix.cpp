@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace Kronel {
 
@@ -69,6 +71,18 @@ bool DirectoryScan::isHidden() const
 bool DirectoryScan::isDirectoryHint() const
 {
     return m_handle->entry && m_handle->entry->d_type == DT_DIR;
+}
+
+bool DirectoryScan::isLink() const
+{
+    const dirent* e = m_handle->entry;
+    if (!e)
+        return false;
+    if (e->d_type != DT_UNKNOWN)
+        return e->d_type == DT_LNK;
+    // File systems that leave the kind out of the listing.
+    struct stat st;
+    return ::fstatat(::dirfd(m_handle->dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool DirectoryScan::readStamps(FileStamps& out) const

@@ -30,6 +30,7 @@ struct DirectoryScan::Handle
     WIN32_FIND_DATAW data = {};
     bool pending = false; // FindFirstFileExW already delivered the first entry
     QByteArray name;
+    QByteArray folder; // with its trailing delimiter, to reach a link's target
 };
 
 DirectoryScan::DirectoryScan(const QByteArray& folder) : m_handle(new Handle)
@@ -39,6 +40,7 @@ DirectoryScan::DirectoryScan(const QByteArray& folder) : m_handle(new Handle)
     QString pattern = QString::fromUtf8(folder);
     if (!pattern.endsWith(u'\\') && !pattern.endsWith(u'/'))
         pattern += u'\\';
+    m_handle->folder = pattern.toUtf8();
     pattern += u'*';
     m_handle->find =
         ::FindFirstFileExW(reinterpret_cast<LPCWSTR>(pattern.utf16()), FindExInfoBasic, &m_handle->data,
@@ -90,13 +92,28 @@ bool DirectoryScan::isDirectoryHint() const
     return (m_handle->data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool DirectoryScan::isLink() const
+{
+    const WIN32_FIND_DATAW& d = m_handle->data;
+    // Other reparse points (cloud placeholders, deduplicated files) are the entries themselves.
+    return (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (d.dwReserved0 == IO_REPARSE_TAG_SYMLINK || d.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
 bool DirectoryScan::readStamps(FileStamps& out) const
 {
     const WIN32_FIND_DATAW& d = m_handle->data;
+    // The listing holds a link's own stamps; a change goes to its target, so the list shows those.
+    if (isLink()) {
+        if (ReadFileStamps(m_handle->folder + m_handle->name, out))
+            return true;
+        out.isDirectory = false; // dangling: its own stamps below, no folder to enter
+    }
     out.hasCreation = shown(d.ftCreationTime, out.creation);
     out.hasLastAccess = shown(d.ftLastAccessTime, out.lastAccess);
     out.hasLastWrite = shown(d.ftLastWriteTime, out.lastWrite);
-    out.isDirectory = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!isLink())
+        out.isDirectory = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     out.size = qint64((quint64(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
     return true;
 }

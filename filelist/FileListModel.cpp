@@ -26,6 +26,7 @@ enum RowFlag : quint8
     RowCreation = 4, // each stamp has a file time of its own; one without shows no text
     RowLastWrite = 8,
     RowLastAccess = 16,
+    RowLink = 32, // a symbolic link: stamps and kind are its target's
 };
 
 // Raw values only; texts are made when asked for, to keep a row small. The names lie back to back
@@ -55,6 +56,7 @@ struct FileListModel::Private
     QCollator collator;
     QString captions[ColumnCount];
     IconProvider iconProvider;
+    LinkMarker linkMarker;
 
     // Position of every row in a column's order, equal for rows that compare equal. Built when
     // a sort first needs it and kept until the next fill, so that a re-sort compares integers.
@@ -305,7 +307,7 @@ bool sameNamesAndKinds(const std::vector<Row>& rows1, const QByteArray& names1, 
         const Row& a = rows1[i];
         const Row& b = rows2[i];
         if (a.nameLength != b.nameLength || a.typeIndex != b.typeIndex ||
-            (a.flags & RowFolder) != (b.flags & RowFolder))
+            (a.flags & (RowFolder | RowLink)) != (b.flags & (RowFolder | RowLink)))
             return false;
     }
     return true;
@@ -370,11 +372,13 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
         if (isFolder && !showFolders)
             continue;
 
+        const bool isLink = scan.isLink();
+
         Row r;
         r.nameOffset = quint32(d.names.size());
         r.nameLength = quint16(native.size());
-        r.typeIndex = d.types.indexFor(native, isFolder);
-        r.flags = (isFolder ? RowFolder : 0);
+        r.typeIndex = d.types.indexFor(native, isFolder, isLink);
+        r.flags = (isFolder ? RowFolder : 0) | (isLink ? RowLink : 0);
         if (haveStamps) {
             r.flags |= RowStamps | (stamps.hasLastWrite ? RowLastWrite : 0) |
                        (stamps.hasCreation ? RowCreation : 0) | (stamps.hasLastAccess ? RowLastAccess : 0);
@@ -551,6 +555,14 @@ void FileListModel::setIconProvider(IconProvider provider)
         emit dataChanged(index(0, ColName), index(rowCount() - 1, ColName), {Qt::DecorationRole});
 }
 
+void FileListModel::setLinkMarker(LinkMarker marker)
+{
+    d->linkMarker = std::move(marker);
+    d->icons.assign(d->types.size(), std::nullopt);
+    if (!d->rows.empty())
+        emit dataChanged(index(0, ColName), index(rowCount() - 1, ColName), {Qt::DecorationRole});
+}
+
 int FileListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(d->order.size());
@@ -596,6 +608,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
             QVariant found = d->iconProvider(type.iconName, folder);
             if (!found.isValid() && !type.genericIconName.isEmpty())
                 found = d->iconProvider(type.genericIconName, folder);
+            if (type.link && d->linkMarker)
+                found = d->linkMarker(found);
             icon = std::move(found);
         }
         return *icon;

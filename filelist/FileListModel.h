@@ -75,6 +75,9 @@ public:
     // Asked once per type and fill, not once per row.
     using IconProvider = std::function<QVariant(const QString& iconName, bool isFolder)>;
     void setIconProvider(IconProvider provider);
+    // Turns the icon of a link's target into the link's: the window draws the link emblem over it.
+    using LinkMarker = std::function<QVariant(const QVariant& targetIcon)>;
+    void setLinkMarker(LinkMarker marker);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

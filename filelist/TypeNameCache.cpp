@@ -9,6 +9,7 @@ void TypeNameCache::clear()
     m_byExtension.clear();
     m_byMimeName.clear();
     m_types.clear();
+    m_links.clear();
     m_hasFolder = false;
 }
 
@@ -35,8 +36,24 @@ quint32 TypeNameCache::addType(const QMimeType& mime)
     return index;
 }
 
-quint32 TypeNameCache::indexFor(QByteArrayView fileName, bool isFolder)
+quint32 TypeNameCache::linkTo(quint32 target, bool isFolder)
 {
+    const auto found = m_links.constFind(target);
+    if (found != m_links.cend())
+        return found.value();
+    TypeInfo t = m_types[target];
+    t.name = isFolder ? QStringLiteral("Verknüpfung auf Ordner") : QStringLiteral("Verknüpfung");
+    t.link = true;
+    const quint32 index = quint32(m_types.size());
+    m_types.push_back(std::move(t));
+    m_links.insert(target, index);
+    return index;
+}
+
+quint32 TypeNameCache::indexFor(QByteArrayView fileName, bool isFolder, bool isLink)
+{
+    if (isLink)
+        return linkTo(indexFor(fileName, isFolder), isFolder);
     if (isFolder) {
         if (!m_hasFolder) {
             m_folder = addType(m_db.mimeTypeForName(QStringLiteral("inode/directory")));

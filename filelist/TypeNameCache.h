@@ -18,6 +18,7 @@ struct TypeInfo
     QString name;            // e.g. "Einfaches Textdokument", "Ordner"
     QString iconName;        // theme icon of the mime type
     QString genericIconName; // its generic fallback
+    bool link = false;       // the icon gets the link emblem
 };
 
 // One lookup per extension; the comments follow the default locale at lookup time,
@@ -33,6 +34,7 @@ class TypeNameCache
         m_byExtension = std::move(other.m_byExtension);
         m_byMimeName = std::move(other.m_byMimeName);
         m_types = std::move(other.m_types);
+        m_links = std::move(other.m_links);
         m_hasFolder = std::exchange(other.m_hasFolder, false);
         m_folder = other.m_folder;
         return *this;
@@ -40,7 +42,9 @@ class TypeNameCache
 
     void clear();
     // Index of the type of an entry by its native (UTF-8) name; every folder shares one type.
-    quint32 indexFor(QByteArrayView fileName, bool isFolder);
+    // A link is named as one, "Verknüpfung auf Ordner" or "Verknüpfung", with the icon its target's
+    // kind and name would give.
+    quint32 indexFor(QByteArrayView fileName, bool isFolder, bool isLink = false);
     const TypeInfo& info(quint32 index) const { return m_types[index]; }
     quint32 size() const { return quint32(m_types.size()); }
 
@@ -49,6 +53,7 @@ class TypeNameCache
 
   private:
     quint32 addType(const QMimeType& mime);
+    quint32 linkTo(quint32 target, bool isFolder);
 
     QMimeDatabase m_db;
     // Keyed by the extension's bytes, so that the common case needs neither decoding nor allocation.
@@ -60,6 +65,7 @@ class TypeNameCache
     std::unordered_map<std::string, quint32, Hash, std::equal_to<>> m_byExtension;
     QHash<QString, quint32> m_byMimeName;
     std::vector<TypeInfo> m_types;
+    QHash<quint32, quint32> m_links; // type of the target -> type of a link to it
     bool m_hasFolder = false;
     quint32 m_folder = 0;
 };

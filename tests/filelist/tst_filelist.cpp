@@ -563,13 +563,18 @@ void TestFileList::symbolicLinks_data()
     QTest::addColumn<bool>("folder");
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("lastWrite");
+    QTest::addColumn<QString>("type");
 
     QTest::newRow("to a file: the target's stamps") << "zeiger.txt" << false << "4 KB"
-                                                    << "02.02.2020 11:00:00";
+                                                    << "02.02.2020 11:00:00" << "Verknüpfung";
     QTest::newRow("to a folder") << "zum-ordner" << true << ""
-                                 << "05.05.2019 14:00:00";
+                                 << "05.05.2019 14:00:00" << "Verknüpfung auf Ordner";
     QTest::newRow("dangling: its own stamps") << "verwaist.txt" << false << "1 KB"
-                                              << "03.03.2011 08:15:00";
+                                              << "03.03.2011 08:15:00" << "Verknüpfung";
+    // The targets keep their own type beside the links to them.
+    QTest::newRow("the file linked to") << "ziel.txt" << false << "4 KB" << "02.02.2020 11:00:00"
+                                        << "Einfaches Textdokument";
+    QTest::newRow("the folder linked to") << "ordner" << true << "" << "05.05.2019 14:00:00" << "Ordner";
 }
 
 void TestFileList::symbolicLinks()
@@ -578,6 +583,7 @@ void TestFileList::symbolicLinks()
     QFETCH(bool, folder);
     QFETCH(QString, size);
     QFETCH(QString, lastWrite);
+    QFETCH(QString, type);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -603,6 +609,7 @@ void TestFileList::symbolicLinks()
     QCOMPARE(model.isFolder(row), folder);
     QCOMPARE(model.subItem(row, 0), size);
     QCOMPARE(model.subItem(row, 2), lastWrite);
+    QCOMPARE(model.subItem(row, 1), type);
 
     model.populate(base, "*", false);
     QCOMPARE(rowNamed(model, link) >= 0, !folder);

@@ -27,10 +27,12 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -96,6 +98,8 @@ class TstNavigation : public QObject
     void pathButtonHandsOverFolder();
     void pathButtonReportsFailure();
     void pathButtonIgnoresVanishedFolder();
+    void linksMarked_data();
+    void linksMarked();
 
   private:
     // withObject false: the name is taken, but nothing answers the method.
@@ -864,6 +868,75 @@ void TstNavigation::pathButtonIgnoresVanishedFolder()
     w->fileList().sbPfadClick();
     QCOMPARE(calls, 0);
     QCOMPARE(boxes, 0);
+}
+
+void TstNavigation::linksMarked_data()
+{
+    QTest::addColumn<QString>("link");   // in the fixture; made here unless it is "zu Alpha"
+    QTest::addColumn<QString>("target"); // what it points to
+    QTest::addColumn<QString>("plain");  // an entry whose icon the link's is drawn from
+    QTest::addColumn<QString>("type");
+
+    QTest::newRow("to a folder") << "zu Alpha" << "Alpha" << "Alpha" << "Verknüpfung auf Ordner";
+    QTest::newRow("to a file") << "zum Bericht.txt" << "bericht.txt" << "bericht.txt" << "Verknüpfung";
+    QTest::newRow("dangling") << "weg.txt" << "gibt es nicht.txt" << "bericht.txt" << "Verknüpfung";
+}
+
+void TstNavigation::linksMarked()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(QString, plain);
+    QFETCH(QString, type);
+
+    m_fixture = makeFixture();
+    QVERIFY(!m_fixture.isEmpty());
+    if (!m_haveLink)
+        QSKIP("Windows makes symbolic links only with a privilege or in developer mode, and Wine 8's "
+              "can't be opened as links");
+    if (link != QStringLiteral("zu Alpha"))
+        QVERIFY(MakeSymlink(native(target), native(m_fixture + QLatin1Char('/') + link)));
+    auto w = openWindow(m_fixture);
+    QVERIFY(w);
+    QTableView* view = list(*w);
+    const QAbstractItemModel* model = view->model();
+    int linkRow = -1, plainRow = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString name = model->index(row, Kronel::FileListModel::ColName).data().toString();
+        if (name == link)
+            linkRow = row;
+        else if (name == plain)
+            plainRow = row;
+    }
+    QVERIFY(linkRow >= 0 && plainRow >= 0);
+    QCOMPARE(model->index(linkRow, Kronel::FileListModel::ColType).data().toString(), type);
+    QVERIFY(model->index(plainRow, Kronel::FileListModel::ColType).data().toString() != type);
+
+    // The link's icon is its target's with the emblem in the lower left: the upper half and the
+    // lower right stay as they are.
+    const int side = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    const auto iconOf = [&](int row) {
+        const QModelIndex index = model->index(row, Kronel::FileListModel::ColName);
+        return qvariant_cast<QIcon>(index.data(Qt::DecorationRole))
+            .pixmap(side)
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage linkIcon = iconOf(linkRow), plainIcon = iconOf(plainRow);
+    QCOMPARE(linkIcon.size(), plainIcon.size());
+    QVERIFY(linkIcon != plainIcon);
+    QCOMPARE(linkIcon.copy(0, 0, side, side / 2), plainIcon.copy(0, 0, side, side / 2));
+    QCOMPARE(linkIcon.copy(side - side / 4, 0, side / 4, side),
+             plainIcon.copy(side - side / 4, 0, side / 4, side));
+
+    // And the list draws it: the icons' places in the two rows differ. Neither row is selected.
+    view->clearSelection();
+    const QImage shown = view->viewport()->grab().toImage();
+    const auto iconPlace = [&](int row) {
+        const QRect cell = view->visualRect(model->index(row, Kronel::FileListModel::ColName));
+        return shown.copy(cell.left(), cell.top(), std::min(side + 4, cell.width()), cell.height());
+    };
+    QVERIFY(iconPlace(linkRow) != iconPlace(plainRow));
 }
 
 int main(int argc, char** argv)

@@ -882,6 +882,12 @@ void TestTrial::helpAgreesWithTheProgram_data()
                                                 << "Jede Änderung lässt sich zurücknehmen";
     QTest::newRow("the selection stays") << "Die Auswahl ist danach aufgehoben"
                                          << "Die Einträge bleiben ausgewählt.";
+    QTest::newRow("a selected link is changed at its target, as touch does")
+        << "ändert Kronel wie bisher an ihrem Ziel"
+        << "„Ändern“ ändert das Ziel, nicht die Verknüpfung selbst – so, wie es auch <code>touch</code> tut";
+    QTest::newRow("links as the type column names them")
+        << ""
+        << "die Spalte „Typ“ nennt sie „Verknüpfung auf Ordner“ oder „Verknüpfung“";
     QTest::newRow("an entry skipped by undo, as the window names it")
         << "„seitdem geändert“"
         << QStringLiteral("„%1“").arg(Kronel::StampErrorText(Kronel::StampError::ChangedSince));
