@@ -18,8 +18,12 @@ void NameColumnFit::start(const QList<int>& least)
     m_least = least;
     m_least.resize(columns);
     m_wanted.clear();
-    for (int column = 0; column < columns; ++column)
-        m_wanted << std::max(m_list->columnWidth(column), m_least[column]);
+    for (int column = 0; column < columns; ++column) {
+        // A stored width below the least stays what it is.
+        m_wanted << m_list->columnWidth(column);
+        if (column > 0)
+            m_least[column] = std::min(m_least[column], m_wanted[column]);
+    }
     m_active = columns > 0;
     fit();
 }
