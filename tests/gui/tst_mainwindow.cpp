@@ -983,15 +983,17 @@ int columnsWidth(const QTableView& list)
 void TstMainWindow::firstStartFitsTheScreen_data()
 {
     QTest::addColumn<QString>("screen");
-    QTest::newRow("1024 x 768") << "Test-Klein";
-    QTest::newRow("1366 x 768") << "Test-Laptop";
-    QTest::newRow("1920 x 1080") << "Test";
+    QTest::addColumn<bool>("wholeCameraName"); // a phone camera's file name shows whole
+    QTest::newRow("1024 x 768") << "Test-Klein" << false;
+    QTest::newRow("1366 x 768") << "Test-Laptop" << true;
+    QTest::newRow("1920 x 1080") << "Test" << true;
 }
 
 // Without stored settings: as high as the screen allows up to 900 px, and every column whole.
 void TstMainWindow::firstStartFitsTheScreen()
 {
     QFETCH(QString, screen);
+    QFETCH(bool, wholeCameraName);
     auto w = startOn(screen, {m_home});
     const QRect available = w->screen()->availableGeometry();
     QCOMPARE(w->screen()->name(), screen);
@@ -1012,6 +1014,12 @@ void TstMainWindow::firstStartFitsTheScreen()
         QVERIFY2(column < 3 || list->columnWidth(column) > stamp + 8, qPrintable(caption));
     }
     QVERIFY(list->columnWidth(0) >= 100);
+    if (wholeCameraName) {
+        // Text, icon and the cell's margins.
+        const int name = list->fontMetrics().horizontalAdvance(QStringLiteral("PXL_20230101_120000123.jpg")) +
+                         list->iconSize().width() + 12;
+        QVERIFY2(list->columnWidth(0) >= name, qPrintable(QString::number(name)));
+    }
 }
 
 void TstMainWindow::nameColumnTakesWhatIsLeft_data()
