@@ -505,6 +505,7 @@ void FileListPane::setupColumns()
     }
     // Without a width of its own the name column takes what the others leave.
     if (RegReadInteger(KeyListe, QString::fromLatin1(Columns[0].name), 0) < 20) {
+        // Where room is short: a few characters of a name, a size, a short type, a whole time stamp.
         const int stamp =
             ui.XFiles->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 10;
         m_nameFit->start({100, 60, 90, stamp, stamp, stamp});
