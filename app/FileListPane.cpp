@@ -5,6 +5,7 @@
 #include "BusyCursor.h"
 #include "LinkIcon.h"
 #include "ListScan.h"
+#include "NameColumnFit.h"
 #include "PathSpelling.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
@@ -168,6 +169,7 @@ void FileListPane::setupFileList()
     header->setSectionsClickable(true);
     header->setStretchLastSection(false);
     connect(header, &QHeaderView::sectionClicked, this, &FileListPane::XFilesColumnClick);
+    m_nameFit = new NameColumnFit(list);
 
     // The selection stays visible when the list loses the focus.
     QPalette pal = list->palette();
@@ -504,6 +506,15 @@ void FileListPane::setupColumns()
         ui.XFiles->setColumnWidth(column, width);
         m_files->setColumnCaption(column, QString::fromUtf8(setting.caption));
     }
+    // Without a width of its own the name column takes what the others leave.
+    if (RegReadInteger(KeyListe, QString::fromLatin1(Columns[0].name), 0) < 20) {
+        // Where room is short: a few characters of a name, a size, a short type, a whole time stamp.
+        const int stamp =
+            ui.XFiles->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 10;
+        m_nameFit->start({100, 60, 90, stamp, stamp, stamp});
+    } else {
+        m_nameFit->stop();
+    }
 }
 
 void FileListPane::loadListState()
@@ -520,7 +531,7 @@ void FileListPane::loadListState()
 void FileListPane::saveListState() const
 {
     for (int column = 0; column < Kronel::FileListModel::ColumnCount; ++column)
-        RegWriteInteger(KeyListe, QString::fromLatin1(Columns[column].name), ui.XFiles->columnWidth(column));
+        RegWriteInteger(KeyListe, QString::fromLatin1(Columns[column].name), m_nameFit->widthToKeep(column));
     RegWriteInteger(KeyListe, QStringLiteral("SortSpalte"), m_sortColumn);
     RegWriteBool(KeyListe, QStringLiteral("SortRichtung"), m_sortAscending);
     RegWriteBool(KeyListe, QStringLiteral("OrdnerAnzeigen"), m_showFolders);
@@ -559,14 +570,21 @@ void FileListPane::applyStartupSelection()
     if (m_startupSelection.isEmpty())
         return;
     QItemSelection selection;
+    int first = m_files->rowCount();
     for (const QString& entry : std::as_const(m_startupSelection)) {
         const QByteArray name = Kronel::NativePath(entry);
         for (int row = 0; row < m_files->rowCount(); ++row) {
-            if (!name.isEmpty() && m_files->nativeName(row) == name)
+            if (!name.isEmpty() && m_files->nativeName(row) == name) {
                 selection.select(m_files->index(row, 0), m_files->index(row, m_files->columnCount() - 1));
+                first = std::min(first, row);
+            }
         }
     }
-    if (!selection.isEmpty())
+    if (!selection.isEmpty()) {
         ui.XFiles->selectionModel()->select(selection, QItemSelectionModel::Select);
+        // The rows just came in: the scroll range must know them before it can scroll.
+        ui.XFiles->doItemsLayout();
+        ui.XFiles->scrollTo(m_files->index(first, 0));
+    }
     m_startupSelection.clear();
 }

@@ -22,6 +22,7 @@ namespace Kronel {
 class FileListModel;
 class FolderTreeModel;
 } // namespace Kronel
+class NameColumnFit;
 class QAction;
 class QWidget;
 class TBusyCursor;
@@ -136,6 +137,7 @@ class FileListPane : public QObject
     Kronel::FileListModel* m_files = nullptr;
     Kronel::FolderTreeModel* m_treeModel = nullptr;
     QAction* m_filterButton = nullptr;
+    NameColumnFit* m_nameFit = nullptr; // the name column takes what the others leave
 
     QByteArray m_currentFolder;
     bool m_showFolders = true;

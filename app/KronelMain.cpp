@@ -47,8 +47,9 @@
 namespace {
 
 constexpr int MinWidth = 1000;
-constexpr int MinHeight = 600;
+constexpr int DefaultHeight = 900; // at most; a lower screen gives its whole height
 constexpr int DefaultTreeWidth = 250;
+constexpr int LeastTreeWidth = 130;
 
 } // namespace
 
@@ -353,26 +354,33 @@ void TfrmKronelMain::FormShow()
     m_fileList->UpdateFolderToggle(m_fileList->showFolders());
 }
 
-// Wide enough for the tree, all columns of the list and the panel, but never beyond the screen.
+// Wide enough for the tree, all columns of the list and the panel, and as high as the screen allows
+// up to a point, but never beyond the screen.
 QSize TfrmKronelMain::defaultWindowSize(const QRect& screen) const
+{
+    const int listWidth = defaultListWidth();
+    const QMargins outer = layout()->contentsMargins();
+    const int around = outer.left() + outer.right() + 2 * layout()->spacing() +
+                       ui->pnlRechts->minimumWidth() + ui->bvlLinie1->sizeHint().width();
+    const int width = DefaultTreeWidth + ui->Splitter->handleWidth() + listWidth + around + 8;
+    return {std::min(std::max(MinWidth, width), screen.width()), std::min(DefaultHeight, screen.height())};
+}
+
+// Every column at its default width, with room for the vertical scroll bar.
+int TfrmKronelMain::defaultListWidth() const
 {
     int columns = 0;
     for (int column = 0; column < Kronel::FileListModel::ColumnCount; ++column)
         columns += m_fileList->defaultColumnWidth(column);
     const QTableView* list = ui->XFiles;
-    const int listWidth =
-        columns + list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth() +
-        list->verticalHeader()->sizeHint().width() * int(list->verticalHeader()->isVisible());
-    const QMargins outer = layout()->contentsMargins();
-    const int around = outer.left() + outer.right() + 2 * layout()->spacing() +
-                       ui->pnlRechts->minimumWidth() + ui->bvlLinie1->sizeHint().width();
-    const int width = DefaultTreeWidth + ui->Splitter->handleWidth() + listWidth + around + 8;
-    return {std::min(std::max(MinWidth, width), screen.width()), std::min(MinHeight, screen.height())};
+    return columns + list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth() +
+           list->verticalHeader()->sizeHint().width() * int(list->verticalHeader()->isVisible());
 }
 
 void TfrmKronelMain::restoreWindowGeometry()
 {
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The screen the window opens on, the primary one unless the platform chose another.
+    const QRect screen = this->screen()->availableGeometry();
     // The frame too must stay on the screen.
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const QRect usable = screen.marginsRemoved(frame);
@@ -407,8 +415,10 @@ void TfrmKronelMain::restoreWindowGeometry()
         break;
     }
     layout()->activate();
-    const int left = RegReadInteger(KeyPosition, QStringLiteral("Splitter"), DefaultTreeWidth);
     const int total = ui->Splitter->width() - ui->Splitter->handleWidth();
+    // On a narrow screen the tree gives way, so that every column shows at the first start.
+    const int fitting = std::clamp(total - defaultListWidth(), LeastTreeWidth, DefaultTreeWidth);
+    const int left = RegReadInteger(KeyPosition, QStringLiteral("Splitter"), fitting);
     ui->Splitter->setSizes({left, std::max(1, total - left)});
 }
 

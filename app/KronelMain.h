@@ -94,6 +94,7 @@ class TfrmKronelMain : public QWidget
     void setupMenus();
     QAction* addMenuItem(QMenu* menu, const char* name, QAction* action);
     QSize defaultWindowSize(const QRect& screen) const;
+    int defaultListWidth() const;
     void restoreWindowGeometry();
     void saveWindowGeometry(const QRect& normal);
     // The one busy state: a change run or an undo goes on.

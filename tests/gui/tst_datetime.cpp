@@ -427,7 +427,7 @@ void TestDateTime::modeSwitch()
     QAction* itemDatum = Named<QAction>(win.w, "popHamMenuItemDatumUndZeit");
     QAction* itemShift = Named<QAction>(win.w, "popHamMenuItemTimeshift");
     QVERIFY(button && pages && jahre && itemDatum && itemShift);
-    QCOMPARE(button->text(), QStringLiteral("Datum + Zeit"));
+    QCOMPARE(button->text(), QStringLiteral("Datum+Zeit"));
     QCOMPARE(pages->currentIndex(), 0);
     QVERIFY(itemDatum->isChecked());
     const qint64 iconKey = button->icon().cacheKey();

@@ -1,14 +1,15 @@
 // The main window: first start, the settings round trip, the command line, activation, the enabling
 // rules, closing, the menus, the folder tree and the list fill.
 //
-// Runs on a 1920 x 1080 offscreen screen of its own, with temporary home and settings folders.
+// Runs on a 1920 x 1080 offscreen screen of its own, with temporary home and settings folders; two
+// smaller screens lie below it, far from where any stored window goes.
 
 #include "../TestFiles.h"
 #include "FileListPane.h"
 #include "KronelMain.h"
-#include "ShownWindow.h"
 #include "MenuStyle.h"
 #include "PathSpelling.h"
+#include "ShownWindow.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
@@ -21,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -32,12 +35,24 @@
 #include <QTimeZone>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 constexpr int ScreenWidth = 1920;
 constexpr int ScreenHeight = 1080;
+// The smaller screens: name, width, height, and their left edges side by side at SmallScreensTop.
+struct SmallScreen
+{
+    const char* name;
+    int left;
+    int width;
+    int height;
+};
+constexpr SmallScreen SmallScreens[] = {{"Test-Klein", 0, 1024, 768}, {"Test-Laptop", 1100, 1366, 768}};
+constexpr int SmallScreensTop = 3000;
 
 QTemporaryDir* g_home = nullptr;
 QTemporaryDir* g_config = nullptr;
@@ -121,8 +136,18 @@ class TstMainWindow : public QObject
     void rowPathsAndSelectedRow();
     void folderTreeReadsNoFile();
 
+    void firstStartFitsTheScreen_data();
+    void firstStartFitsTheScreen();
+    void nameColumnTakesWhatIsLeft_data();
+    void nameColumnTakesWhatIsLeft();
+    void startupSelectionInView_data();
+    void startupSelectionInView();
+    void modeButtonSpelledAsTheMenu();
+
   private:
     std::unique_ptr<TfrmKronelMain> start(const QStringList& args = {});
+    // On the screen of that name instead of the primary one.
+    std::unique_ptr<TfrmKronelMain> startOn(const QString& screen, const QStringList& args = {});
     static void activate(QWidget* w);
     static QStringList names(const TfrmKronelMain& w);
     static QStringList namesNow(const TfrmKronelMain& w); // without waiting for a fill
@@ -174,6 +199,23 @@ std::unique_ptr<TfrmKronelMain> TstMainWindow::start(const QStringList& args)
     return w;
 }
 
+std::unique_ptr<TfrmKronelMain> TstMainWindow::startOn(const QString& screen, const QStringList& args)
+{
+    auto w = RecordedWindow(args);
+    const auto screens = QGuiApplication::screens();
+    const auto found =
+        std::find_if(screens.begin(), screens.end(), [&](const QScreen* s) { return s->name() == screen; });
+    if (found == screens.end())
+        qWarning("no screen %s", qPrintable(screen));
+    else {
+        w->setScreen(*found);
+        w->move((*found)->geometry().topLeft());
+    }
+    w->show();
+    activate(w.get());
+    return w;
+}
+
 void TstMainWindow::activate(QWidget* w)
 {
     w->activateWindow();
@@ -216,7 +258,7 @@ void TstMainWindow::firstStartWithoutSettings()
     const int width = w->width();
     // Wine's offscreen platform finds no fonts, so the text widths that set the upper bound differ there.
     QVERIFY2(width >= 1000 && (IsWindows() || width < ScreenWidth), qPrintable(QString::number(width)));
-    QCOMPARE(w->geometry(), QRect((ScreenWidth - width) / 2, (ScreenHeight - 600) / 2, width, 600));
+    QCOMPARE(w->geometry(), QRect((ScreenWidth - width) / 2, (ScreenHeight - 900) / 2, width, 900));
     QCOMPARE(w->minimumSize(), QSize(1000, 600));
     QCOMPARE(w->windowTitle(), QStringLiteral("Kronel 2.1"));
     QCOMPARE(w->programTexts().ProductName, QStringLiteral("Kronel"));
@@ -224,9 +266,13 @@ void TstMainWindow::firstStartWithoutSettings()
     QCOMPARE(child<QSplitter>(*w, "Splitter")->sizes().value(0), 250);
     const auto* list = child<QTableView>(*w, "XFiles");
     const QList<int> widths = {200, 80, 120, 120, 120, 120};
-    for (int column = 0; column < widths.size(); ++column)
+    int columns = 0;
+    for (int column = 0; column < widths.size(); ++column) {
         QVERIFY(list->columnWidth(column) >= widths[column]);
-    QCOMPARE(list->columnWidth(0), 200);
+        columns += list->columnWidth(column);
+    }
+    // The name column takes what the others leave.
+    QCOMPARE(columns, list->viewport()->width());
     QCOMPARE(w->fileList().model()->columnCaption(0), QStringLiteral("Name ↓"));
     QCOMPARE(w->fileList().model()->columnCaption(1), QStringLiteral("Größe"));
     QVERIFY(!list->horizontalHeader()->isSortIndicatorShown());
@@ -386,7 +432,7 @@ void TstMainWindow::storedValuesOutsideTheirRange()
 
     auto w = start();
     if (expected.isNull())
-        expected = QRect((ScreenWidth - w->width()) / 2, (ScreenHeight - 600) / 2, w->width(), 600);
+        expected = QRect((ScreenWidth - w->width()) / 2, (ScreenHeight - 900) / 2, w->width(), 900);
     QCOMPARE(w->geometry(), expected);
     QCOMPARE(w->windowState(), Qt::WindowNoState);
     if (sortColumn == 0) {
@@ -576,7 +622,8 @@ void TstMainWindow::escapeClosesAndSaves()
     QTest::keyClick(list, Qt::Key_Escape);
     QTRY_VERIFY(!w->isVisible());
     QCOMPARE(RegReadInteger(KeyPosition, "Width", -1), width);
-    QCOMPARE(RegReadInteger(KeyListe, "SpalteName", -1), 200);
+    // The name column took what the others left, and is kept so.
+    QCOMPARE(RegReadInteger(KeyListe, "SpalteName", -1), 0);
 }
 
 void TstMainWindow::menuItemHeight_data()
@@ -919,6 +966,169 @@ void TstMainWindow::folderTreeReadsNoFile()
     QCOMPARE(QFileInfo(file).fileTime(QFileDevice::FileAccessTime).toUTC(), old);
 }
 
+// --- the window's size and the columns -----------------------------------------------------------
+
+namespace {
+
+int columnsWidth(const QTableView& list)
+{
+    int width = 0;
+    for (int column = 0; column < list.model()->columnCount(); ++column)
+        width += list.columnWidth(column);
+    return width;
+}
+
+} // namespace
+
+void TstMainWindow::firstStartFitsTheScreen_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("wholeCameraName"); // a phone camera's file name shows whole
+    QTest::newRow("1024 x 768") << "Test-Klein" << false;
+    QTest::newRow("1366 x 768") << "Test-Laptop" << true;
+    QTest::newRow("1920 x 1080") << "Test" << true;
+}
+
+// Without stored settings: as high as the screen allows up to 900 px, and every column whole.
+void TstMainWindow::firstStartFitsTheScreen()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, wholeCameraName);
+    auto w = startOn(screen, {m_home});
+    const QRect available = w->screen()->availableGeometry();
+    QCOMPARE(w->screen()->name(), screen);
+    QVERIFY2(
+        available.contains(w->frameGeometry()),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())));
+    const QMargins frame = w->windowHandle()->frameMargins();
+    QCOMPARE(w->height(), std::min(900, available.height() - frame.top() - frame.bottom()));
+
+    const auto* list = child<QTableView>(*w, "XFiles");
+    QTRY_COMPARE(columnsWidth(*list), list->viewport()->width());
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    const int stamp = list->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00"));
+    const QFontMetrics captions = list->horizontalHeader()->fontMetrics();
+    for (int column = 0; column < list->model()->columnCount(); ++column) {
+        const QString caption = w->fileList().model()->columnCaption(column);
+        QVERIFY2(list->columnWidth(column) > captions.horizontalAdvance(caption), qPrintable(caption));
+        QVERIFY2(column < 3 || list->columnWidth(column) > stamp + 8, qPrintable(caption));
+    }
+    QVERIFY(list->columnWidth(0) >= 100);
+    if (wholeCameraName) {
+        // Text, icon and the cell's margins.
+        const int name = list->fontMetrics().horizontalAdvance(QStringLiteral("PXL_20230101_120000123.jpg")) +
+                         list->iconSize().width() + 12;
+        QVERIFY2(list->columnWidth(0) >= name, qPrintable(QString::number(name)));
+    }
+}
+
+void TstMainWindow::nameColumnTakesWhatIsLeft_data()
+{
+    QTest::addColumn<int>("storedName"); // 0: none stored
+    QTest::addColumn<bool>("userSizesType");
+    QTest::addColumn<bool>("follows"); // the name column follows the window's width
+    QTest::newRow("nothing stored") << 0 << false << true;
+    QTest::newRow("the user sizes a column") << 0 << true << false;
+    QTest::newRow("a stored width wins") << 230 << false << false;
+}
+
+void TstMainWindow::nameColumnTakesWhatIsLeft()
+{
+    QFETCH(int, storedName);
+    QFETCH(bool, userSizesType);
+    QFETCH(bool, follows);
+    if (storedName)
+        RegWriteInteger(KeyListe, "SpalteName", storedName);
+    const QRect bounds(100, 100, 1300, 700);
+    RegWriteInteger(KeyPosition, "Left", bounds.left());
+    RegWriteInteger(KeyPosition, "Top", bounds.top());
+    RegWriteInteger(KeyPosition, "Width", bounds.width());
+    RegWriteInteger(KeyPosition, "Height", bounds.height());
+
+    int type = 0;
+    {
+        auto w = start({m_home});
+        auto* list = child<QTableView>(*w, "XFiles");
+        if (storedName)
+            QCOMPARE(list->columnWidth(0), storedName);
+        else
+            QTRY_COMPARE(columnsWidth(*list), list->viewport()->width());
+        if (userSizesType) {
+            // Dragging the divider after "Typ" to the right.
+            QHeaderView* header = list->horizontalHeader();
+            const int before = header->sectionSize(2);
+            const int edge = header->sectionViewportPosition(2) + before - 1;
+            const int y = header->height() / 2;
+            QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+            QTest::mouseMove(header->viewport(), QPoint(edge + 20, y));
+            QTest::mouseMove(header->viewport(), QPoint(edge + 40, y));
+            QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+            QCOMPARE(header->sectionSize(2), before + 40);
+        }
+        type = list->columnWidth(2);
+        const int name = list->columnWidth(0);
+        w->resize(bounds.width() + 200, bounds.height());
+        QTRY_COMPARE(w->width(), bounds.width() + 200);
+        if (follows) {
+            QTRY_COMPARE(columnsWidth(*list), list->viewport()->width());
+            QCOMPARE(list->columnWidth(0), name + 200);
+        } else {
+            QTest::qWait(0);
+            QCOMPARE(list->columnWidth(0), name);
+        }
+        QCOMPARE(list->columnWidth(2), type);
+        QVERIFY(w->close());
+    }
+    // A name column that follows the window is stored as 0, to follow it again at the next start.
+    QCOMPARE(RegReadInteger(KeyListe, "SpalteName", -1) == 0, follows);
+    QCOMPARE(RegReadInteger(KeyListe, "SpalteTyp", -1), type);
+    auto w = start({m_home});
+    auto* list = child<QTableView>(*w, "XFiles");
+    if (follows)
+        QTRY_COMPARE(columnsWidth(*list), list->viewport()->width());
+    QCOMPARE(list->columnWidth(2), type);
+}
+
+void TstMainWindow::startupSelectionInView_data()
+{
+    QTest::addColumn<QString>("given"); // in a folder of 150 subfolders and 150 files
+    QTest::newRow("file near the end") << "Urlaub_Bild_140.jpg";
+    QTest::newRow("folder near the end") << "Ordner 140";
+}
+
+// The list opens on the given entry, wherever it sorts.
+void TstMainWindow::startupSelectionInView()
+{
+    QFETCH(QString, given);
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath() + QLatin1Char('/');
+    for (int i = 1; i <= 150; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        makeFolder(root + QStringLiteral("Ordner ") + number);
+        makeFile(root + QStringLiteral("Urlaub_Bild_") + number + QStringLiteral(".jpg"));
+    }
+    auto w = start({root + given});
+    QCOMPARE(selectedNames(*w), QStringList{given});
+    auto* list = child<QTableView>(*w, "XFiles");
+    const QModelIndex cell = w->fileList().model()->index(w->fileList().selectedRows().value(0), 0);
+    QTRY_VERIFY2(
+        list->viewport()->rect().contains(list->visualRect(cell).center()),
+        qPrintable(
+            QStringLiteral("row %1 scrolled to %2").arg(cell.row()).arg(list->verticalScrollBar()->value())));
+}
+
+// One spelling of the date mode, on the button at the start as in the main menu.
+void TstMainWindow::modeButtonSpelledAsTheMenu()
+{
+    auto w = start({m_home});
+    auto* button = child<QPushButton>(*w, "bbUmschalten");
+    QCOMPARE(button->text(), QStringLiteral("Datum+Zeit"));
+    QCOMPARE(button->text(), w->popHamMenuItemDatumUndZeit->text().section(QLatin1Char('\t'), 0, 0));
+    w->popHamMenuItemTimeshift->trigger();
+    w->popHamMenuItemDatumUndZeit->trigger();
+    QCOMPARE(button->text(), QStringLiteral("Datum+Zeit"));
+}
+
 int main(int argc, char* argv[])
 {
     // Settings, home and screen are the test's own; all of it before the application exists.
@@ -934,11 +1144,18 @@ int main(int argc, char* argv[])
         QFile f(screenFile);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
-        f.write(QStringLiteral(R"({"screens":[{"name":"Test","x":0,"y":0,"width":%1,"height":%2,)"
-                               R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
-                    .arg(ScreenWidth)
-                    .arg(ScreenHeight)
-                    .toUtf8());
+        const QString screenText = QStringLiteral(R"({"name":"%1","x":%2,"y":%3,"width":%4,"height":%5,)"
+                                                  R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1})");
+        // The platform takes the screens in the order of their names: the first is the primary one.
+        QStringList screens{
+            screenText.arg(QStringLiteral("Test")).arg(0).arg(0).arg(ScreenWidth).arg(ScreenHeight)};
+        for (const SmallScreen& small : SmallScreens)
+            screens << screenText.arg(QString::fromLatin1(small.name))
+                           .arg(small.left)
+                           .arg(SmallScreensTop)
+                           .arg(small.width)
+                           .arg(small.height);
+        f.write(QStringLiteral(R"({"screens":[%1]})").arg(screens.join(QLatin1Char(','))).toUtf8());
     }
     // Relative: a colon in the path (C:/...) would end the platform's option.
     QDir::setCurrent(screen.path());
