@@ -1,6 +1,7 @@
 #include "journal/ChangeSession.h"
 
 #include "filetime/NativePath.h"
+#include "journal/History.h"
 
 #include <QLocale>
 
@@ -94,9 +95,11 @@ QString JournalStoppedText(const QString& reason, int notReached)
         .arg(notReached);
 }
 
-QString FilesNotChangedText(int failed)
+QString EntriesNotChangedText(int failed)
 {
-    return QString::number(failed) + QStringLiteral(" Datei(en) konnte(n) nicht geändert werden");
+    // Folders fail as well as files: the count is of entries.
+    return EntriesText(failed) + (failed == 1 ? QStringLiteral(" konnte") : QStringLiteral(" konnten")) +
+           QStringLiteral(" nicht geändert werden");
 }
 
 QString CancelledText(const QStringList& counts)
@@ -150,7 +153,7 @@ ChangeReport ReportOf(const ChangeOutcome& outcome, const QList<QByteArray>& pat
         report.text = CancelledText(counts);
         return report;
     }
-    report.text = FilesNotChangedText(outcome.failed) + QStringLiteral(".\r\n\r\n") + advice;
+    report.text = EntriesNotChangedText(outcome.failed) + QStringLiteral(".\r\n\r\n") + advice;
     return report;
 }
 

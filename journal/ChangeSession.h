@@ -84,8 +84,9 @@ QString JournalUnwritableText(const QString& reason);
 QString WithoutUndoQuestion(const QString& reason);
 // A run stopped because its journal could not be written on.
 QString JournalStoppedText(const QString& reason, int notReached);
-// "3 Datei(en) konnte(n) nicht geändert werden", without the full stop.
-QString FilesNotChangedText(int failed);
+// "1 Eintrag konnte nicht geändert werden", "22 Einträge konnten nicht geändert werden", without the
+// full stop.
+QString EntriesNotChangedText(int failed);
 // "Abgebrochen: " and the counts, each a piece of the caller's own wording.
 QString CancelledText(const QStringList& counts);
 
