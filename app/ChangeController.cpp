@@ -9,10 +9,15 @@
 #include "journal/ChangeSession.h"
 #include "ui_KronelMain.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace {
+
+// Long enough to read a sentence after looking down from the list.
+constexpr int StatusLineMs = 10000;
 
 // Counts the entries as they are found; "Abbrechen" ends the whole change before anything is written.
 TUserDialogs::Steps WalkSteps()
@@ -38,6 +43,29 @@ ChangeController::ChangeController(Ui::TfrmKronelMain& form, TUserDialogs& dialo
     window->addActions({m_actRueckgaengig, m_actVerlauf});
     connect(m_actRueckgaengig, &QAction::triggered, this, &ChangeController::actRueckgaengigExecute);
     connect(m_actVerlauf, &QAction::triggered, this, &ChangeController::actVerlaufExecute);
+
+    // Ignored width: a long folder in the line never widens the window.
+    m_statusLine = new QLabel(ui.pnlStatus);
+    m_statusLine->setObjectName(QStringLiteral("lblStatusMeldung"));
+    m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_statusLine->setTextFormat(Qt::PlainText);
+    ui.pnlStatusLayout->insertWidget(ui.pnlStatusLayout->indexOf(ui.lblStatusElementeAusgewaehlt) + 1,
+                                     m_statusLine, 1);
+    ui.pnlStatusLayout->insertSpacing(ui.pnlStatusLayout->indexOf(m_statusLine), 8);
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setSingleShot(true);
+    m_statusTimer->setInterval(StatusLineMs);
+    connect(m_statusTimer, &QTimer::timeout, m_statusLine, [this] {
+        m_statusLine->clear();
+        m_statusLine->setToolTip({});
+    });
+}
+
+void ChangeController::showStatus(const QString& line)
+{
+    m_statusLine->setText(line);
+    m_statusLine->setToolTip(line);
+    m_statusTimer->start();
 }
 
 void ChangeController::actAendernExecute()

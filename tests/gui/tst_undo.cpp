@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -149,6 +150,10 @@ class TestUndo : public QObject
     void entriesShowEveryOutcome_data();
     void entriesShowEveryOutcome();
     void statesAsTheHelpNamesThem();
+    void undoSaysWhatItDid_data();
+    void undoSaysWhatItDid();
+    void undoElsewhereAsksFirst_data();
+    void undoElsewhereAsksFirst();
 
   private:
     QTemporaryDir m_config;
@@ -752,6 +757,96 @@ void TestUndo::statesAsTheHelpNamesThem()
     explained.sort();
     shown.sort();
     QCOMPARE(explained, shown);
+}
+
+// The folder as the status line and the questions name it.
+QString FolderText(const QByteArray& base)
+{
+    return QDir::toNativeSeparators(QFile::decodeName(base.chopped(1)));
+}
+
+void TestUndo::undoSaysWhatItDid_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<QStringList>("setBack"); // given their old stamps again by hand before the undo
+    QTest::addColumn<QString>("said");        // %1: the folder
+
+    QTest::newRow("Datum+Zeit") << "date" << QStringList{}
+                                << "Rückgängig: Datum+Zeit: 24.12.2023 18:30:00 in %1 (4 Einträge)";
+    QTest::newRow("Timeshift") << "shift" << QStringList{} << "Rückgängig: Timeshift: +1 Std. in %1 (4 Einträge)";
+    QTest::newRow("one entry left to restore")
+        << "date" << QStringList{"a.txt", "b.txt", "c.txt"}
+        << "Rückgängig: Datum+Zeit: 24.12.2023 18:30:00 in %1 (1 Eintrag)";
+    QTest::newRow("nothing left to restore")
+        << "date" << QStringList{"a.txt", "b.txt", "c.txt", "sub"}
+        << "Rückgängig: Datum+Zeit: 24.12.2023 18:30:00 in %1 – nichts zurückzusetzen, die Einträge haben "
+           "ihre alten Zeitstempel.";
+}
+
+// Ctrl+Z says in the status bar what it took back, where, and how many entries got their stamps back.
+void TestUndo::undoSaysWhatItDid()
+{
+    QFETCH(QString, run);
+    QFETCH(QStringList, setBack);
+    QFETCH(QString, said);
+    Folder f;
+    Window win(f.base);
+    if (run == "date")
+        win.changeToChristmas();
+    else
+        win.shiftOneHour();
+    for (const QString& name : setBack)
+        QVERIFY(setStamps(f.path(name.toUtf8().constData()), OriginalAccess, OriginalWrite));
+    auto* line = win.get<QLabel>("lblStatusMeldung");
+    QVERIFY(line);
+    QVERIFY(line->text().isEmpty());
+
+    win.list()->setFocus();
+    QTest::keyClick(win.list(), Qt::Key_Z, Qt::ControlModifier);
+    waitForFill(win.w);
+    QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
+    QCOMPARE(accessOf(f.path("sub")), OriginalAccess);
+    QCOMPARE(Dialogs().texts(), QStringList{});
+    QCOMPARE(line->text(), said.arg(FolderText(f.base)));
+    QVERIFY(line->isVisible());
+    QVERIFY(line->geometry().right() <= win.w.width());
+}
+
+void TestUndo::undoElsewhereAsksFirst_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("undone");
+    QTest::newRow("Ja undoes it") << QList<int>{TUserDialogs::Yes} << true;
+    QTest::newRow("Nein leaves it") << QList<int>{TUserDialogs::No} << false;
+    QTest::newRow("closed: Nein") << QList<int>{} << false;
+}
+
+// The newest run changed another folder than the one shown: Ctrl+Z names it and asks, Nein the default.
+void TestUndo::undoElsewhereAsksFirst()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, undone);
+    Folder there;
+    Folder here;
+    {
+        Window win(there.base);
+        win.changeToChristmas();
+    }
+    Window win(here.base);
+    Dialogs().answers = answers;
+    win.list()->setFocus();
+    QTest::keyClick(win.list(), Qt::Key_Z, Qt::ControlModifier);
+    waitForFill(win.w);
+
+    QCOMPARE(g_shown.size(), 1);
+    QVERIFY(g_shown[0].asked);
+    QCOMPARE(g_shown[0].text,
+             QStringLiteral("Der letzte Lauf betraf %1. Trotzdem rückgängig machen?").arg(FolderText(there.base)));
+    QCOMPARE(g_shown[0].buttons, TUserDialogs::Yes | TUserDialogs::No);
+    QCOMPARE(g_shown[0].defaultButton, int(TUserDialogs::No));
+    QCOMPARE(writeOf(there.path("a.txt")), undone ? OriginalWrite : ChristmasEve);
+    QCOMPARE(writeOf(here.path("a.txt")), OriginalWrite);
+    QCOMPARE(win.get<QLabel>("lblStatusMeldung")->text().contains(FolderText(there.base)), undone);
 }
 
 QTEST_MAIN(TestUndo)
