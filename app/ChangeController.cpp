@@ -148,14 +148,15 @@ void ChangeController::reportChangeOutcome(const Kronel::ChangeOutcome& outcome,
         Kronel::ReportOf(outcome, paths, folder, FileSystemDateRange(folder), ChangeFailureAdvice());
     if (!report.shown)
         return;
-    if (report.cancelled) {
-        tell(QStringLiteral("Ändern"), QStringLiteral("Abgebrochen"),
-             outcome.failed > 0 ? TUserDialogs::Warning : TUserDialogs::Information, report.text,
-             report.details);
-        return;
-    }
-    tell(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TUserDialogs::Warning, report.text,
-         report.details);
+    TUserDialogs::Message message;
+    message.caption = report.cancelled ? QStringLiteral("Ändern") : QStringLiteral("Achtung");
+    message.title = report.cancelled ? QStringLiteral("Abgebrochen") : QStringLiteral("Achtung");
+    message.icon =
+        report.cancelled && outcome.failed == 0 ? TUserDialogs::Information : TUserDialogs::Warning;
+    message.text = report.text;
+    message.details = report.details;
+    message.entries = report.entries;
+    m_dialogs.tell(message);
 }
 
 void ChangeController::tell(const QString& caption, const QString& title, int icon, const QString& text,

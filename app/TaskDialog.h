@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QHash>
 #include <QString>
+#include <functional>
 
 class TTaskDialog : public QObject
 {
@@ -34,6 +35,9 @@ class TTaskDialog : public QObject
     int CommonButtons = tcbOk;
     int DefaultButton = tcbOk;
     QHash<int, QString> ButtonTexts; // a common button's own text, where its usual one won't do
+    // Set: a button of that text shows it over the parent; the box comes back when it closes.
+    QString DetailsButtonText;
+    std::function<void(QWidget* parent)> ShowDetails;
 
     // Shows the dialog modally. Returns the button pressed.
     int Execute();

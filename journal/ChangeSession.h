@@ -97,6 +97,8 @@ struct ChangeReport
     bool cancelled = false; // else some entries failed
     QString text;
     QString details; // one line per failure and per entry not reached, at most 1000 of each
+    // Every failure and every entry not reached, name (relative to the folder) and reason.
+    QList<std::pair<QString, QString>> entries;
 };
 // `paths` as run; the failures relative to `folder`, out-of-range dates with the file system's
 // `range`; `advice` follows the count of failures.

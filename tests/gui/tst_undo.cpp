@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
+#include <QClipboard>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -154,6 +156,8 @@ class TestUndo : public QObject
     void undoSaysWhatItDid();
     void undoElsewhereAsksFirst_data();
     void undoElsewhereAsksFirst();
+    void reportListsItsEntries_data();
+    void reportListsItsEntries();
 
   private:
     QTemporaryDir m_config;
@@ -847,6 +851,77 @@ void TestUndo::undoElsewhereAsksFirst()
     QCOMPARE(writeOf(there.path("a.txt")), undone ? OriginalWrite : ChristmasEve);
     QCOMPARE(writeOf(here.path("a.txt")), OriginalWrite);
     QCOMPARE(win.get<QLabel>("lblStatusMeldung")->text().contains(FolderText(there.base)), undone);
+}
+
+void TestUndo::reportListsItsEntries_data()
+{
+    QTest::addColumn<QStringList>("removed"); // between listing and run
+    QTest::addColumn<int>("cancelAt");        // the progress answers "Abbrechen" at this step; -1: never
+    QTest::addColumn<QStringList>("listed");  // name and reason, as they are copied
+
+    QTest::newRow("two entries failed")
+        << QStringList{"b.txt", "c.txt"} << -1
+        << QStringList{"b.txt\tEintrag nicht mehr vorhanden", "c.txt\tEintrag nicht mehr vorhanden"};
+    QTest::newRow("cancelled, a failure and those not reached")
+        << QStringList{"a.txt"} << 2
+        << QStringList{"a.txt\tEintrag nicht mehr vorhanden", "b.txt\tNicht bearbeitet",
+                       "c.txt\tNicht bearbeitet"};
+}
+
+// The report of a failed or cancelled run offers "Details…": every entry it is about with its reason,
+// in a dialog that can be made larger, and "Kopieren" puts the whole list on the clipboard.
+void TestUndo::reportListsItsEntries()
+{
+    QFETCH(QStringList, removed);
+    QFETCH(int, cancelAt);
+    QFETCH(QStringList, listed);
+    Folder f;
+    Window win(f.base);
+    for (const QString& name : removed)
+        QVERIFY(QFile::remove(QFile::decodeName(f.path(name.toUtf8().constData()))));
+    QGuiApplication::clipboard()->clear();
+    Dialogs().cancelAt = cancelAt;
+    Dialogs().showRealMessages(&win.w);
+
+    // As a user goes: "Details…" in the report, "Kopieren" in the list, closes it, then OK.
+    QStringList rows;
+    QStringList headers;
+    QString copied;
+    bool resizable = false;
+    int boxes = 0;
+    QTimer user;
+    user.setInterval(20);
+    connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+            ++boxes;
+            if (auto* details = box->findChild<QPushButton*>("btnDetails"); details && rows.isEmpty())
+                details->click();
+            else
+                box->button(QMessageBox::Ok)->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->objectName() == "frmDetails") {
+            auto* table = dialog->findChild<QTableView*>("lvDetails");
+            for (int c = 0; c < table->model()->columnCount(); ++c)
+                headers << table->model()->headerData(c, Qt::Horizontal).toString();
+            for (int r = 0; r < table->model()->rowCount(); ++r)
+                rows << table->model()->index(r, 0).data().toString() + u'\t' +
+                            table->model()->index(r, 1).data().toString();
+            resizable = dialog->isSizeGripEnabled() && dialog->minimumSize() != dialog->maximumSize();
+            QTest::mouseClick(dialog->findChild<QPushButton*>("btnKopieren"), Qt::LeftButton);
+            copied = QGuiApplication::clipboard()->text();
+            dialog->reject();
+        }
+    });
+    user.start();
+    win.changeToChristmas();
+    user.stop();
+
+    QCOMPARE(g_shown.size(), 1);
+    QCOMPARE(boxes, 2); // the report comes back after the list
+    QCOMPARE(headers, (QStringList{"Name", "Grund"}));
+    QCOMPARE(rows, listed);
+    QVERIFY(resizable);
+    QCOMPARE(copied, listed.join(u'\n') + u'\n');
 }
 
 QTEST_MAIN(TestUndo)
