@@ -3,10 +3,10 @@
 #include "ChangeController.h"
 #include "HistoryWindow.h"
 #include "UserDialogs.h"
+#include "filetime/NativePath.h"
 #include "journal/ChangeSession.h"
 #include "journal/RunLock.h"
 #include "journal/Undo.h"
-#include "filetime/NativePath.h"
 #include "settings/Registry.h"
 
 #include <QAction>

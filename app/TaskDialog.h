@@ -1,8 +1,8 @@
 #pragma once
 // The message box behind the program's dialogs (TQtUserDialogs), shown as a QMessageBox.
 
-#include <QObject>
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <functional>
 

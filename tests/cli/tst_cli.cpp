@@ -239,8 +239,8 @@ class TestCli : public QObject
             << l("set 24.12.2023 18:30:00 fehlt.txt a.txt") << 1 << QByteArray("a.txt") << ChristmasEve
             << ChristmasEve << QByteArray("1 Eintrag konnte nicht geändert werden.");
         QTest::newRow("two entries fail, summed up")
-            << l("set 24.12.2023 18:30:00 fehlt.txt a.txt weg.txt") << 1 << QByteArray("a.txt") << ChristmasEve
-            << ChristmasEve << QByteArray("2 Einträge konnten nicht geändert werden.");
+            << l("set 24.12.2023 18:30:00 fehlt.txt a.txt weg.txt") << 1 << QByteArray("a.txt")
+            << ChristmasEve << ChristmasEve << QByteArray("2 Einträge konnten nicht geändert werden.");
         QTest::newRow("a dangling link") // {link}: a link to nothing, made by the case
             << l("set 24.12.2023 18:30:00 {link} a.txt") << 1 << QByteArray("a.txt") << ChristmasEve
             << ChristmasEve << QByteArray("kaputt: Verknüpfung ohne Ziel\n");

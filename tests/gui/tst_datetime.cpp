@@ -561,9 +561,9 @@ void TestDateTime::change_data()
         << Stamp{OriginalWrite.sec + 426 * 86400, OriginalWrite.nsec} << 0;
     QTest::newRow("one entry fails") << 0 << "24.12.2023 18:30:00" << none << true << true
                                      << QStringList{"a.txt", "b.txt", "c.txt"} << "b.txt" << eve << eve << 1;
-    QTest::newRow("two entries fail") << 0 << "24.12.2023 18:30:00" << none << true << true
-                                      << QStringList{"a.txt", "b.txt", "c.txt"} << "b.txt,c.txt" << eve << eve
-                                      << 2;
+    QTest::newRow("two entries fail")
+        << 0 << "24.12.2023 18:30:00" << none << true << true << QStringList{"a.txt", "b.txt", "c.txt"}
+        << "b.txt,c.txt" << eve << eve << 2;
 }
 
 void TestDateTime::change()

@@ -1,8 +1,8 @@
 // Undo and the history, driven through the main window: the actions and where they sit, the history
 // window's rows, its buttons, and the question when no journal can be written.
 #include "../StampFixture.h"
-#include "HistoryWindow.h"
 #include "FileListPane.h"
+#include "HistoryWindow.h"
 #include "KronelMain.h"
 #include "ShownWindow.h"
 #include "filelist/FileListModel.h"
@@ -14,15 +14,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
-#include <QClipboard>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -777,7 +777,8 @@ void TestUndo::undoSaysWhatItDid_data()
 
     QTest::newRow("Datum+Zeit") << "date" << QStringList{}
                                 << "Rückgängig: Datum+Zeit: 24.12.2023 18:30:00 in %1 (4 Einträge)";
-    QTest::newRow("Timeshift") << "shift" << QStringList{} << "Rückgängig: Timeshift: +1 Std. in %1 (4 Einträge)";
+    QTest::newRow("Timeshift") << "shift" << QStringList{}
+                               << "Rückgängig: Timeshift: +1 Std. in %1 (4 Einträge)";
     QTest::newRow("one entry left to restore")
         << "date" << QStringList{"a.txt", "b.txt", "c.txt"}
         << "Rückgängig: Datum+Zeit: 24.12.2023 18:30:00 in %1 (1 Eintrag)";
@@ -844,8 +845,9 @@ void TestUndo::undoElsewhereAsksFirst()
 
     QCOMPARE(g_shown.size(), 1);
     QVERIFY(g_shown[0].asked);
-    QCOMPARE(g_shown[0].text,
-             QStringLiteral("Der letzte Lauf betraf %1. Trotzdem rückgängig machen?").arg(FolderText(there.base)));
+    QCOMPARE(
+        g_shown[0].text,
+        QStringLiteral("Der letzte Lauf betraf %1. Trotzdem rückgängig machen?").arg(FolderText(there.base)));
     QCOMPARE(g_shown[0].buttons, TUserDialogs::Yes | TUserDialogs::No);
     QCOMPARE(g_shown[0].defaultButton, int(TUserDialogs::No));
     QCOMPARE(writeOf(there.path("a.txt")), undone ? OriginalWrite : ChristmasEve);
@@ -899,7 +901,8 @@ void TestUndo::reportListsItsEntries()
                 details->click();
             else
                 box->button(QMessageBox::Ok)->click();
-        } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->objectName() == "frmDetails") {
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal);
+                   dialog && dialog->objectName() == "frmDetails") {
             auto* table = dialog->findChild<QTableView*>("lvDetails");
             for (int c = 0; c < table->model()->columnCount(); ++c)
                 headers << table->model()->headerData(c, Qt::Horizontal).toString();
