@@ -11,12 +11,17 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
+
+// Long enough to read a sentence after looking down from the list.
+constexpr int StatusLineMs = 10000;
 
 // Counts the entries as they are found; "Abbrechen" ends the whole change before anything is written.
 TUserDialogs::Steps WalkSteps()
@@ -81,6 +86,29 @@ ChangeController::ChangeController(Ui::TfrmKronelMain& form, TUserDialogs& dialo
     window->addActions({m_actRueckgaengig, m_actVerlauf});
     connect(m_actRueckgaengig, &QAction::triggered, this, &ChangeController::actRueckgaengigExecute);
     connect(m_actVerlauf, &QAction::triggered, this, &ChangeController::actVerlaufExecute);
+
+    // Ignored width: a long folder in the line never widens the window.
+    m_statusLine = new QLabel(ui.pnlStatus);
+    m_statusLine->setObjectName(QStringLiteral("lblStatusMeldung"));
+    m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_statusLine->setTextFormat(Qt::PlainText);
+    ui.pnlStatusLayout->insertWidget(ui.pnlStatusLayout->indexOf(ui.lblStatusElementeAusgewaehlt) + 1,
+                                     m_statusLine, 1);
+    ui.pnlStatusLayout->insertSpacing(ui.pnlStatusLayout->indexOf(m_statusLine), 8);
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setSingleShot(true);
+    m_statusTimer->setInterval(StatusLineMs);
+    connect(m_statusTimer, &QTimer::timeout, m_statusLine, [this] {
+        m_statusLine->clear();
+        m_statusLine->setToolTip({});
+    });
+}
+
+void ChangeController::showStatus(const QString& line)
+{
+    m_statusLine->setText(line);
+    m_statusLine->setToolTip(line);
+    m_statusTimer->start();
 }
 
 void ChangeController::actAendernExecute()
@@ -167,14 +195,15 @@ void ChangeController::reportChangeOutcome(const Kronel::ChangeOutcome& outcome,
         Kronel::ReportOf(outcome, paths, folder, FileSystemDateRange(folder), ChangeFailureAdvice());
     if (!report.shown)
         return;
-    if (report.cancelled) {
-        tell(QStringLiteral("Ändern"), QStringLiteral("Abgebrochen"),
-             outcome.failed > 0 ? TUserDialogs::Warning : TUserDialogs::Information, report.text,
-             report.details);
-        return;
-    }
-    tell(QStringLiteral("Achtung"), QStringLiteral("Achtung"), TUserDialogs::Warning, report.text,
-         report.details);
+    TUserDialogs::Message message;
+    message.caption = report.cancelled ? QStringLiteral("Ändern") : QStringLiteral("Achtung");
+    message.title = report.cancelled ? QStringLiteral("Abgebrochen") : QStringLiteral("Achtung");
+    message.icon =
+        report.cancelled && outcome.failed == 0 ? TUserDialogs::Information : TUserDialogs::Warning;
+    message.text = report.text;
+    message.details = report.details;
+    message.entries = report.entries;
+    m_dialogs.tell(message);
 }
 
 void ChangeController::tell(const QString& caption, const QString& title, int icon, const QString& text,

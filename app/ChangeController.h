@@ -12,8 +12,12 @@ class TfrmKronelMain;
 namespace Kronel {
 struct ChangeOutcome;
 struct ChangeRequest;
+struct JournalHeader;
+struct UndoOutcome;
 } // namespace Kronel
 class QAction;
+class QLabel;
+class QTimer;
 class QWidget;
 class THistoryWindow;
 class TUserDialogs;
@@ -52,6 +56,9 @@ class ChangeController : public QObject
   private:
     void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
     bool askWithoutUndo(const QString& reason);
+    void showUndone(const Kronel::JournalHeader& run, const Kronel::UndoOutcome& outcome);
+    // A line in the status bar that goes after a while.
+    void showStatus(const QString& line);
     // The controller's own guard and the frame's busy state go together.
     void setChanging(bool changing)
     {
@@ -68,5 +75,7 @@ class ChangeController : public QObject
     QAction* m_actRueckgaengig = nullptr;
     QAction* m_actVerlauf = nullptr;
     QPointer<THistoryWindow> m_history;
+    QLabel* m_statusLine = nullptr;
+    QTimer* m_statusTimer = nullptr;
     bool m_changing = false;
 };

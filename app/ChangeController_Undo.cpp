@@ -3,12 +3,15 @@
 #include "ChangeController.h"
 #include "HistoryWindow.h"
 #include "UserDialogs.h"
+#include "filetime/NativePath.h"
 #include "journal/ChangeSession.h"
 #include "journal/RunLock.h"
 #include "journal/Undo.h"
 #include "settings/Registry.h"
 
 #include <QAction>
+#include <QDir>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QWidget>
 #include <optional>
@@ -29,6 +32,29 @@ QString FailureLines(const QList<Kronel::ChangeFailure>& failures)
         lines.append(Kronel::FailureLine(f, {}));
     }
     return lines.join(QStringLiteral("\r\n"));
+}
+
+// A folder as the user reads it: native separators, without the one that ends it.
+QByteArray WithoutEndSeparator(QByteArray folder)
+{
+    while (folder.size() > 1 && Kronel::IsPathSeparator(folder.back()) &&
+           !(folder.size() == 3 && folder.at(1) == ':'))
+        folder.chop(1);
+    return folder;
+}
+
+QString FolderText(const QByteArray& folder)
+{
+    return QDir::toNativeSeparators(Kronel::PathText(WithoutEndSeparator(folder)));
+}
+
+const Kronel::RunSummary* FindRun(const QList<Kronel::RunSummary>& runs, const QString& runId)
+{
+    for (const Kronel::RunSummary& run : runs) {
+        if (run.id == runId)
+            return &run;
+    }
+    return nullptr;
 }
 
 const QString KeyVerlauf = QStringLiteral("Software\\Telvar\\Kronel\\Verlauf");
@@ -56,12 +82,24 @@ void ChangeController::actRueckgaengigExecute()
         return;
     }
     // Named, not passed over: an older run undone in its place would not be what the user wants.
-    for (const Kronel::RunSummary& summary : std::as_const(runs)) {
-        if (summary.id != run)
-            continue;
-        if (const QString refusal = Kronel::UndoRefusalText(summary); !refusal.isEmpty()) {
+    if (const Kronel::RunSummary* summary = FindRun(runs, run)) {
+        if (const QString refusal = Kronel::UndoRefusalText(*summary); !refusal.isEmpty()) {
             tell(QStringLiteral("Rückgängig"), QStringLiteral("Rückgängig"), TUserDialogs::Warning, refusal);
             return;
+        }
+        // Ctrl+Z reads as "take back what I just did here": a run elsewhere is named first.
+        const QByteArray folder = summary->journal.header.folder;
+        if (WithoutEndSeparator(folder) != WithoutEndSeparator(m_window.currentFolder())) {
+            TUserDialogs::Message question;
+            question.caption = QStringLiteral("Rückgängig");
+            question.title = QStringLiteral("Rückgängig");
+            question.text = QStringLiteral("Der letzte Lauf betraf %1. Trotzdem rückgängig machen?")
+                                .arg(FolderText(folder));
+            question.icon = TUserDialogs::Warning;
+            question.buttons = TUserDialogs::Yes | TUserDialogs::No;
+            question.defaultButton = TUserDialogs::No;
+            if (m_dialogs.ask(question) != TUserDialogs::Yes)
+                return;
         }
     }
     undoRun(run);
@@ -96,6 +134,12 @@ void ChangeController::undoRun(const QString& runId)
         m_actRueckgaengig->setEnabled(true);
         m_window.updateActions();
     });
+
+    // What the run was, for the line that says what its undo did.
+    std::optional<Kronel::JournalHeader> undone;
+    const QList<Kronel::RunSummary> runs = Kronel::ListRuns();
+    if (const Kronel::RunSummary* run = FindRun(runs, runId); run && run->journal.hasHeader)
+        undone = run->journal.header;
 
     Kronel::UndoOutcome outcome;
     for (Kronel::UndoJournal journal : {Kronel::UndoJournal::Required, Kronel::UndoJournal::Without}) {
@@ -140,9 +184,29 @@ void ChangeController::undoRun(const QString& runId)
     }
     if (!text.isEmpty())
         tell(QStringLiteral("Achtung"), QStringLiteral("Achtung"), icon, text);
+    const bool ran = !outcome.targetRunning && !outcome.journalMissing && !outcome.unknownVersion &&
+                     !outcome.noUndoJournal;
+    if (ran && undone)
+        showUndone(*undone, outcome);
     if (m_history)
         m_history->Refresh();
     m_window.refillAfterRun();
+}
+
+// In the status bar for a while: what was undone, where, and how many entries got their stamps back.
+void ChangeController::showUndone(const Kronel::JournalHeader& run, const Kronel::UndoOutcome& outcome)
+{
+    const QString what = Kronel::RunModeText(run) + QStringLiteral(" in ") + FolderText(run.folder);
+    QString line;
+    if (outcome.restored > 0)
+        line = QStringLiteral("Rückgängig: %1 (%2)").arg(what, Kronel::EntriesText(outcome.restored));
+    else if (outcome.failed == 0 && !outcome.cancelled && !outcome.undoJournalFailed)
+        line = QStringLiteral("Rückgängig: %1 – nichts zurückzusetzen, die Einträge haben ihre alten "
+                              "Zeitstempel.")
+                   .arg(what);
+    else
+        return; // the box has told it
+    showStatus(line);
 }
 
 void ChangeController::offerCrashedRunUndo()

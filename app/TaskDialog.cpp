@@ -76,7 +76,17 @@ int TTaskDialog::Execute()
     // Esc and the close box give the safe answer: No where there is one.
     if (buttons & QMessageBox::No)
         box.setEscapeButton(QMessageBox::No);
-    const int r = box.exec();
+    QPushButton* details = nullptr;
+    if (ShowDetails) {
+        details = box.addButton(DetailsButtonText, QMessageBox::ActionRole);
+        details->setObjectName(QStringLiteral("btnDetails"));
+    }
+    // Any button closes a message box: after the details it is shown again, until another one goes.
+    int r = box.exec();
+    while (details && box.clickedButton() == details) {
+        ShowDetails(m_parent);
+        r = box.exec();
+    }
     for (const auto& [bit, button] : kinds) {
         if (r == button)
             return bit;

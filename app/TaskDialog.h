@@ -1,9 +1,10 @@
 #pragma once
 // The message box behind the program's dialogs (TQtUserDialogs), shown as a QMessageBox.
 
-#include <QObject>
 #include <QHash>
+#include <QObject>
 #include <QString>
+#include <functional>
 
 class TTaskDialog : public QObject
 {
@@ -34,6 +35,9 @@ class TTaskDialog : public QObject
     int CommonButtons = tcbOk;
     int DefaultButton = tcbOk;
     QHash<int, QString> ButtonTexts; // a common button's own text, where its usual one won't do
+    // Set: a button of that text shows it over the parent; the box comes back when it closes.
+    QString DetailsButtonText;
+    std::function<void(QWidget* parent)> ShowDetails;
 
     // Shows the dialog modally. Returns the button pressed.
     int Execute();

@@ -1,5 +1,6 @@
 #include "UserDialogs.h"
 
+#include "EntryListDialog.h"
 #include "TaskDialog.h"
 
 #include <QApplication>
@@ -92,7 +93,15 @@ int TQtUserDialogs::ask(const Message& question)
     box.Caption = question.caption;
     box.Title = question.title;
     box.Text = question.text;
-    box.ExpandedText = question.details;
+    if (question.entries.isEmpty()) {
+        box.ExpandedText = question.details;
+    } else {
+        box.DetailsButtonText = QStringLiteral("Details…");
+        box.ShowDetails = [&question](QWidget* over) {
+            TEntryListDialog list(over, question.caption, question.entries);
+            list.exec();
+        };
+    }
     switch (question.icon) {
     case NoIcon:
         box.MainIcon = TTaskDialog::tdiNone;

@@ -4,9 +4,11 @@
 // Qt dialogs when the program runs, a recorder in the tests.
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QWidget;
 
@@ -35,6 +37,9 @@ class TUserDialogs
         QString title{};   // the main instruction
         QString text{};
         QString details{}; // behind the box's details button
+        // The entries a report is about, name and reason: "Details…" shows them in a list of their
+        // own in place of the details above.
+        QList<std::pair<QString, QString>> entries{};
         Icon icon = NoIcon;
         int buttons = Ok;
         int defaultButton = Ok;

@@ -327,7 +327,7 @@ int RunChangeCommand(const CliOptions& given)
                                       QStringLiteral("%1 nicht erreicht").arg(outcome.notReached)}) +
                        skipped + u'.');
         else if (outcome.failed > 0)
-            PrintError(FilesNotChangedText(outcome.failed) + skipped + u'.');
+            PrintError(EntriesNotChangedText(outcome.failed) + skipped + u'.');
         else
             PrintError(Entries(outcome.changed) + QStringLiteral(" geändert") + skipped + u'.');
     }

@@ -1,6 +1,8 @@
 #include "journal/ChangeSession.h"
 
+#include "filetime/ChangeError.h"
 #include "filetime/NativePath.h"
+#include "journal/History.h"
 
 #include <QLocale>
 
@@ -94,9 +96,11 @@ QString JournalStoppedText(const QString& reason, int notReached)
         .arg(notReached);
 }
 
-QString FilesNotChangedText(int failed)
+QString EntriesNotChangedText(int failed)
 {
-    return QString::number(failed) + QStringLiteral(" Datei(en) konnte(n) nicht geändert werden");
+    // Folders fail as well as files: the count is of entries.
+    return EntriesText(failed) + (failed == 1 ? QStringLiteral(" konnte") : QStringLiteral(" konnten")) +
+           QStringLiteral(" nicht geändert werden");
 }
 
 QString CancelledText(const QStringList& counts)
@@ -127,15 +131,21 @@ ChangeReport ReportOf(const ChangeOutcome& outcome, const QList<QByteArray>& pat
         ++shown;
     };
     int shown = 0;
-    for (const ChangeFailure& failure : outcome.failures)
+    for (const ChangeFailure& failure : outcome.failures) {
         addLine(FailureLine(failure, folder, range), int(outcome.failures.size()), shown);
+        report.entries.append({QString::fromUtf8(RelativeToFolder(failure.path, folder)),
+                               StampErrorText(failure.reason, range)});
+    }
     if (outcome.cancelled && outcome.notReached > 0) {
         if (!details.isEmpty())
             details.append(QString());
         details.append(QStringLiteral("Nicht bearbeitet:"));
         int notReachedShown = 0;
-        for (qsizetype i = paths.size() - outcome.notReached; i < paths.size(); ++i)
-            addLine(PathText(RelativeToFolder(paths.at(i), folder)), outcome.notReached, notReachedShown);
+        for (qsizetype i = paths.size() - outcome.notReached; i < paths.size(); ++i) {
+            const QString name = PathText(RelativeToFolder(paths.at(i), folder));
+            addLine(name, outcome.notReached, notReachedShown);
+            report.entries.append({name, QStringLiteral("Nicht bearbeitet")});
+        }
     }
     report.details = details.join(u'\n');
 
@@ -150,7 +160,7 @@ ChangeReport ReportOf(const ChangeOutcome& outcome, const QList<QByteArray>& pat
         report.text = CancelledText(counts);
         return report;
     }
-    report.text = FilesNotChangedText(outcome.failed) + QStringLiteral(".\r\n\r\n") + advice;
+    report.text = EntriesNotChangedText(outcome.failed) + QStringLiteral(".\r\n\r\n") + advice;
     return report;
 }
 

@@ -84,8 +84,9 @@ QString JournalUnwritableText(const QString& reason);
 QString WithoutUndoQuestion(const QString& reason);
 // A run stopped because its journal could not be written on.
 QString JournalStoppedText(const QString& reason, int notReached);
-// "3 Datei(en) konnte(n) nicht geändert werden", without the full stop.
-QString FilesNotChangedText(int failed);
+// "1 Eintrag konnte nicht geändert werden", "22 Einträge konnten nicht geändert werden", without the
+// full stop.
+QString EntriesNotChangedText(int failed);
 // "Abgebrochen: " and the counts, each a piece of the caller's own wording.
 QString CancelledText(const QStringList& counts);
 
@@ -96,6 +97,8 @@ struct ChangeReport
     bool cancelled = false; // else some entries failed
     QString text;
     QString details; // one line per failure and per entry not reached, at most 1000 of each
+    // Every failure and every entry not reached, name (relative to the folder) and reason.
+    QList<std::pair<QString, QString>> entries;
 };
 // `paths` as run; the failures relative to `folder`, out-of-range dates with the file system's
 // `range`; `advice` follows the count of failures.

@@ -234,6 +234,13 @@ class TestCli : public QObject
         QTest::newRow("a missing entry")
             << l("set 24.12.2023 18:30:00 fehlt.txt a.txt") << 1 << QByteArray("a.txt") << ChristmasEve
             << ChristmasEve << QByteArray("fehlt.txt: nicht vorhanden\n");
+        // The summary counts entries, folders among them, in the window's words.
+        QTest::newRow("one entry fails, summed up")
+            << l("set 24.12.2023 18:30:00 fehlt.txt a.txt") << 1 << QByteArray("a.txt") << ChristmasEve
+            << ChristmasEve << QByteArray("1 Eintrag konnte nicht geändert werden.");
+        QTest::newRow("two entries fail, summed up")
+            << l("set 24.12.2023 18:30:00 fehlt.txt a.txt weg.txt") << 1 << QByteArray("a.txt")
+            << ChristmasEve << ChristmasEve << QByteArray("2 Einträge konnten nicht geändert werden.");
         QTest::newRow("a dangling link") // {link}: a link to nothing, made by the case
             << l("set 24.12.2023 18:30:00 {link} a.txt") << 1 << QByteArray("a.txt") << ChristmasEve
             << ChristmasEve << QByteArray("kaputt: Verknüpfung ohne Ziel\n");

@@ -33,8 +33,13 @@ QList<Shown>& g_shown = Dialogs().shown;
 const QString FillAll = QStringLiteral("Bitte füllen Sie alle Felder aus.");
 const QString BadTime =
     QStringLiteral("Unzulässige Uhrzeit.\r\n\r\nZulässig sind Uhrzeiten von 00:00:00 bis 23:59:59");
-const QString FailureTail =
-    QStringLiteral(" Datei(en) konnte(n) nicht geändert werden.\r\n\r\n") + ChangeFailureAdvice();
+// The report of a run with failed entries, by their number.
+QString FailureReport(int failed)
+{
+    return (failed == 1 ? QStringLiteral("1 Eintrag konnte nicht geändert werden.")
+                        : QStringLiteral("%1 Einträge konnten nicht geändert werden.").arg(failed)) +
+           QStringLiteral("\r\n\r\n") + ChangeFailureAdvice();
+}
 const QString NoCreationTip =
     QStringLiteral("Das Dateisystem dieses Ordners kann das Erstelldatum nicht ändern.");
 
@@ -526,7 +531,7 @@ void TestDateTime::change_data()
     QTest::addColumn<bool>("geaendert");
     QTest::addColumn<bool>("letzter");
     QTest::addColumn<QStringList>("selected");
-    QTest::addColumn<QString>("removed"); // vanishes between listing and run
+    QTest::addColumn<QString>("removed"); // vanish between listing and run, comma-separated
     QTest::addColumn<Stamp>("access");
     QTest::addColumn<Stamp>("write");
     QTest::addColumn<int>("failed");
@@ -556,6 +561,9 @@ void TestDateTime::change_data()
         << Stamp{OriginalWrite.sec + 426 * 86400, OriginalWrite.nsec} << 0;
     QTest::newRow("one entry fails") << 0 << "24.12.2023 18:30:00" << none << true << true
                                      << QStringList{"a.txt", "b.txt", "c.txt"} << "b.txt" << eve << eve << 1;
+    QTest::newRow("two entries fail")
+        << 0 << "24.12.2023 18:30:00" << none << true << true << QStringList{"a.txt", "b.txt", "c.txt"}
+        << "b.txt,c.txt" << eve << eve << 2;
 }
 
 void TestDateTime::change()
@@ -587,8 +595,9 @@ void TestDateTime::change()
     if (!CreationTimeProblem(f.dir.path()).isEmpty())
         win.get<QCheckBox>("cbErstellt")->setChecked(false);
     QVERIFY(win.select(selected));
-    if (!removed.isEmpty())
-        QVERIFY(QFile::remove(QString::fromUtf8(f.path(removed))));
+    const QStringList gone = removed.split(u',', Qt::SkipEmptyParts);
+    for (const QString& name : gone)
+        QVERIFY(QFile::remove(QFile::decodeName(f.path(name))));
 
     bool enabledDuringRun = true;
     bool busyDuringRun = false;
@@ -612,10 +621,10 @@ void TestDateTime::change()
         QCOMPARE(g_shown.first().icon, TUserDialogs::Warning);
         QCOMPARE(g_shown.first().buttons, int(TUserDialogs::Ok));
         QCOMPARE(g_shown.first().defaultButton, int(TUserDialogs::Ok));
-        QCOMPARE(g_shown.first().text, QString::number(failed) + FailureTail);
+        QCOMPARE(g_shown.first().text, FailureReport(failed));
     }
     for (const QString name : {"a.txt", "b.txt", "c.txt", "sub", "notes.log"}) {
-        if (name == removed)
+        if (gone.contains(name))
             continue;
         const bool chosen = selected.contains(name);
         QCOMPARE(accessOf(f.path(name)), chosen ? access : OriginalAccess);
@@ -623,7 +632,8 @@ void TestDateTime::change()
     }
     // Refilled: the new times show, and the rows still listed stay selected for a second run.
     QStringList stillSelected = selected;
-    stillSelected.removeAll(removed);
+    for (const QString& name : gone)
+        stillSelected.removeAll(name);
     stillSelected.sort();
     QStringList nowSelected;
     for (const QModelIndex& index : win.list()->selectionModel()->selectedRows())
@@ -631,8 +641,8 @@ void TestDateTime::change()
     nowSelected.sort();
     QCOMPARE(nowSelected, stillSelected);
     QCOMPARE(win.aendern()->isEnabled(), !stillSelected.isEmpty());
-    if (!removed.isEmpty())
-        QCOMPARE(win.rowOf(removed), -1);
+    for (const QString& name : gone)
+        QCOMPARE(win.rowOf(name), -1);
     if (write == ChristmasEve)
         QCOMPARE(win.w.fileList().model()->subItem(win.rowOf("a.txt"), 2), QStringLiteral("24.12.2023 18:30:00"));
 }

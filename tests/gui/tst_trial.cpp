@@ -630,7 +630,7 @@ void TestTrial::failuresNameEachEntry()
 
     QCOMPARE(g_shown.size(), 1);
     QCOMPARE(g_shown.first().text,
-             QStringLiteral("1 Datei(en) konnte(n) nicht geändert werden.\r\n\r\n") + ChangeFailureAdvice());
+             QStringLiteral("1 Eintrag konnte nicht geändert werden.\r\n\r\n") + ChangeFailureAdvice());
     if (!IsWindows()) // there the advice names Explorer, as it should
         QVERIFY(!g_shown.first().text.contains(QStringLiteral("Explorer")));
     // Named below the listed folder.

@@ -1,8 +1,8 @@
 // Undo and the history, driven through the main window: the actions and where they sit, the history
 // window's rows, its buttons, and the question when no journal can be written.
 #include "../StampFixture.h"
-#include "HistoryWindow.h"
 #include "FileListPane.h"
+#include "HistoryWindow.h"
 #include "KronelMain.h"
 #include "ShownWindow.h"
 #include "filelist/FileListModel.h"
@@ -14,12 +14,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -149,6 +152,12 @@ class TestUndo : public QObject
     void entriesShowEveryOutcome_data();
     void entriesShowEveryOutcome();
     void statesAsTheHelpNamesThem();
+    void undoSaysWhatItDid_data();
+    void undoSaysWhatItDid();
+    void undoElsewhereAsksFirst_data();
+    void undoElsewhereAsksFirst();
+    void reportListsItsEntries_data();
+    void reportListsItsEntries();
 
   private:
     QTemporaryDir m_config;
@@ -752,6 +761,170 @@ void TestUndo::statesAsTheHelpNamesThem()
     explained.sort();
     shown.sort();
     QCOMPARE(explained, shown);
+}
+
+// The folder as the status line and the questions name it.
+QString FolderText(const QByteArray& base)
+{
+    return QDir::toNativeSeparators(QFile::decodeName(base.chopped(1)));
+}
+
+void TestUndo::undoSaysWhatItDid_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<QStringList>("setBack"); // given their old stamps again by hand before the undo
+    QTest::addColumn<QString>("said");        // %1: the folder
+
+    QTest::newRow("Datum+Zeit") << "date" << QStringList{}
+                                << "Rückgängig: Datum+Zeit: 24.12.2023 18:30:00 in %1 (4 Einträge)";
+    QTest::newRow("Timeshift") << "shift" << QStringList{}
+                               << "Rückgängig: Timeshift: +1 Std. in %1 (4 Einträge)";
+    QTest::newRow("one entry left to restore")
+        << "date" << QStringList{"a.txt", "b.txt", "c.txt"}
+        << "Rückgängig: Datum+Zeit: 24.12.2023 18:30:00 in %1 (1 Eintrag)";
+    QTest::newRow("nothing left to restore")
+        << "date" << QStringList{"a.txt", "b.txt", "c.txt", "sub"}
+        << "Rückgängig: Datum+Zeit: 24.12.2023 18:30:00 in %1 – nichts zurückzusetzen, die Einträge haben "
+           "ihre alten Zeitstempel.";
+}
+
+// Ctrl+Z says in the status bar what it took back, where, and how many entries got their stamps back.
+void TestUndo::undoSaysWhatItDid()
+{
+    QFETCH(QString, run);
+    QFETCH(QStringList, setBack);
+    QFETCH(QString, said);
+    Folder f;
+    Window win(f.base);
+    if (run == "date")
+        win.changeToChristmas();
+    else
+        win.shiftOneHour();
+    for (const QString& name : setBack)
+        QVERIFY(setStamps(f.path(name.toUtf8().constData()), OriginalAccess, OriginalWrite));
+    auto* line = win.get<QLabel>("lblStatusMeldung");
+    QVERIFY(line);
+    QVERIFY(line->text().isEmpty());
+
+    win.list()->setFocus();
+    QTest::keyClick(win.list(), Qt::Key_Z, Qt::ControlModifier);
+    waitForFill(win.w);
+    QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
+    QCOMPARE(accessOf(f.path("sub")), OriginalAccess);
+    QCOMPARE(Dialogs().texts(), QStringList{});
+    QCOMPARE(line->text(), said.arg(FolderText(f.base)));
+    QVERIFY(line->isVisible());
+    QVERIFY(line->geometry().right() <= win.w.width());
+}
+
+void TestUndo::undoElsewhereAsksFirst_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("undone");
+    QTest::newRow("Ja undoes it") << QList<int>{TUserDialogs::Yes} << true;
+    QTest::newRow("Nein leaves it") << QList<int>{TUserDialogs::No} << false;
+    QTest::newRow("closed: Nein") << QList<int>{} << false;
+}
+
+// The newest run changed another folder than the one shown: Ctrl+Z names it and asks, Nein the default.
+void TestUndo::undoElsewhereAsksFirst()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, undone);
+    Folder there;
+    Folder here;
+    {
+        Window win(there.base);
+        win.changeToChristmas();
+    }
+    Window win(here.base);
+    Dialogs().answers = answers;
+    win.list()->setFocus();
+    QTest::keyClick(win.list(), Qt::Key_Z, Qt::ControlModifier);
+    waitForFill(win.w);
+
+    QCOMPARE(g_shown.size(), 1);
+    QVERIFY(g_shown[0].asked);
+    QCOMPARE(
+        g_shown[0].text,
+        QStringLiteral("Der letzte Lauf betraf %1. Trotzdem rückgängig machen?").arg(FolderText(there.base)));
+    QCOMPARE(g_shown[0].buttons, TUserDialogs::Yes | TUserDialogs::No);
+    QCOMPARE(g_shown[0].defaultButton, int(TUserDialogs::No));
+    QCOMPARE(writeOf(there.path("a.txt")), undone ? OriginalWrite : ChristmasEve);
+    QCOMPARE(writeOf(here.path("a.txt")), OriginalWrite);
+    QCOMPARE(win.get<QLabel>("lblStatusMeldung")->text().contains(FolderText(there.base)), undone);
+}
+
+void TestUndo::reportListsItsEntries_data()
+{
+    QTest::addColumn<QStringList>("removed"); // between listing and run
+    QTest::addColumn<int>("cancelAt");        // the progress answers "Abbrechen" at this step; -1: never
+    QTest::addColumn<QStringList>("listed");  // name and reason, as they are copied
+
+    QTest::newRow("two entries failed")
+        << QStringList{"b.txt", "c.txt"} << -1
+        << QStringList{"b.txt\tEintrag nicht mehr vorhanden", "c.txt\tEintrag nicht mehr vorhanden"};
+    QTest::newRow("cancelled, a failure and those not reached")
+        << QStringList{"a.txt"} << 2
+        << QStringList{"a.txt\tEintrag nicht mehr vorhanden", "b.txt\tNicht bearbeitet",
+                       "c.txt\tNicht bearbeitet"};
+}
+
+// The report of a failed or cancelled run offers "Details…": every entry it is about with its reason,
+// in a dialog that can be made larger, and "Kopieren" puts the whole list on the clipboard.
+void TestUndo::reportListsItsEntries()
+{
+    QFETCH(QStringList, removed);
+    QFETCH(int, cancelAt);
+    QFETCH(QStringList, listed);
+    Folder f;
+    Window win(f.base);
+    for (const QString& name : removed)
+        QVERIFY(QFile::remove(QFile::decodeName(f.path(name.toUtf8().constData()))));
+    QGuiApplication::clipboard()->clear();
+    Dialogs().cancelAt = cancelAt;
+    Dialogs().showRealMessages(&win.w);
+
+    // As a user goes: "Details…" in the report, "Kopieren" in the list, closes it, then OK.
+    QStringList rows;
+    QStringList headers;
+    QString copied;
+    bool resizable = false;
+    int boxes = 0;
+    QTimer user;
+    user.setInterval(20);
+    connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+            ++boxes;
+            if (auto* details = box->findChild<QPushButton*>("btnDetails"); details && rows.isEmpty())
+                details->click();
+            else
+                box->button(QMessageBox::Ok)->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal);
+                   dialog && dialog->objectName() == "frmDetails") {
+            auto* table = dialog->findChild<QTableView*>("lvDetails");
+            for (int c = 0; c < table->model()->columnCount(); ++c)
+                headers << table->model()->headerData(c, Qt::Horizontal).toString();
+            for (int r = 0; r < table->model()->rowCount(); ++r)
+                rows << table->model()->index(r, 0).data().toString() + u'\t' +
+                            table->model()->index(r, 1).data().toString();
+            resizable = dialog->isSizeGripEnabled() && dialog->minimumSize() != dialog->maximumSize();
+            QTest::mouseClick(dialog->findChild<QPushButton*>("btnKopieren"), Qt::LeftButton);
+            copied = QGuiApplication::clipboard()->text();
+            dialog->reject();
+        }
+    });
+    user.start();
+    win.changeToChristmas();
+    user.stop();
+
+    QCOMPARE(g_shown.size(), 1);
+    QCOMPARE(boxes, 2); // the report comes back after the list
+    QCOMPARE(headers, (QStringList{"Name", "Grund"}));
+    QCOMPARE(rows, listed);
+    QVERIFY(resizable);
+    QCOMPARE(copied, listed.join(u'\n') + u'\n');
 }
 
 QTEST_MAIN(TestUndo)
