@@ -35,6 +35,11 @@ class DirectoryScan
     bool isHidden() const;
     // Whether the listing itself says "directory"; a link to a folder only shows up in readStamps().
     bool isDirectoryHint() const;
+    // Whether the listing itself tells a folder from a file, so that isDirectoryHint() holds without
+    // readStamps(): not for links and file systems that leave the kind open.
+    bool kindFromListing() const;
+    // Whether readStamps() takes the stamps from the listing, without asking the file system again.
+    bool stampsFromListing() const;
     // Stamps, size and kind of the current entry; links followed, a dangling link gives its own.
     bool readStamps(FileStamps& out) const;
 

@@ -71,6 +71,17 @@ bool DirectoryScan::isDirectoryHint() const
     return m_handle->entry && m_handle->entry->d_type == DT_DIR;
 }
 
+bool DirectoryScan::kindFromListing() const
+{
+    const dirent* e = m_handle->entry;
+    return e && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK;
+}
+
+bool DirectoryScan::stampsFromListing() const
+{
+    return false;
+}
+
 bool DirectoryScan::readStamps(FileStamps& out) const
 {
     if (!m_handle->entry)

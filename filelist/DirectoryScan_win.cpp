@@ -90,6 +90,17 @@ bool DirectoryScan::isDirectoryHint() const
     return (m_handle->data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool DirectoryScan::kindFromListing() const
+{
+    return true;
+}
+
+// FindFirstFileExW brings the stamps with every name.
+bool DirectoryScan::stampsFromListing() const
+{
+    return true;
+}
+
 bool DirectoryScan::readStamps(FileStamps& out) const
 {
     const WIN32_FIND_DATAW& d = m_handle->data;

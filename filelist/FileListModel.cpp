@@ -26,6 +26,7 @@ enum RowFlag : quint8
     RowCreation = 4, // each stamp has a file time of its own; one without shows no text
     RowLastWrite = 8,
     RowLastAccess = 16,
+    RowPending = 32, // listed by name and kind, the stamps still to be read
 };
 
 // Raw values only; texts are made when asked for, to keep a row small. The names lie back to back
@@ -55,6 +56,7 @@ struct FileListModel::Private
     QCollator collator;
     QString captions[ColumnCount];
     IconProvider iconProvider;
+    size_t pending = 0; // rows with RowPending
 
     // Position of every row in a column's order, equal for rows that compare equal. Built when
     // a sort first needs it and kept until the next fill, so that a re-sort compares integers.
@@ -119,6 +121,7 @@ struct FileListModel::Private
         rows.clear();
         names.clear();
         order.clear();
+        pending = 0;
         resetCaches();
         types.clear();
     }
@@ -346,7 +349,7 @@ int FileListRows::size() const
 }
 
 FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool showFolders,
-                          const std::function<bool()>& keepGoing)
+                          const std::function<bool()>& keepGoing, bool withStamps)
 {
     FileListRows out;
     FileListRows::Data& d = *out.d;
@@ -365,7 +368,9 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
         if (!matcher.matchesAll() && !matcher.matches(QString::fromUtf8(native)))
             continue;
         FileStamps stamps;
-        const bool haveStamps = scan.readStamps(stamps);
+        // A link's kind is its target's: only its stamps tell.
+        const bool later = !withStamps && !scan.stampsFromListing() && scan.kindFromListing();
+        const bool haveStamps = !later && scan.readStamps(stamps);
         const bool isFolder = haveStamps ? stamps.isDirectory : scan.isDirectoryHint();
         if (isFolder && !showFolders)
             continue;
@@ -374,7 +379,7 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
         r.nameOffset = quint32(d.names.size());
         r.nameLength = quint16(native.size());
         r.typeIndex = d.types.indexFor(native, isFolder);
-        r.flags = (isFolder ? RowFolder : 0);
+        r.flags = (isFolder ? RowFolder : 0) | (later ? RowPending : 0);
         if (haveStamps) {
             r.flags |= RowStamps | (stamps.hasLastWrite ? RowLastWrite : 0) |
                        (stamps.hasCreation ? RowCreation : 0) | (stamps.hasLastAccess ? RowLastAccess : 0);
@@ -426,7 +431,77 @@ void FileListModel::adopt(FileListRows&& scanned)
     d->order.resize(d->rows.size());
     std::iota(d->order.begin(), d->order.end(), 0u);
     d->icons.assign(d->types.size(), std::nullopt);
+    d->pending = size_t(std::count_if(d->rows.begin(), d->rows.end(),
+                                      [](const Row& r) { return r.flags & RowPending; }));
     endResetModel();
+}
+
+bool FileListModel::stampsComplete() const
+{
+    return d->pending == 0;
+}
+
+PendingStamps FileListModel::pendingStamps(int firstShown, int lastShown) const
+{
+    PendingStamps out;
+    out.names = d->names;
+    out.entries.reserve(d->pending);
+    const auto add = [&](int shown) {
+        const quint32 source = d->order[size_t(shown)];
+        const Row& r = d->rows[source];
+        if (r.flags & RowPending)
+            out.entries.push_back({source, r.nameOffset, r.nameLength});
+    };
+    const int rows = rowCount();
+    firstShown = std::max(firstShown, 0);
+    lastShown = std::min(lastShown, rows - 1);
+    for (int shown = firstShown; shown <= lastShown; ++shown)
+        add(shown);
+    for (int shown = 0; shown < rows; ++shown) {
+        if (shown < firstShown || shown > lastShown)
+            add(shown);
+    }
+    return out;
+}
+
+std::vector<quint32> FileListModel::pendingSourceRows(int firstShown, int lastShown) const
+{
+    std::vector<quint32> out;
+    for (int shown = std::max(firstShown, 0); shown <= std::min(lastShown, rowCount() - 1); ++shown) {
+        const quint32 source = d->order[size_t(shown)];
+        if (d->rows[source].flags & RowPending)
+            out.push_back(source);
+    }
+    return out;
+}
+
+void FileListModel::fillStamps(const std::vector<ReadStamps>& stamps)
+{
+    bool any = false;
+    for (const ReadStamps& in : stamps) {
+        if (in.row >= d->rows.size() || !(d->rows[in.row].flags & RowPending))
+            continue;
+        Row& r = d->rows[in.row];
+        r.flags &= quint8(~RowPending);
+        --d->pending;
+        any = true;
+        if (!in.read)
+            continue;
+        const FileStamps& s = in.stamps;
+        r.flags |= RowStamps | (s.hasLastWrite ? RowLastWrite : 0) | (s.hasCreation ? RowCreation : 0) |
+                   (s.hasLastAccess ? RowLastAccess : 0);
+        r.size = s.size;
+        r.stamps[0] = s.lastWrite;
+        r.stamps[1] = s.creation;
+        r.stamps[2] = s.lastAccess;
+    }
+    if (!any)
+        return;
+    for (int column : {ColSize, ColLastWrite, ColCreation, ColLastAccess}) {
+        d->ranks[column].clear();
+        d->ranks[column].shrink_to_fit();
+    }
+    emit dataChanged(index(0, ColSize), index(rowCount() - 1, ColLastAccess), {Qt::DisplayRole});
 }
 
 void FileListModel::clear()
