@@ -112,6 +112,7 @@ FileListPane::FileListPane(Ui::TfrmKronelMain& form, TUserDialogs& dialogs, QWid
 {
     m_files = new Kronel::FileListModel(this);
     connect(m_listScan.get(), &TListScan::finished, this, &FileListPane::scanFinished);
+    connect(m_listScan.get(), &TListScan::stampsRead, this, &FileListPane::stampsRead);
     m_filterButton = ui.editFilterMaske->addAction(QIcon(QStringLiteral(":/icons/filter.svg")),
                                                    QLineEdit::TrailingPosition);
     m_filterButton->setObjectName(QStringLiteral("editFilterMaskeButton"));
@@ -176,7 +177,7 @@ void FileListPane::setupFileList()
 // --- file list ------------------------------------------------------------------------------------
 
 // The scan runs on a worker thread; the window paints and takes keys and clicks meanwhile, and the
-// rows come in only once the scan is complete. A fill asked for while one runs replaces it, unless it
+// rows come in once the listing is complete; their stamps follow (FileListPane_Stamps.cpp). A fill asked for while one runs replaces it, unless it
 // lists the same, when the running scan is the answer; the rows are dropped at once so that nothing
 // acts on rows of a folder that is no longer current.
 void FileListPane::FillFileList(const QString& mask, bool showFolders)
@@ -185,6 +186,14 @@ void FileListPane::FillFileList(const QString& mask, bool showFolders)
     m_pendingShowFolders = showFolders;
     m_fillPending = true;
     if (m_filling) {
+        // The rows are the folder's and their stamps are being read: the fill goes on as it is.
+        if (m_listScan->isReadingStamps() &&
+            m_listScan->isRunning(withTrailingSlash(m_currentFolder), mask, showFolders)) {
+            m_fillPending = false;
+            return;
+        }
+        if (!m_busyCursor)
+            m_busyCursor = std::make_unique<TBusyCursor>();
         keepListView();
         m_files->clear();
         // A scan that reads something else is of no use any more; one of the same is the answer.
@@ -216,6 +225,7 @@ void FileListPane::setBusy(bool busy)
 void FileListPane::stopFill()
 {
     m_listScan->cancel();
+    m_sortWaiting = false;
     if (!m_filling)
         return;
     m_fillPending = false;
@@ -237,7 +247,8 @@ void FileListPane::startScan()
         endFill();
         return;
     }
-    m_listScan->start(m_currentFolder, m_scanMask, m_scanShowFolders);
+    // A list sorted by a stamp can show no row before every stamp is in.
+    m_listScan->start(m_currentFolder, m_scanMask, m_scanShowFolders, sortNeedsStamps(m_sortColumn));
 }
 
 void FileListPane::scanFinished()
@@ -254,7 +265,14 @@ void FileListPane::scanFinished()
         m_fillPending = false;
     }
     m_files->adopt(std::move(rows));
+    // Sorting by a stamp was chosen while the names were read: the stamps come with the rows.
+    if (sortNeedsStamps(m_sortColumn) && !m_files->stampsComplete()) {
+        startScan();
+        return;
+    }
     showRows();
+    if (!m_files->stampsComplete())
+        startStamps();
     endFill();
 }
 
@@ -267,16 +285,20 @@ void FileListPane::showRows()
     ui.lblPfad->setText(Kronel::PathText(m_currentFolder));
 }
 
+// The rows are in; with stamps still to come the fill goes on without the busy cursor.
 void FileListPane::endFill()
 {
-    m_filling = false;
+    const bool stampsToCome = m_listScan->isReadingStamps();
+    m_filling = stampsToCome;
     m_keptView = {};
-    m_busyCursor.reset();
+    if (!m_sortWaiting)
+        m_busyCursor.reset();
     const CurrentAfterFill after = std::exchange(m_currentAfterFill, {});
-    emit filled();
+    if (!stampsToCome)
+        emit filled();
     if (m_activated)
         applyStartupSelection();
-    if (!after.folder.isEmpty() && after.folder == m_currentFolder && !m_filling)
+    if (!after.folder.isEmpty() && after.folder == m_currentFolder && (stampsToCome || !m_filling))
         makeCurrent(after.name);
 }
 
@@ -349,6 +371,13 @@ void FileListPane::updateStatusCounts()
 
 void FileListPane::SortFileList(int column, bool ascending)
 {
+    if (sortNeedsStamps(column) && !m_files->stampsComplete()) {
+        m_sortWaiting = true;
+        if (!m_busyCursor)
+            m_busyCursor = std::make_unique<TBusyCursor>();
+        return;
+    }
+    m_sortWaiting = false;
     m_files->sortRows(column, ascending);
 }
 
