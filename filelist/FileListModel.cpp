@@ -45,6 +45,39 @@ struct Row
 
 constexpr qint64 NoTimeText = std::numeric_limits<qint64>::min();
 
+// German order whatever the environment says: case ignored, umlauts with their base letter.
+QCollator listCollator()
+{
+    QCollator collator(QLocale(QLocale::German, QLocale::Germany));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// Ranks of n rows from a strict weak order on them.
+template <typename Less> std::vector<quint32> ranksBy(size_t n, Less less)
+{
+    std::vector<quint32> sorted(n);
+    std::iota(sorted.begin(), sorted.end(), 0u);
+    std::sort(sorted.begin(), sorted.end(), less);
+    std::vector<quint32> rank(n);
+    quint32 current = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && less(sorted[i - 1], sorted[i]))
+            ++current;
+        rank[sorted[i]] = current;
+    }
+    return rank;
+}
+
+std::vector<quint32> nameRanks(const QCollator& collator, const std::vector<Row>& rows, const QByteArray& names)
+{
+    std::vector<CollationKey> keys;
+    keys.reserve(rows.size());
+    for (const Row& r : rows)
+        keys.emplace_back(collator, QString::fromUtf8(QByteArrayView(names.constData() + r.nameOffset, r.nameLength)));
+    return ranksBy(rows.size(), [&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
+}
+
 } // namespace
 
 struct FileListModel::Private
@@ -129,22 +162,7 @@ struct FileListModel::Private
     // Ranks from a strict weak order on source rows.
     template <typename Less> std::vector<quint32> ranksBy(Less less) const
     {
-        std::vector<quint32> sorted(rows.size());
-        std::iota(sorted.begin(), sorted.end(), 0u);
-        std::sort(sorted.begin(), sorted.end(), less);
-        std::vector<quint32> rank(rows.size());
-        quint32 current = 0;
-        for (size_t i = 0; i < sorted.size(); ++i) {
-            if (i > 0 && less(sorted[i - 1], sorted[i]))
-                ++current;
-            rank[sorted[i]] = current;
-        }
-        return rank;
-    }
-
-    std::vector<quint32> ranksByKeys(const std::vector<CollationKey>& keys) const
-    {
-        return ranksBy([&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
+        return Kronel::ranksBy(rows.size(), less);
     }
 
     // Stands in for the size text: texts compare by length first, and at equal length by their
@@ -167,14 +185,9 @@ struct FileListModel::Private
         if (rank.size() == rows.size())
             return;
         switch (column) {
-        case ColName: {
-            std::vector<CollationKey> keys;
-            keys.reserve(rows.size());
-            for (const Row& r : rows)
-                keys.emplace_back(collator, captionOf(r));
-            rank = ranksByKeys(keys);
+        case ColName:
+            rank = nameRanks(collator, rows, names);
             break;
-        }
         case ColSize: {
             ensureRanks(ColName);
             std::vector<qint64> sizes;
@@ -336,6 +349,7 @@ struct FileListRows::Data
     std::vector<Row> rows;
     QByteArray names; // every row's native name, back to back
     TypeNameCache types;
+    std::vector<quint32> nameRanks; // made with the rows, off the window's thread
 };
 
 FileListRows::FileListRows() : d(std::make_unique<Data>()) {}
@@ -355,7 +369,8 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
     FileListRows::Data& d = *out.d;
     const PatternMatcher matcher(MakeSearchPattern(mask));
     DirectoryScan scan(folder);
-    while ((!keepGoing || keepGoing()) && scan.next()) {
+    bool stopped = false;
+    while (!(stopped = keepGoing && !keepGoing()) && scan.next()) {
         if (scan.isHidden())
             continue;
         const QByteArrayView native = scan.name();
@@ -395,6 +410,9 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
     }
     d.rows.shrink_to_fit();
     d.names.squeeze();
+    // Collating the names is most of what sorting them costs: it is done here, on the scan's thread.
+    if (!stopped)
+        d.nameRanks = nameRanks(listCollator(), d.rows, d.names);
     return out;
 }
 
@@ -418,10 +436,10 @@ void FileListModel::adopt(FileListRows&& scanned)
     }
     last = {};
     d->clearRows();
-    // German order whatever the environment says: case ignored, umlauts with their base letter.
-    d->collator = QCollator(QLocale(QLocale::German, QLocale::Germany));
-    d->collator.setCaseSensitivity(Qt::CaseInsensitive);
+    d->collator = listCollator();
     if (scanned.d) {
+        if (nameRanks.empty() && scanned.d->nameRanks.size() == scanned.d->rows.size())
+            nameRanks = std::move(scanned.d->nameRanks);
         d->rows = std::move(scanned.d->rows);
         d->names = std::move(scanned.d->names);
         d->types = std::move(scanned.d->types);
