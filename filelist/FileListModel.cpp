@@ -8,9 +8,11 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <thread>
 
 namespace Kronel {
 
@@ -69,12 +71,35 @@ template <typename Less> std::vector<quint32> ranksBy(size_t n, Less less)
     return rank;
 }
 
-std::vector<quint32> nameRanks(const QCollator& collator, const std::vector<Row>& rows, const QByteArray& names)
+std::vector<CollationKey> nameKeys(const QCollator& collator, const std::vector<Row>& rows, const QByteArray& names,
+                                   size_t from, size_t to)
 {
     std::vector<CollationKey> keys;
-    keys.reserve(rows.size());
-    for (const Row& r : rows)
+    keys.reserve(to - from);
+    for (size_t i = from; i < to; ++i) {
+        const Row& r = rows[i];
         keys.emplace_back(collator, QString::fromUtf8(QByteArrayView(names.constData() + r.nameOffset, r.nameLength)));
+    }
+    return keys;
+}
+
+// The collation keys are most of the work: a second thread makes half of them, with a collator of its own
+// (the list always collates as listCollator() does).
+std::vector<quint32> nameRanks(const QCollator& collator, const std::vector<Row>& rows, const QByteArray& names)
+{
+    constexpr size_t SharedFrom = 20'000;
+    std::vector<CollationKey> keys;
+    if (rows.size() >= SharedFrom && std::thread::hardware_concurrency() > 1) {
+        const size_t half = rows.size() / 2;
+        std::vector<CollationKey> second;
+        std::thread helper([&] { second = nameKeys(listCollator(), rows, names, half, rows.size()); });
+        keys = nameKeys(collator, rows, names, 0, half);
+        helper.join();
+        keys.reserve(rows.size());
+        std::move(second.begin(), second.end(), std::back_inserter(keys));
+    } else {
+        keys = nameKeys(collator, rows, names, 0, rows.size());
+    }
     return ranksBy(rows.size(), [&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
 }
 
