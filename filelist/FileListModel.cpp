@@ -8,7 +8,6 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
-#include <iterator>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -83,24 +82,47 @@ std::vector<CollationKey> nameKeys(const QCollator& collator, const std::vector<
     return keys;
 }
 
-// The collation keys are most of the work: a second thread makes half of them, with a collator of its own
-// (the list always collates as listCollator() does).
+// Collating the names is most of what sorting them costs. From a size on, a second thread makes the
+// keys of one half and sorts it, with a collator of its own (the list always collates as
+// listCollator() does), and the two halves are merged.
 std::vector<quint32> nameRanks(const QCollator& collator, const std::vector<Row>& rows, const QByteArray& names)
 {
     constexpr size_t SharedFrom = 20'000;
+    const size_t n = rows.size();
+    const size_t half = n >= SharedFrom && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
     std::vector<CollationKey> keys;
-    if (rows.size() >= SharedFrom && std::thread::hardware_concurrency() > 1) {
-        const size_t half = rows.size() / 2;
-        std::vector<CollationKey> second;
-        std::thread helper([&] { second = nameKeys(listCollator(), rows, names, half, rows.size()); });
-        keys = nameKeys(collator, rows, names, 0, half);
-        helper.join();
-        keys.reserve(rows.size());
-        std::move(second.begin(), second.end(), std::back_inserter(keys));
-    } else {
-        keys = nameKeys(collator, rows, names, 0, rows.size());
+    std::vector<CollationKey> second;
+    const auto less = [&](quint32 a, quint32 b) {
+        const CollationKey& ka = a < half ? keys[a] : second[a - half];
+        const CollationKey& kb = b < half ? keys[b] : second[b - half];
+        return ka.compare(kb) < 0;
+    };
+    std::vector<quint32> sorted(n);
+    std::iota(sorted.begin(), sorted.end(), 0u);
+    std::thread helper;
+    if (half < n) {
+        helper = std::thread([&] {
+            second = nameKeys(listCollator(), rows, names, half, n);
+            std::sort(sorted.begin() + qsizetype(half), sorted.end(), [&](quint32 a, quint32 b) {
+                return second[a - half].compare(second[b - half]) < 0;
+            });
+        });
     }
-    return ranksBy(rows.size(), [&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
+    keys = nameKeys(collator, rows, names, 0, half);
+    std::sort(sorted.begin(), sorted.begin() + qsizetype(half),
+              [&](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
+    if (helper.joinable()) {
+        helper.join();
+        std::inplace_merge(sorted.begin(), sorted.begin() + qsizetype(half), sorted.end(), less);
+    }
+    std::vector<quint32> rank(n);
+    quint32 current = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && less(sorted[i - 1], sorted[i]))
+            ++current;
+        rank[sorted[i]] = current;
+    }
+    return rank;
 }
 
 } // namespace
