@@ -186,10 +186,12 @@ void FileListPane::FillFileList(const QString& mask, bool showFolders)
     m_pendingShowFolders = showFolders;
     m_fillPending = true;
     if (m_filling) {
-        // The rows are the folder's and their stamps are being read: the fill goes on as it is.
+        // The rows are the folder's and their stamps are being read: they answer this fill as they
+        // are, sorted once more like every fill's rows, and the stamps go on coming.
         if (m_listScan->isReadingStamps() &&
             m_listScan->isRunning(withTrailingSlash(m_currentFolder), mask, showFolders)) {
             m_fillPending = false;
+            SortFileList(m_sortColumn, m_sortAscending);
             return;
         }
         if (!m_busyCursor)
@@ -367,18 +369,6 @@ void FileListPane::updateStatusCounts()
     ui.lblStatusElemente->setText(countText(rows, QStringLiteral("1 Element"), QStringLiteral(" Elemente")));
     ui.lblStatusElementeAusgewaehlt->setText(
         countText(selected, QStringLiteral("1 Element ausgewählt"), QStringLiteral(" Elemente ausgewählt")));
-}
-
-void FileListPane::SortFileList(int column, bool ascending)
-{
-    if (sortNeedsStamps(column) && !m_files->stampsComplete()) {
-        m_sortWaiting = true;
-        if (!m_busyCursor)
-            m_busyCursor = std::make_unique<TBusyCursor>();
-        return;
-    }
-    m_sortWaiting = false;
-    m_files->sortRows(column, ascending);
 }
 
 void FileListPane::XFilesColumnClick(int column)

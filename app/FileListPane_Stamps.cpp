@@ -38,6 +38,19 @@ bool FileListPane::sortNeedsStamps(int column)
            column == Model::ColLastAccess;
 }
 
+// Sorting by a stamp waits under the busy cursor until every stamp is in.
+void FileListPane::SortFileList(int column, bool ascending)
+{
+    if (sortNeedsStamps(column) && !m_files->stampsComplete()) {
+        m_sortWaiting = true;
+        if (!m_busyCursor)
+            m_busyCursor = std::make_unique<TBusyCursor>();
+        return;
+    }
+    m_sortWaiting = false;
+    m_files->sortRows(column, ascending);
+}
+
 void FileListPane::startStamps()
 {
     const auto [first, last] = rowsInView(ui.XFiles);
