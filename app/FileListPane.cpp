@@ -177,7 +177,7 @@ void FileListPane::setupFileList()
 // --- file list ------------------------------------------------------------------------------------
 
 // The scan runs on a worker thread; the window paints and takes keys and clicks meanwhile, and the
-// rows come in once the listing is complete; their stamps follow (FileListPane_Stamps.cpp). A fill asked for while one runs replaces it, unless it
+// names come in once listed, their stamps later. A fill asked for while one runs replaces it, unless it
 // lists the same, when the running scan is the answer; the rows are dropped at once so that nothing
 // acts on rows of a folder that is no longer current.
 void FileListPane::FillFileList(const QString& mask, bool showFolders)

@@ -1,8 +1,7 @@
 // The rows' stamps: a fill shows the names as soon as the folder is listed, then reads sizes and
 // stamps on the worker thread, the rows in view first, and puts them in batch by batch.
-#include "FileListPane.h"
-
 #include "BusyCursor.h"
+#include "FileListPane.h"
 #include "ListScan.h"
 #include "filelist/FileListModel.h"
 #include "ui_KronelMain.h"

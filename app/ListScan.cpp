@@ -163,7 +163,8 @@ void TListScan::readStamps(Kronel::PendingStamps pending, size_t firstBatch)
             job->allRead = last;
             if (!job->posted) {
                 job->posted = true;
-                QMetaObject::invokeMethod(self, [self, job] { self->deliverStamps(job); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    self, [self, job] { self->deliverStamps(job); }, Qt::QueuedConnection);
             }
             if (last)
                 return;

@@ -70,14 +70,15 @@ template <typename Less> std::vector<quint32> ranksBy(size_t n, Less less)
     return rank;
 }
 
-std::vector<CollationKey> nameKeys(const QCollator& collator, const std::vector<Row>& rows, const QByteArray& names,
-                                   size_t from, size_t to)
+std::vector<CollationKey> nameKeys(const QCollator& collator, const std::vector<Row>& rows,
+                                   const QByteArray& names, size_t from, size_t to)
 {
     std::vector<CollationKey> keys;
     keys.reserve(to - from);
     for (size_t i = from; i < to; ++i) {
         const Row& r = rows[i];
-        keys.emplace_back(collator, QString::fromUtf8(QByteArrayView(names.constData() + r.nameOffset, r.nameLength)));
+        keys.emplace_back(collator,
+                          QString::fromUtf8(QByteArrayView(names.constData() + r.nameOffset, r.nameLength)));
     }
     return keys;
 }
@@ -85,7 +86,8 @@ std::vector<CollationKey> nameKeys(const QCollator& collator, const std::vector<
 // Collating the names is most of what sorting them costs. From a size on, a second thread makes the
 // keys of one half and sorts it, with a collator of its own (the list always collates as
 // listCollator() does), and the two halves are merged.
-std::vector<quint32> nameRanks(const QCollator& collator, const std::vector<Row>& rows, const QByteArray& names)
+std::vector<quint32> nameRanks(const QCollator& collator, const std::vector<Row>& rows,
+                               const QByteArray& names)
 {
     constexpr size_t SharedFrom = 20'000;
     const size_t n = rows.size();
@@ -103,9 +105,8 @@ std::vector<quint32> nameRanks(const QCollator& collator, const std::vector<Row>
     if (half < n) {
         helper = std::thread([&] {
             second = nameKeys(listCollator(), rows, names, half, n);
-            std::sort(sorted.begin() + qsizetype(half), sorted.end(), [&](quint32 a, quint32 b) {
-                return second[a - half].compare(second[b - half]) < 0;
-            });
+            std::sort(sorted.begin() + qsizetype(half), sorted.end(),
+                      [&](quint32 a, quint32 b) { return second[a - half].compare(second[b - half]) < 0; });
         });
     }
     keys = nameKeys(collator, rows, names, 0, half);
@@ -496,8 +497,8 @@ void FileListModel::adopt(FileListRows&& scanned)
     d->order.resize(d->rows.size());
     std::iota(d->order.begin(), d->order.end(), 0u);
     d->icons.assign(d->types.size(), std::nullopt);
-    d->pending = size_t(std::count_if(d->rows.begin(), d->rows.end(),
-                                      [](const Row& r) { return r.flags & RowPending; }));
+    d->pending = size_t(
+        std::count_if(d->rows.begin(), d->rows.end(), [](const Row& r) { return r.flags & RowPending; }));
     endResetModel();
 }
 

@@ -55,7 +55,10 @@ struct PendingStamps
     QByteArray folder;
     QByteArray names;
     std::vector<Entry> entries;
-    QByteArrayView name(const Entry& e) const { return QByteArrayView(names.constData() + e.nameOffset, e.nameLength); }
+    QByteArrayView name(const Entry& e) const
+    {
+        return QByteArrayView(names.constData() + e.nameOffset, e.nameLength);
+    }
 };
 
 struct ReadStamps

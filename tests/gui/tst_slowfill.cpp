@@ -16,9 +16,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,23 +70,26 @@ class SlowScanner : public TListScanner
         TListScanner::readStamps(pending, which, out, cancelled);
     }
 
-    Kronel::FileListRows scan(const QByteArray& folder, const QString& mask, bool showFolders, bool withStamps,
-                              const std::atomic_bool& cancelled) const override
+    Kronel::FileListRows scan(const QByteArray& folder, const QString& mask, bool showFolders,
+                              bool withStamps, const std::atomic_bool& cancelled) const override
     {
         const bool slow = folder.endsWith("langsam/");
         if (slow)
             ++scansOfSlow;
         bool first = true;
-        return Kronel::ScanFileList(folder, mask, showFolders, [&] {
-            for (int waited = 0; waited < delayMs && !cancelled; ++waited)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (cancelled)
-                return false;
-            // Asked once more after the last entry.
-            if (slow && !std::exchange(first, false))
-                ++entriesOfSlow;
-            return true;
-        }, withStamps);
+        return Kronel::ScanFileList(
+            folder, mask, showFolders,
+            [&] {
+                for (int waited = 0; waited < delayMs && !cancelled; ++waited)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (cancelled)
+                    return false;
+                // Asked once more after the last entry.
+                if (slow && !std::exchange(first, false))
+                    ++entriesOfSlow;
+                return true;
+            },
+            withStamps);
     }
 };
 
