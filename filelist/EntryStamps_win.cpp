@@ -21,7 +21,7 @@ bool EntryStamps::read(QByteArrayView name, FileStamps& out)
 {
     if (m_handle->folder.isEmpty())
         return false;
-    return ReadFileStamps(m_handle->folder + name, out);
+    return ReadFileStamps(m_handle->folder + name.toByteArray(), out);
 }
 
 } // namespace Kronel
