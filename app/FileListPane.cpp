@@ -114,6 +114,7 @@ FileListPane::FileListPane(Ui::TfrmKronelMain& form, TUserDialogs& dialogs, QWid
 {
     m_files = new Kronel::FileListModel(this);
     connect(m_listScan.get(), &TListScan::finished, this, &FileListPane::scanFinished);
+    connect(m_listScan.get(), &TListScan::stampsRead, this, &FileListPane::stampsRead);
     m_filterButton = ui.editFilterMaske->addAction(QIcon(QStringLiteral(":/icons/filter.svg")),
                                                    QLineEdit::TrailingPosition);
     m_filterButton->setObjectName(QStringLiteral("editFilterMaskeButton"));
@@ -181,7 +182,7 @@ void FileListPane::setupFileList()
 // --- file list ------------------------------------------------------------------------------------
 
 // The scan runs on a worker thread; the window paints and takes keys and clicks meanwhile, and the
-// rows come in only once the scan is complete. A fill asked for while one runs replaces it, unless it
+// names come in once listed, their stamps later. A fill asked for while one runs replaces it, unless it
 // lists the same, when the running scan is the answer; the rows are dropped at once so that nothing
 // acts on rows of a folder that is no longer current.
 void FileListPane::FillFileList(const QString& mask, bool showFolders)
@@ -190,6 +191,16 @@ void FileListPane::FillFileList(const QString& mask, bool showFolders)
     m_pendingShowFolders = showFolders;
     m_fillPending = true;
     if (m_filling) {
+        // The rows are the folder's and their stamps are being read: they answer this fill as they
+        // are, sorted once more like every fill's rows, and the stamps go on coming.
+        if (m_listScan->isReadingStamps() &&
+            m_listScan->isRunning(withTrailingSlash(m_currentFolder), mask, showFolders)) {
+            m_fillPending = false;
+            SortFileList(m_sortColumn, m_sortAscending);
+            return;
+        }
+        if (!m_busyCursor)
+            m_busyCursor = std::make_unique<TBusyCursor>();
         keepListView();
         m_files->clear();
         // A scan that reads something else is of no use any more; one of the same is the answer.
@@ -221,6 +232,7 @@ void FileListPane::setBusy(bool busy)
 void FileListPane::stopFill()
 {
     m_listScan->cancel();
+    m_sortWaiting = false;
     if (!m_filling)
         return;
     m_fillPending = false;
@@ -242,7 +254,8 @@ void FileListPane::startScan()
         endFill();
         return;
     }
-    m_listScan->start(m_currentFolder, m_scanMask, m_scanShowFolders);
+    // A list sorted by a stamp can show no row before every stamp is in.
+    m_listScan->start(m_currentFolder, m_scanMask, m_scanShowFolders, sortNeedsStamps(m_sortColumn));
 }
 
 void FileListPane::scanFinished()
@@ -259,7 +272,14 @@ void FileListPane::scanFinished()
         m_fillPending = false;
     }
     m_files->adopt(std::move(rows));
+    // Sorting by a stamp was chosen while the names were read: the stamps come with the rows.
+    if (sortNeedsStamps(m_sortColumn) && !m_files->stampsComplete()) {
+        startScan();
+        return;
+    }
     showRows();
+    if (!m_files->stampsComplete())
+        startStamps();
     endFill();
 }
 
@@ -272,16 +292,20 @@ void FileListPane::showRows()
     ui.lblPfad->setText(Kronel::PathText(m_currentFolder));
 }
 
+// The rows are in; with stamps still to come the fill goes on without the busy cursor.
 void FileListPane::endFill()
 {
-    m_filling = false;
+    const bool stampsToCome = m_listScan->isReadingStamps();
+    m_filling = stampsToCome;
     m_keptView = {};
-    m_busyCursor.reset();
+    if (!m_sortWaiting)
+        m_busyCursor.reset();
     const CurrentAfterFill after = std::exchange(m_currentAfterFill, {});
-    emit filled();
+    if (!stampsToCome)
+        emit filled();
     if (m_activated)
         applyStartupSelection();
-    if (!after.folder.isEmpty() && after.folder == m_currentFolder && !m_filling)
+    if (!after.folder.isEmpty() && after.folder == m_currentFolder && (stampsToCome || !m_filling))
         makeCurrent(after.name);
 }
 
@@ -350,11 +374,6 @@ void FileListPane::updateStatusCounts()
     ui.lblStatusElemente->setText(countText(rows, QStringLiteral("1 Element"), QStringLiteral(" Elemente")));
     ui.lblStatusElementeAusgewaehlt->setText(
         countText(selected, QStringLiteral("1 Element ausgewählt"), QStringLiteral(" Elemente ausgewählt")));
-}
-
-void FileListPane::SortFileList(int column, bool ascending)
-{
-    m_files->sortRows(column, ascending);
 }
 
 void FileListPane::XFilesColumnClick(int column)

@@ -2,6 +2,8 @@
 // The window's left and middle: the folder tree, the file list with its filter, navigation between
 // folders, and the columns' state. Its files:
 //   FileListPane.cpp             the fill, sorting, the status counts, the tree, the column state
+//   FileListPane_Stamps.cpp      the rows' stamps, read after their names, the rows in view first; a
+//                                sort by a stamp waiting for them
 //   FileListPane_Navigation.cpp  filter, folder toggle, selection, entering folders, properties
 
 #include "ShellCommands.h"
@@ -124,6 +126,10 @@ class FileListPane : public QObject
     void enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile);
     void startScan();
     void scanFinished();
+    void startStamps();
+    void stampsRead();
+    void preferShownRows();
+    static bool sortNeedsStamps(int column);
     void showRows();
     void endFill();
     void makeCurrent(const QByteArray& name); // the row of that name, selected and in view
@@ -153,7 +159,8 @@ class FileListPane : public QObject
     std::unique_ptr<TListScan> m_listScan; // the fill's scan while it runs
     QString m_scanMask;                    // what the running scan lists
     bool m_scanShowFolders = true;
-    std::unique_ptr<TBusyCursor> m_busyCursor; // while a fill runs
+    std::unique_ptr<TBusyCursor> m_busyCursor; // while a fill lists the folder, or a sort waits for stamps
+    bool m_sortWaiting = false;                // sorting by a stamp waits until the stamps are in
     struct CurrentAfterFill
     {
         QByteArray folder;

@@ -1,23 +1,62 @@
 #include "ListScan.h"
 
+#include "filelist/EntryStamps.h"
+
 #include <QThread>
+#include <limits>
+#include <mutex>
 #include <utility>
+
+namespace {
+
+// After the rows in view, the stamps come in batches of this many: each batch repaints the list once.
+constexpr size_t StampBatch = 2048;
+
+} // namespace
 
 struct TListScan::Job
 {
     QByteArray folder;
     QString mask;
     bool showFolders = true;
+    bool withStamps = true;
     std::atomic_bool cancelled{false};
     std::atomic_bool done{false};
     Kronel::FileListRows rows;
+
+    // The reading of the stamps. The worker reports under the lock only while not cancelled, so
+    // that nothing reaches the scan object once cancel() has returned.
+    bool readingStamps = false;
+    Kronel::PendingStamps pending;
+    size_t firstBatch = 1;
+    std::mutex lock;
+    std::vector<quint32> preferred;
+    std::vector<Kronel::ReadStamps> read;
+    bool posted = false;
+    bool allRead = false;
 };
 
 Kronel::FileListRows TListScanner::scan(const QByteArray& folder, const QString& mask, bool showFolders,
-                                        const std::atomic_bool& cancelled) const
+                                        bool withStamps, const std::atomic_bool& cancelled) const
 {
-    return Kronel::ScanFileList(folder, mask, showFolders,
-                                [&cancelled] { return !cancelled.load(std::memory_order_relaxed); });
+    return Kronel::ScanFileList(
+        folder, mask, showFolders, [&cancelled] { return !cancelled.load(std::memory_order_relaxed); },
+        withStamps);
+}
+
+void TListScanner::readStamps(const Kronel::PendingStamps& pending, const std::vector<size_t>& which,
+                              std::vector<Kronel::ReadStamps>& out, const std::atomic_bool& cancelled) const
+{
+    Kronel::EntryStamps reader(pending.folder);
+    for (size_t i : which) {
+        if (cancelled.load(std::memory_order_relaxed))
+            return;
+        const Kronel::PendingStamps::Entry& entry = pending.entries[i];
+        Kronel::ReadStamps r;
+        r.row = entry.row;
+        r.read = reader.read(pending.name(entry), r.stamps);
+        out.push_back(r);
+    }
 }
 
 TListScan::TListScan(std::shared_ptr<const TListScanner> scanner, QObject* parent)
@@ -30,18 +69,20 @@ TListScan::~TListScan()
     cancel();
 }
 
-void TListScan::start(const QByteArray& folder, const QString& mask, bool showFolders)
+void TListScan::start(const QByteArray& folder, const QString& mask, bool showFolders, bool withStamps)
 {
     cancel();
+    m_listed.reset();
     auto job = std::make_shared<Job>();
     job->folder = folder;
     job->mask = mask;
     job->showFolders = showFolders;
+    job->withStamps = withStamps;
 
     // The job is shared with the thread: a dropped scan runs on to its next entry and is then
     // forgotten, without anybody waiting for it.
     QThread* worker = QThread::create([job, scanner = m_scanner] {
-        job->rows = scanner->scan(job->folder, job->mask, job->showFolders, job->cancelled);
+        job->rows = scanner->scan(job->folder, job->mask, job->showFolders, job->withStamps, job->cancelled);
         job->done.store(true, std::memory_order_release);
     });
     // The thread ends on its own: the report comes queued to this object's thread.
@@ -56,14 +97,119 @@ void TListScan::report(const std::shared_ptr<Job>& job)
     if (m_job != job || job->cancelled.load() || !job->done.load(std::memory_order_acquire))
         return;
     m_job.reset();
+    m_listed = job;
     m_rows = std::move(job->rows);
     emit finished();
 }
 
+void TListScan::readStamps(Kronel::PendingStamps pending, size_t firstBatch)
+{
+    const std::shared_ptr<Job> listed = std::exchange(m_listed, {});
+    cancel();
+    auto job = std::make_shared<Job>();
+    // The same listing goes on: a fill asked for the same waits for it.
+    if (listed) {
+        job->folder = listed->folder;
+        job->mask = listed->mask;
+        job->showFolders = listed->showFolders;
+    }
+    job->readingStamps = true;
+    job->pending = std::move(pending);
+    job->firstBatch = std::max<size_t>(firstBatch, 1);
+    m_stamps.clear();
+    m_stampsDone = false;
+
+    QThread* worker = QThread::create([job, scanner = m_scanner, self = this] {
+        const std::vector<Kronel::PendingStamps::Entry>& entries = job->pending.entries;
+        constexpr size_t None = std::numeric_limits<size_t>::max();
+        std::vector<size_t> at; // source row -> position in entries
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].row >= at.size())
+                at.resize(size_t(entries[i].row) + 1, None);
+            at[entries[i].row] = i;
+        }
+        std::vector<char> done(entries.size(), 0);
+        size_t next = 0;
+        size_t batch = job->firstBatch;
+        for (;;) {
+            std::vector<size_t> which;
+            std::vector<quint32> preferred;
+            {
+                std::lock_guard guard(job->lock);
+                preferred.swap(job->preferred);
+            }
+            for (quint32 row : preferred) {
+                if (row < at.size() && at[row] != None && !done[at[row]]) {
+                    done[at[row]] = 1;
+                    which.push_back(at[row]);
+                }
+            }
+            while (which.size() < batch && next < entries.size()) {
+                if (!done[next]) {
+                    done[next] = 1;
+                    which.push_back(next);
+                }
+                ++next;
+            }
+            batch = StampBatch;
+            std::vector<Kronel::ReadStamps> read;
+            read.reserve(which.size());
+            scanner->readStamps(job->pending, which, read, job->cancelled);
+            const bool last = next >= entries.size();
+            std::lock_guard guard(job->lock);
+            if (job->cancelled.load())
+                return;
+            job->read.insert(job->read.end(), read.begin(), read.end());
+            job->allRead = last;
+            if (!job->posted) {
+                job->posted = true;
+                QMetaObject::invokeMethod(
+                    self, [self, job] { self->deliverStamps(job); }, Qt::QueuedConnection);
+            }
+            if (last)
+                return;
+        }
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    m_job = job;
+    worker->start();
+}
+
+void TListScan::deliverStamps(const std::shared_ptr<Job>& job)
+{
+    if (m_job != job)
+        return;
+    bool allRead = false;
+    {
+        std::lock_guard guard(job->lock);
+        if (job->cancelled.load())
+            return;
+        std::vector<Kronel::ReadStamps> read = std::exchange(job->read, {});
+        m_stamps.insert(m_stamps.end(), read.begin(), read.end());
+        job->posted = false;
+        allRead = job->allRead;
+    }
+    if (allRead) {
+        m_job.reset();
+        m_stampsDone = true;
+    }
+    emit stampsRead();
+}
+
+void TListScan::prefer(const std::vector<quint32>& rows)
+{
+    if (!m_job || !m_job->readingStamps || rows.empty())
+        return;
+    std::lock_guard guard(m_job->lock);
+    m_job->preferred.insert(m_job->preferred.end(), rows.begin(), rows.end());
+}
+
 void TListScan::cancel()
 {
-    if (m_job)
+    if (m_job) {
+        std::lock_guard guard(m_job->lock);
         m_job->cancelled.store(true);
+    }
     m_job.reset();
 }
 
@@ -74,7 +220,17 @@ bool TListScan::isRunning(const QByteArray& folder, const QString& mask, bool sh
            m_job->showFolders == showFolders;
 }
 
+bool TListScan::isReadingStamps() const
+{
+    return m_job && m_job->readingStamps;
+}
+
 Kronel::FileListRows TListScan::takeRows()
 {
     return std::exchange(m_rows, {});
+}
+
+std::vector<Kronel::ReadStamps> TListScan::takeStamps()
+{
+    return std::exchange(m_stamps, {});
 }

@@ -1,5 +1,6 @@
-// window DIR: the real main window, offscreen, on DIR: the time to the first paint of the filled
-// list with the tree on DIR, one activation refill, and the peak memory, against `ls -l DIR`.
+// window DIR: the real main window, offscreen, on DIR: the time to the first paint of the list's
+// first rows (names), to the first paint of the filled list (every stamp in) with the tree on DIR,
+// one activation refill, and the peak memory, against `ls -l DIR`.
 #include "FileListPane.h"
 #include "KronelMain.h"
 #include "bench/Bench.h"
@@ -32,33 +33,40 @@ double cpuMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// Notes the end of the first paint of the list viewport after a fill has handed over its rows.
+// Notes the end of the first paint of the list viewport after a fill has handed over its rows: the
+// first with rows at all (names), and the first with every stamp in.
 class FilledPaintWatch : public QObject
 {
   public:
     FilledPaintWatch(QTableView* list, Kronel::FileListModel* model) : m_model(model)
     {
         list->viewport()->installEventFilter(this);
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { m_filled = m_model->rowCount() > 0; });
-        connect(model, &QAbstractItemModel::layoutChanged, this,
-                [this] { m_filled = m_model->rowCount() > 0; });
+        connect(model, &QAbstractItemModel::modelReset, this, &FilledPaintWatch::acceptCurrentRows);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &FilledPaintWatch::acceptCurrentRows);
+        connect(model, &QAbstractItemModel::dataChanged, this, &FilledPaintWatch::acceptCurrentRows);
     }
 
     void arm()
     {
-        m_filled = false;
-        m_painted = false;
+        m_rows = m_filled = false;
+        m_rowsPainted = m_painted = false;
     }
     bool painted() const { return m_painted; }
-    // Rows already in count as filled: the first paint may come before any reset.
-    void acceptCurrentRows() { m_filled = m_model->rowCount() > 0; }
+    bool rowsPainted() const { return m_rowsPainted; }
+    // Rows already in count: the first paint may come before any reset.
+    void acceptCurrentRows()
+    {
+        m_rows = m_model->rowCount() > 0;
+        m_filled = m_rows && m_model->stampsComplete();
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && m_filled && !m_painted) {
+        if (event->type() == QEvent::Paint && ((m_rows && !m_rowsPainted) || (m_filled && !m_painted))) {
             watched->event(event);
-            m_painted = true;
+            m_rowsPainted = m_rowsPainted || m_rows;
+            m_painted = m_painted || m_filled;
             return true;
         }
         return false;
@@ -66,7 +74,9 @@ class FilledPaintWatch : public QObject
 
   private:
     Kronel::FileListModel* m_model;
+    bool m_rows = false;
     bool m_filled = false;
+    bool m_rowsPainted = false;
     bool m_painted = false;
 };
 
@@ -180,6 +190,7 @@ int benchWindow(QStringList args)
     auto* tree = window.findChild<QTreeView*>(QStringLiteral("XTree"));
     FilledPaintWatch watch(list, window.fileList().model());
     watch.acceptCurrentRows();
+    double firstRowsMs = 0;
     TreePaintWatch treeWatch(tree, [&] {
         const QModelIndex node = tree->currentIndex();
         return window.fileList().treePath() == dir && tree->isExpanded(node) && tree->model()->rowCount(node) == folders;
@@ -190,6 +201,8 @@ int benchWindow(QStringList args)
     window.activateWindow();
     const bool started = waitFor(
         [&] {
+            if (watch.rowsPainted() && firstRowsMs == 0)
+                firstRowsMs = msSince(t);
             if (watch.painted() && listPaintedMs == 0)
                 listPaintedMs = msSince(t);
             return watch.painted() && treeWatch.painted();
@@ -255,6 +268,7 @@ int benchWindow(QStringList args)
     const double ls = medianOf(lists);
 
     std::printf("rows %d\n", rows);
+    std::printf("first_rows_ms %.1f\n", firstRowsMs);
     std::printf("window_start_ms %.1f\n", startMs);
     std::printf("list_painted_ms %.1f\n", listPaintedMs);
     std::printf("tree_painted_ms %.1f\n", treeWatch.paintedAtMs());
@@ -265,6 +279,7 @@ int benchWindow(QStringList args)
     std::printf("refill_all_selected_ms %.1f%s\n", medianOf(refillsSelected),
                 allStillSelected ? "" : " (selection lost)");
     std::printf("ls_ms %.1f\n", ls);
+    std::printf("first_rows_vs_ls %.2f\n", firstRowsMs / ls);
     std::printf("window_start_vs_ls %.2f\n", startMs / ls);
     std::printf("refill_vs_ls %.2f\n", medianOf(refills) / ls);
     std::printf("tree_level_ms %.1f (%d folders, %d stats)\n", treeLevel.ms, treeLevel.folders,

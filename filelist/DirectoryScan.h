@@ -37,8 +37,12 @@ class DirectoryScan
     bool isDirectoryHint() const;
     // A symbolic link, dangling or not; on Windows also a junction. Its stamps and kind are the target's.
     bool isLink() const;
-    // Stamps, size and kind of the current entry; links followed, a dangling link gives its own and
-    // is no folder.
+    // Whether the listing itself tells a folder from a file, so that isDirectoryHint() holds without
+    // readStamps(): not for links and file systems that leave the kind open.
+    bool kindFromListing() const;
+    // Whether readStamps() takes the stamps from the listing, without asking the file system again.
+    bool stampsFromListing() const;
+    // Stamps, size and kind of the current entry; links followed, a dangling link gives its own.
     bool readStamps(FileStamps& out) const;
 
   private:

@@ -85,6 +85,17 @@ bool DirectoryScan::isLink() const
     return ::fstatat(::dirfd(m_handle->dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
+bool DirectoryScan::kindFromListing() const
+{
+    const dirent* e = m_handle->entry;
+    return e && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK;
+}
+
+bool DirectoryScan::stampsFromListing() const
+{
+    return false;
+}
+
 bool DirectoryScan::readStamps(FileStamps& out) const
 {
     if (!m_handle->entry)

@@ -100,6 +100,17 @@ bool DirectoryScan::isLink() const
            (d.dwReserved0 == IO_REPARSE_TAG_SYMLINK || d.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
 }
 
+bool DirectoryScan::kindFromListing() const
+{
+    return true;
+}
+
+// FindFirstFileExW brings the stamps with every name.
+bool DirectoryScan::stampsFromListing() const
+{
+    return true;
+}
+
 bool DirectoryScan::readStamps(FileStamps& out) const
 {
     const WIN32_FIND_DATAW& d = m_handle->data;

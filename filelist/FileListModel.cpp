@@ -11,6 +11,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <thread>
 
 namespace Kronel {
 
@@ -26,7 +27,8 @@ enum RowFlag : quint8
     RowCreation = 4, // each stamp has a file time of its own; one without shows no text
     RowLastWrite = 8,
     RowLastAccess = 16,
-    RowLink = 32, // a symbolic link: stamps and kind are its target's
+    RowLink = 32,    // a symbolic link: stamps and kind are its target's
+    RowPending = 64, // listed by name and kind, the stamps still to be read
 };
 
 // Raw values only; texts are made when asked for, to keep a row small. The names lie back to back
@@ -45,6 +47,86 @@ struct Row
 
 constexpr qint64 NoTimeText = std::numeric_limits<qint64>::min();
 
+// German order whatever the environment says: case ignored, umlauts with their base letter.
+QCollator listCollator()
+{
+    QCollator collator(QLocale(QLocale::German, QLocale::Germany));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// Ranks of n rows from a strict weak order on them.
+template <typename Less> std::vector<quint32> ranksBy(size_t n, Less less)
+{
+    std::vector<quint32> sorted(n);
+    std::iota(sorted.begin(), sorted.end(), 0u);
+    std::sort(sorted.begin(), sorted.end(), less);
+    std::vector<quint32> rank(n);
+    quint32 current = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && less(sorted[i - 1], sorted[i]))
+            ++current;
+        rank[sorted[i]] = current;
+    }
+    return rank;
+}
+
+std::vector<CollationKey> nameKeys(const QCollator& collator, const std::vector<Row>& rows,
+                                   const QByteArray& names, size_t from, size_t to)
+{
+    std::vector<CollationKey> keys;
+    keys.reserve(to - from);
+    for (size_t i = from; i < to; ++i) {
+        const Row& r = rows[i];
+        keys.emplace_back(collator,
+                          QString::fromUtf8(QByteArrayView(names.constData() + r.nameOffset, r.nameLength)));
+    }
+    return keys;
+}
+
+// Collating the names is most of what sorting them costs. From a size on, a second thread makes the
+// keys of one half and sorts it, with a collator of its own (the list always collates as
+// listCollator() does), and the two halves are merged.
+std::vector<quint32> nameRanks(const QCollator& collator, const std::vector<Row>& rows,
+                               const QByteArray& names)
+{
+    constexpr size_t SharedFrom = 20'000;
+    const size_t n = rows.size();
+    const size_t half = n >= SharedFrom && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
+    std::vector<CollationKey> keys;
+    std::vector<CollationKey> second;
+    const auto less = [&](quint32 a, quint32 b) {
+        const CollationKey& ka = a < half ? keys[a] : second[a - half];
+        const CollationKey& kb = b < half ? keys[b] : second[b - half];
+        return ka.compare(kb) < 0;
+    };
+    std::vector<quint32> sorted(n);
+    std::iota(sorted.begin(), sorted.end(), 0u);
+    std::thread helper;
+    if (half < n) {
+        helper = std::thread([&] {
+            second = nameKeys(listCollator(), rows, names, half, n);
+            std::sort(sorted.begin() + qsizetype(half), sorted.end(),
+                      [&](quint32 a, quint32 b) { return second[a - half].compare(second[b - half]) < 0; });
+        });
+    }
+    keys = nameKeys(collator, rows, names, 0, half);
+    std::sort(sorted.begin(), sorted.begin() + qsizetype(half),
+              [&](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
+    if (helper.joinable()) {
+        helper.join();
+        std::inplace_merge(sorted.begin(), sorted.begin() + qsizetype(half), sorted.end(), less);
+    }
+    std::vector<quint32> rank(n);
+    quint32 current = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && less(sorted[i - 1], sorted[i]))
+            ++current;
+        rank[sorted[i]] = current;
+    }
+    return rank;
+}
+
 } // namespace
 
 struct FileListModel::Private
@@ -57,6 +139,7 @@ struct FileListModel::Private
     QString captions[ColumnCount];
     IconProvider iconProvider;
     LinkMarker linkMarker;
+    size_t pending = 0; // rows with RowPending
 
     // Position of every row in a column's order, equal for rows that compare equal. Built when
     // a sort first needs it and kept until the next fill, so that a re-sort compares integers.
@@ -121,6 +204,7 @@ struct FileListModel::Private
         rows.clear();
         names.clear();
         order.clear();
+        pending = 0;
         resetCaches();
         types.clear();
     }
@@ -128,22 +212,7 @@ struct FileListModel::Private
     // Ranks from a strict weak order on source rows.
     template <typename Less> std::vector<quint32> ranksBy(Less less) const
     {
-        std::vector<quint32> sorted(rows.size());
-        std::iota(sorted.begin(), sorted.end(), 0u);
-        std::sort(sorted.begin(), sorted.end(), less);
-        std::vector<quint32> rank(rows.size());
-        quint32 current = 0;
-        for (size_t i = 0; i < sorted.size(); ++i) {
-            if (i > 0 && less(sorted[i - 1], sorted[i]))
-                ++current;
-            rank[sorted[i]] = current;
-        }
-        return rank;
-    }
-
-    std::vector<quint32> ranksByKeys(const std::vector<CollationKey>& keys) const
-    {
-        return ranksBy([&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
+        return Kronel::ranksBy(rows.size(), less);
     }
 
     // Stands in for the size text: texts compare by length first, and at equal length by their
@@ -166,14 +235,9 @@ struct FileListModel::Private
         if (rank.size() == rows.size())
             return;
         switch (column) {
-        case ColName: {
-            std::vector<CollationKey> keys;
-            keys.reserve(rows.size());
-            for (const Row& r : rows)
-                keys.emplace_back(collator, captionOf(r));
-            rank = ranksByKeys(keys);
+        case ColName:
+            rank = nameRanks(collator, rows, names);
             break;
-        }
         case ColSize: {
             ensureRanks(ColName);
             std::vector<qint64> sizes;
@@ -335,6 +399,7 @@ struct FileListRows::Data
     std::vector<Row> rows;
     QByteArray names; // every row's native name, back to back
     TypeNameCache types;
+    std::vector<quint32> nameRanks; // made with the rows, off the window's thread
 };
 
 FileListRows::FileListRows() : d(std::make_unique<Data>()) {}
@@ -348,13 +413,14 @@ int FileListRows::size() const
 }
 
 FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool showFolders,
-                          const std::function<bool()>& keepGoing)
+                          const std::function<bool()>& keepGoing, bool withStamps)
 {
     FileListRows out;
     FileListRows::Data& d = *out.d;
     const PatternMatcher matcher(MakeSearchPattern(mask));
     DirectoryScan scan(folder);
-    while ((!keepGoing || keepGoing()) && scan.next()) {
+    bool stopped = false;
+    while (!(stopped = keepGoing && !keepGoing()) && scan.next()) {
         if (scan.isHidden())
             continue;
         const QByteArrayView native = scan.name();
@@ -367,7 +433,9 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
         if (!matcher.matchesAll() && !matcher.matches(QString::fromUtf8(native)))
             continue;
         FileStamps stamps;
-        const bool haveStamps = scan.readStamps(stamps);
+        // A link's kind is its target's: only its stamps tell.
+        const bool later = !withStamps && !scan.stampsFromListing() && scan.kindFromListing();
+        const bool haveStamps = !later && scan.readStamps(stamps);
         const bool isFolder = haveStamps ? stamps.isDirectory : scan.isDirectoryHint();
         if (isFolder && !showFolders)
             continue;
@@ -378,7 +446,7 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
         r.nameOffset = quint32(d.names.size());
         r.nameLength = quint16(native.size());
         r.typeIndex = d.types.indexFor(native, isFolder, isLink);
-        r.flags = (isFolder ? RowFolder : 0) | (isLink ? RowLink : 0);
+        r.flags = (isFolder ? RowFolder : 0) | (isLink ? RowLink : 0) | (later ? RowPending : 0);
         if (haveStamps) {
             r.flags |= RowStamps | (stamps.hasLastWrite ? RowLastWrite : 0) |
                        (stamps.hasCreation ? RowCreation : 0) | (stamps.hasLastAccess ? RowLastAccess : 0);
@@ -394,6 +462,9 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
     }
     d.rows.shrink_to_fit();
     d.names.squeeze();
+    // Collating the names is most of what sorting them costs: it is done here, on the scan's thread.
+    if (!stopped)
+        d.nameRanks = nameRanks(listCollator(), d.rows, d.names);
     return out;
 }
 
@@ -417,10 +488,10 @@ void FileListModel::adopt(FileListRows&& scanned)
     }
     last = {};
     d->clearRows();
-    // German order whatever the environment says: case ignored, umlauts with their base letter.
-    d->collator = QCollator(QLocale(QLocale::German, QLocale::Germany));
-    d->collator.setCaseSensitivity(Qt::CaseInsensitive);
+    d->collator = listCollator();
     if (scanned.d) {
+        if (nameRanks.empty() && scanned.d->nameRanks.size() == scanned.d->rows.size())
+            nameRanks = std::move(scanned.d->nameRanks);
         d->rows = std::move(scanned.d->rows);
         d->names = std::move(scanned.d->names);
         d->types = std::move(scanned.d->types);
@@ -430,7 +501,77 @@ void FileListModel::adopt(FileListRows&& scanned)
     d->order.resize(d->rows.size());
     std::iota(d->order.begin(), d->order.end(), 0u);
     d->icons.assign(d->types.size(), std::nullopt);
+    d->pending = size_t(
+        std::count_if(d->rows.begin(), d->rows.end(), [](const Row& r) { return r.flags & RowPending; }));
     endResetModel();
+}
+
+bool FileListModel::stampsComplete() const
+{
+    return d->pending == 0;
+}
+
+PendingStamps FileListModel::pendingStamps(int firstShown, int lastShown) const
+{
+    PendingStamps out;
+    out.names = d->names;
+    out.entries.reserve(d->pending);
+    const auto add = [&](int shown) {
+        const quint32 source = d->order[size_t(shown)];
+        const Row& r = d->rows[source];
+        if (r.flags & RowPending)
+            out.entries.push_back({source, r.nameOffset, r.nameLength});
+    };
+    const int rows = rowCount();
+    firstShown = std::max(firstShown, 0);
+    lastShown = std::min(lastShown, rows - 1);
+    for (int shown = firstShown; shown <= lastShown; ++shown)
+        add(shown);
+    for (int shown = 0; shown < rows; ++shown) {
+        if (shown < firstShown || shown > lastShown)
+            add(shown);
+    }
+    return out;
+}
+
+std::vector<quint32> FileListModel::pendingSourceRows(int firstShown, int lastShown) const
+{
+    std::vector<quint32> out;
+    for (int shown = std::max(firstShown, 0); shown <= std::min(lastShown, rowCount() - 1); ++shown) {
+        const quint32 source = d->order[size_t(shown)];
+        if (d->rows[source].flags & RowPending)
+            out.push_back(source);
+    }
+    return out;
+}
+
+void FileListModel::fillStamps(const std::vector<ReadStamps>& stamps)
+{
+    bool any = false;
+    for (const ReadStamps& in : stamps) {
+        if (in.row >= d->rows.size() || !(d->rows[in.row].flags & RowPending))
+            continue;
+        Row& r = d->rows[in.row];
+        r.flags &= quint8(~RowPending);
+        --d->pending;
+        any = true;
+        if (!in.read)
+            continue;
+        const FileStamps& s = in.stamps;
+        r.flags |= RowStamps | (s.hasLastWrite ? RowLastWrite : 0) | (s.hasCreation ? RowCreation : 0) |
+                   (s.hasLastAccess ? RowLastAccess : 0);
+        r.size = s.size;
+        r.stamps[0] = s.lastWrite;
+        r.stamps[1] = s.creation;
+        r.stamps[2] = s.lastAccess;
+    }
+    if (!any)
+        return;
+    for (int column : {ColSize, ColLastWrite, ColCreation, ColLastAccess}) {
+        d->ranks[column].clear();
+        d->ranks[column].shrink_to_fit();
+    }
+    emit dataChanged(index(0, ColSize), index(rowCount() - 1, ColLastAccess), {Qt::DisplayRole});
 }
 
 void FileListModel::clear()

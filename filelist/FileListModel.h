@@ -28,16 +28,45 @@ class FileListRows
 
   private:
     friend class FileListModel;
-    friend FileListRows ScanFileList(const QByteArray&, const QString&, bool, const std::function<bool()>&);
+    friend FileListRows ScanFileList(const QByteArray&, const QString&, bool, const std::function<bool()>&,
+                                     bool);
     struct Data;
     std::unique_ptr<Data> d;
 };
 
 // Reads the entries of folder (native path ending in '/') whose names match the pattern of mask.
 // Hidden entries, "." and ".." are never listed; an unreadable folder gives no rows. keepGoing, when
-// given, is asked before each entry; false ends the scan with what it has so far.
+// given, is asked before each entry; false ends the scan with what it has so far. Without withStamps
+// the rows get names and kinds from the listing alone where it tells them, and their stamps are read
+// later (FileListModel::pendingStamps()).
 FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool showFolders,
-                          const std::function<bool()>& keepGoing = {});
+                          const std::function<bool()>& keepGoing = {}, bool withStamps = true);
+
+// Rows whose stamps are still to be read, in the order to read them. Made on the model's thread,
+// read on any: the names are the listing's own buffer, shared and never changed.
+struct PendingStamps
+{
+    struct Entry
+    {
+        quint32 row; // source row of the model
+        quint32 nameOffset;
+        quint16 nameLength;
+    };
+    QByteArray folder;
+    QByteArray names;
+    std::vector<Entry> entries;
+    QByteArrayView name(const Entry& e) const
+    {
+        return QByteArrayView(names.constData() + e.nameOffset, e.nameLength);
+    }
+};
+
+struct ReadStamps
+{
+    quint32 row; // source row of the model
+    bool read = false;
+    FileStamps stamps;
+};
 
 class FileListModel : public QAbstractTableModel
 {
@@ -54,6 +83,14 @@ public:
     void populate(const QByteArray& folder, const QString& mask, bool showFolders);
     // Replaces every row with those of a scan. Rows come unsorted; call sortRows().
     void adopt(FileListRows&& rows);
+    // Whether every row has its stamps, size and kind; a row that could not be read counts as done.
+    bool stampsComplete() const;
+    // The rows still without stamps: the shown rows first to last first, then the others in shown order.
+    PendingStamps pendingStamps(int firstShown, int lastShown) const;
+    // Source rows of the shown rows first to last that still lack their stamps.
+    std::vector<quint32> pendingSourceRows(int firstShown, int lastShown) const;
+    // Puts stamps read since in; rows stay where they are until the next sort.
+    void fillStamps(const std::vector<ReadStamps>& stamps);
     void clear();
 
     // Orders the rows by CompareFileItems and moves the direction mark to column.

@@ -1,5 +1,6 @@
 #include "../MountedImage.h"
 #include "../TestFiles.h"
+#include "filelist/EntryStamps.h"
 #include "filelist/FileListModel.h"
 #include "filetime/NativePath.h"
 
@@ -140,6 +141,8 @@ class TestFileList : public QObject
     void directionMarks();
     void selectionFollowsSort();
     void rolesAndIcons();
+    void stampsAfterTheNames_data();
+    void stampsAfterTheNames();
 
   private:
     void buildSortFixture();
@@ -1035,6 +1038,89 @@ void TestFileList::rolesAndIcons()
     QVERIFY(!model.data(model.index(1, 1), Qt::DecorationRole).isValid());
     QCOMPARE(asked.count("text-plain"), 1);
     QCOMPARE(asked.count("text-x-generic"), 1);
+}
+
+void TestFileList::stampsAfterTheNames_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("link"); // its kind is its target's, so it comes with its stamps
+
+    QTest::newRow("file") << "datei.txt" << false << false;
+    QTest::newRow("folder") << "ordner" << true << false;
+    QTest::newRow("link to a folder") << "zum-ordner" << true << true;
+    QTest::newRow("link to a file") << "zeiger.txt" << false << true;
+    QTest::newRow("dangling link") << "verwaist.txt" << false << true;
+}
+
+// A listing of names alone shows each row's kind and type at once; the stamps read afterwards by
+// name, the rows asked for first, give the cells a full scan gives.
+void TestFileList::stampsAfterTheNames()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, folder);
+    QFETCH(bool, link);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray base = native(dir.path()) + '/';
+    makeFile(dir.filePath("datei.txt"), 5000);
+    makeFile(dir.filePath("ziel.txt"), 3000);
+    makeDir(dir.filePath("ordner"));
+    setTimes(base + "datei.txt", utc(2020, 2, 2, 10, 0, 0), utc(2020, 2, 2, 10, 0, 0));
+    setTimes(base + "ordner", utc(2019, 5, 5, 12, 0, 0), utc(2019, 5, 5, 12, 0, 0));
+    if (link) {
+        if (IsWindows())
+            QSKIP("Windows makes symbolic links only with a privilege or in developer mode");
+        QVERIFY(MakeSymlink("ordner", base + "zum-ordner"));
+        QVERIFY(MakeSymlink("ziel.txt", base + "zeiger.txt"));
+        QVERIFY(MakeSymlink("gibt-es-nicht", base + "verwaist.txt"));
+    }
+
+    FileListModel full;
+    full.populate(base, "*", true);
+    full.sortRows(FileListModel::ColName, true);
+    const int fullRow = rowNamed(full, entry);
+    QVERIFY(fullRow >= 0);
+
+    FileListModel model;
+    model.adopt(ScanFileList(base, "*", true, {}, false));
+    model.sortRows(FileListModel::ColName, true);
+    const int row = rowNamed(model, entry);
+    QVERIFY(row >= 0);
+    QCOMPARE(model.rowCount(), full.rowCount());
+    QCOMPARE(model.isFolder(row), folder);
+    QCOMPARE(model.subItem(row, 1), full.subItem(fullRow, 1));
+    // Windows lists the stamps with the names.
+    if (!IsWindows()) {
+        QVERIFY(!model.stampsComplete());
+        QCOMPARE(model.subItem(row, 2).isEmpty(), !link);
+    }
+
+    PendingStamps pending = model.pendingStamps(row, row);
+    pending.folder = base;
+    if (!IsWindows() && !link) {
+        QVERIFY(!pending.entries.empty());
+        QCOMPARE(QString::fromUtf8(pending.name(pending.entries.front())), entry);
+    }
+    EntryStamps reader(base);
+    std::vector<ReadStamps> read;
+    for (const PendingStamps::Entry& e : pending.entries) {
+        ReadStamps r;
+        r.row = e.row;
+        r.read = reader.read(pending.name(e), r.stamps);
+        read.push_back(r);
+    }
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.fillStamps(read);
+    QVERIFY(model.stampsComplete());
+    QCOMPARE(changed.isEmpty(), pending.entries.empty());
+    for (int r = 0; r < full.rowCount(); ++r) {
+        QCOMPARE(model.caption(r), full.caption(r));
+        QCOMPARE(model.isFolder(r), full.isFolder(r));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(model.subItem(r, i), full.subItem(r, i));
+    }
 }
 
 // Run as "--list-as-child FOLDER" by the unprivileged test: one line per row,

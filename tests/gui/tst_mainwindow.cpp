@@ -866,7 +866,7 @@ void TstMainWindow::fillAskedForDuringAFill()
     QStringList rowsRightAfterRequest;
     auto askTwice = [&] {
         ++requests;
-        w->fileList().setCurrentFolder(QFile::encodeName(root + QStringLiteral("b/")));
+        w->fileList().setCurrentFolder(Kronel::NativePath(shown(root + QStringLiteral("b/"))));
         w->fileList().FillFileList(QStringLiteral("x"), true);
         w->fileList().FillFileList(QStringLiteral("y"), true);
         rowsRightAfterRequest = namesNow(*w);
@@ -905,7 +905,7 @@ void TstMainWindow::fillAskedForWhileBusy()
     QCOMPARE(names(*w), QStringList({"a1.txt", "a2.txt"}));
 
     w->fileList().setBusy(true);
-    w->fileList().setCurrentFolder(QFile::encodeName(root + QStringLiteral("b/")));
+    w->fileList().setCurrentFolder(Kronel::NativePath(shown(root + QStringLiteral("b/"))));
     w->fileList().FillFileList(QStringLiteral("*"), true);
     QCOMPARE(names(*w), QStringList({"a1.txt", "a2.txt"}));
     w->fileList().setBusy(false);
@@ -1123,9 +1123,9 @@ void TstMainWindow::modeButtonSpelledAsTheMenu()
     auto w = start({m_home});
     auto* button = child<QPushButton>(*w, "bbUmschalten");
     QCOMPARE(button->text(), QStringLiteral("Datum+Zeit"));
-    QCOMPARE(button->text(), w->popHamMenuItemDatumUndZeit->text().section(QLatin1Char('\t'), 0, 0));
-    w->popHamMenuItemTimeshift->trigger();
-    w->popHamMenuItemDatumUndZeit->trigger();
+    QCOMPARE(button->text(), Named<QAction>(*w, "popHamMenuItemDatumUndZeit")->text().section(QLatin1Char('\t'), 0, 0));
+    Named<QAction>(*w, "popHamMenuItemTimeshift")->trigger();
+    Named<QAction>(*w, "popHamMenuItemDatumUndZeit")->trigger();
     QCOMPARE(button->text(), QStringLiteral("Datum+Zeit"));
 }
 

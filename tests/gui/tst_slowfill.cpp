@@ -1,7 +1,8 @@
 // The window while a slow folder is read: it keeps painting under the busy cursor, Esc still
 // closes it, another folder drops the running scan, and a refill asked for the same listing waits
 // for the running scan instead of starting over. The folder is made slow by a scanner that waits
-// before each entry.
+// before each entry. The names show before the stamps: a scanner that holds the stamps back shows
+// what the window does meanwhile.
 
 #include "FileListPane.h"
 #include "KronelMain.h"
@@ -12,8 +13,10 @@
 #include "filetime/NativePath.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QTableView>
@@ -22,7 +25,9 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -37,23 +42,54 @@ class SlowScanner : public TListScanner
     mutable std::atomic_int scansOfSlow{0};   // scans of the slow folder started
     mutable std::atomic_int entriesOfSlow{0}; // entries of the slow folder read, over all its scans
 
+    // Batches of stamps read before the next one waits; the names of every batch asked for.
+    std::atomic_int stampBatchesAllowed{std::numeric_limits<int>::max()};
+    mutable std::atomic_int stampBatchesAsked{0};
+    mutable std::mutex batchLock;
+    mutable std::vector<QStringList> stampBatches;
+
+    QStringList stampBatch(int i) const
+    {
+        std::lock_guard guard(batchLock);
+        return i < int(stampBatches.size()) ? stampBatches[size_t(i)] : QStringList();
+    }
+
+    void readStamps(const Kronel::PendingStamps& pending, const std::vector<size_t>& which,
+                    std::vector<Kronel::ReadStamps>& out, const std::atomic_bool& cancelled) const override
+    {
+        QStringList batch;
+        for (size_t i : which)
+            batch << QString::fromUtf8(pending.name(pending.entries[i]));
+        {
+            std::lock_guard guard(batchLock);
+            stampBatches.push_back(batch);
+        }
+        const int asked = ++stampBatchesAsked;
+        while (asked > stampBatchesAllowed && !cancelled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        TListScanner::readStamps(pending, which, out, cancelled);
+    }
+
     Kronel::FileListRows scan(const QByteArray& folder, const QString& mask, bool showFolders,
-                              const std::atomic_bool& cancelled) const override
+                              bool withStamps, const std::atomic_bool& cancelled) const override
     {
         const bool slow = folder.endsWith("langsam/");
         if (slow)
             ++scansOfSlow;
         bool first = true;
-        return Kronel::ScanFileList(folder, mask, showFolders, [&] {
-            for (int waited = 0; waited < delayMs && !cancelled; ++waited)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (cancelled)
-                return false;
-            // Asked once more after the last entry.
-            if (slow && !std::exchange(first, false))
-                ++entriesOfSlow;
-            return true;
-        });
+        return Kronel::ScanFileList(
+            folder, mask, showFolders,
+            [&] {
+                for (int waited = 0; waited < delayMs && !cancelled; ++waited)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (cancelled)
+                    return false;
+                // Asked once more after the last entry.
+                if (slow && !std::exchange(first, false))
+                    ++entriesOfSlow;
+                return true;
+            },
+            withStamps);
     }
 };
 
@@ -97,6 +133,8 @@ class TstSlowFill : public QObject
     void initTestCase();
     void whileTheScanRuns_data();
     void whileTheScanRuns();
+    void stampsAfterTheNames_data();
+    void stampsAfterTheNames();
 };
 
 void TstSlowFill::initTestCase()
@@ -197,8 +235,108 @@ void TstSlowFill::whileTheScanRuns()
     }
 }
 
+void TstSlowFill::stampsAfterTheNames_data()
+{
+    QTest::addColumn<QString>("action"); // what happens while the stamps are held back
+    QTest::newRow("nothing") << "";
+    QTest::newRow("rows scrolled into view come next") << "scroll";
+    QTest::newRow("sorting by a stamp waits") << "sort";
+    QTest::newRow("Ctrl+S") << "change";
+    QTest::newRow("activation refills the same") << "activate";
+}
+
+void TstSlowFill::stampsAfterTheNames()
+{
+    QFETCH(QString, action);
+    constexpr int Entries = 300;
+
+    // Later names were written earlier: sorted by last write the list turns round.
+    QTemporaryDir tmp;
+    const QString folder = QDir(tmp.path()).canonicalPath() + QStringLiteral("/gross/");
+    const QDateTime newest(QDate(2004, 3, 2), QTime(4, 5, 6));
+    QStringList sorted;
+    QStringList texts;
+    for (int i = 0; i < Entries; ++i) {
+        const QString name = QStringLiteral("datei_%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        makeFile(folder + name);
+        QFile f(folder + name);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QDateTime written = newest.addSecs(-60 * i);
+        QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
+        sorted << name;
+        texts << written.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
+
+    auto scanner = std::make_shared<SlowScanner>();
+    scanner->stampBatchesAllowed = 0;
+    auto w = RecordedWindow(QStringList{folder}, scanner);
+    QVERIFY(ShowActive(*w));
+    const Kronel::FileListModel* model = w->fileList().model();
+    auto* list = w->findChild<QTableView*>(QStringLiteral("XFiles"));
+
+    // The names are there, sorted, and the window is free for the user; the stamps are not yet.
+    QTRY_COMPARE(names(*w), sorted);
+    QTRY_COMPARE(scanner->stampBatchesAsked.load(), 1);
+    QVERIFY(w->fileList().isFilling());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    for (int row = 0; row < Entries; ++row) {
+        QCOMPARE(model->subItem(row, 1), QStringLiteral("Einfaches Textdokument"));
+        QCOMPARE(model->subItem(row, 0), QString());
+        QCOMPARE(model->subItem(row, 2), QString());
+    }
+    // The rows in view are read first.
+    const QStringList first = scanner->stampBatch(0);
+    QVERIFY(first.contains(sorted.first()));
+    QVERIFY2(first.size() < Entries / 2 && !first.contains(sorted.last()), qPrintable(first.join(u' ')));
+
+    const QDateTime before = QFileInfo(folder + sorted.first()).lastModified();
+    QStringList expected = sorted;
+    QStringList expectedTexts = texts;
+    if (action == u"scroll") {
+        list->scrollToBottom();
+        scanner->stampBatchesAllowed = 2;
+        QTRY_COMPARE(scanner->stampBatchesAsked.load(), 2);
+        const QStringList next = scanner->stampBatch(1);
+        QVERIFY2(next.indexOf(sorted.last()) >= 0 && next.indexOf(sorted.last()) < first.size(),
+                 qPrintable(next.join(u' ')));
+    } else if (action == u"sort") {
+        QHeaderView* header = list->horizontalHeader();
+        const int column = Kronel::FileListModel::ColLastWrite;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        QVERIFY(cursor && cursor->shape() == Qt::WaitCursor);
+        QCOMPARE(names(*w), sorted);
+        std::reverse(expected.begin(), expected.end());
+        std::reverse(expectedTexts.begin(), expectedTexts.end());
+    } else if (action == u"change") {
+        w->fileList().actAlleAuswaehlenExecute();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_S,
+                        Qt::ControlModifier);
+        QTest::qWait(50);
+    } else if (action == u"activate") {
+        list->selectRow(3);
+        w->FormActivate();
+        QVERIFY(list->selectionModel()->isRowSelected(3));
+    }
+
+    scanner->stampBatchesAllowed = std::numeric_limits<int>::max();
+    waitForFill(*w);
+    // Complete, in the order asked for, and the busy cursor gone with the wait.
+    QCOMPARE(names(*w), expected);
+    for (int row = 0; row < Entries; ++row) {
+        QCOMPARE(model->subItem(row, 2), expectedTexts[row]);
+        QCOMPARE(model->subItem(row, 0), QStringLiteral("0 KB"));
+    }
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(QFileInfo(folder + sorted.first()).lastModified(), before);
+    if (action == u"activate")
+        QVERIFY(list->selectionModel()->isRowSelected(3));
+}
+
 int main(int argc, char** argv)
 {
+    qputenv("TZ", "Europe/Berlin");
     QTemporaryDir home;
     QTemporaryDir config;
     qputenv("HOME", QFile::encodeName(home.path()));
