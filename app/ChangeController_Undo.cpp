@@ -196,7 +196,7 @@ void ChangeController::undoRun(const QString& runId)
 // In the status bar for a while: what was undone, where, and how many entries got their stamps back.
 void ChangeController::showUndone(const Kronel::JournalHeader& run, const Kronel::UndoOutcome& outcome)
 {
-    const QString what = Kronel::RunModeText(run) + QStringLiteral(" in ") + FolderText(run.folder);
+    const QString what = Kronel::RunModeText(run, QStringLiteral(" ")) + QStringLiteral(" in ") + FolderText(run.folder);
     QString line;
     if (outcome.restored > 0)
         line = QStringLiteral("Rückgängig: %1 (%2)").arg(what, Kronel::EntriesText(outcome.restored));

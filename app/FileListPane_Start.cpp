@@ -1,6 +1,5 @@
 // The file list at the start and on activation, and the columns' state.
 #include "FileListPane.h"
-
 #include "NameColumnFit.h"
 #include "PathSpelling.h"
 #include "filelist/FileListModel.h"

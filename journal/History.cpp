@@ -166,11 +166,11 @@ QString EntriesText(qint64 entries)
                         : QString::number(entries) + QStringLiteral(" Einträge");
 }
 
-QString RunModeText(const JournalHeader& h)
+QString RunModeText(const JournalHeader& h, const QString& joiner)
 {
     switch (h.mode) {
     case JournalHeader::Absolute: {
-        return QStringLiteral("Datum+Zeit: ") + DateTimeText(DateTimeToFields(h.value));
+        return QStringLiteral("Datum+Zeit") + joiner + DateTimeText(DateTimeToFields(h.value));
     }
     case JournalHeader::Shift: {
         const ShiftAmounts& s = h.shift;
@@ -182,16 +182,17 @@ QString RunModeText(const JournalHeader& h)
             if (value != 0)
                 parts.append(SignedAmount(value, unit));
         }
-        return QStringLiteral("Timeshift: ") + (parts.isEmpty() ? QStringLiteral("0") : parts.join(u' '));
+        return QStringLiteral("Timeshift") + joiner +
+               (parts.isEmpty() ? QStringLiteral("0") : parts.join(u' '));
     }
     case JournalHeader::Source:
-        return QStringLiteral("Übernehmen: ") + h.sourceName;
+        return QStringLiteral("Übernehmen") + joiner + h.sourceName;
     case JournalHeader::Undo: {
         QDateTime utc = QDateTime::fromString(h.undoOf.left(19), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         utc.setTimeZone(QTimeZone::utc());
-        return utc.isValid()
-                   ? QStringLiteral("Rückgängig: Lauf vom %1").arg(LocalText(utc.toMSecsSinceEpoch()))
-                   : QStringLiteral("Rückgängig");
+        return utc.isValid() ? QStringLiteral("Rückgängig") + joiner +
+                                   QStringLiteral("Lauf vom %1").arg(LocalText(utc.toMSecsSinceEpoch()))
+                             : QStringLiteral("Rückgängig");
     }
     }
     return {};

@@ -46,7 +46,8 @@ QString RunStateText(RunSummary::State state);
 QString EntriesText(qint64 entries);
 // One form, "<mode>: <what>": "Datum+Zeit: 24.12.2023 18:30:00", "Timeshift: +1 Std.",
 // "Übernehmen: Aufnahmedatum (Foto/Video)", "Rückgängig: Lauf vom 24.12.2023 18:30:00".
-QString RunModeText(const JournalHeader& header);
+// joiner goes between the mode and what it set: ": " in lists, " " inside a sentence.
+QString RunModeText(const JournalHeader& header, const QString& joiner = QStringLiteral(": "));
 // Start time of the run, local: "16.12.2026 05:30:12".
 QString RunTimeText(const JournalHeader& header);
 // Why a run can't be undone now (still going, or from a newer program); empty when it can.

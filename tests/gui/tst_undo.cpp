@@ -776,15 +776,15 @@ void TestUndo::undoSaysWhatItDid_data()
     QTest::addColumn<QString>("said");        // %1: the folder
 
     QTest::newRow("Datum+Zeit") << "date" << QStringList{}
-                                << "Rückgängig: Datum+Zeit: 24.12.2023 18:30:00 in %1 (4 Einträge)";
+                                << "Rückgängig: Datum+Zeit 24.12.2023 18:30:00 in %1 (4 Einträge)";
     QTest::newRow("Timeshift") << "shift" << QStringList{}
-                               << "Rückgängig: Timeshift: +1 Std. in %1 (4 Einträge)";
+                               << "Rückgängig: Timeshift +1 Std. in %1 (4 Einträge)";
     QTest::newRow("one entry left to restore")
         << "date" << QStringList{"a.txt", "b.txt", "c.txt"}
-        << "Rückgängig: Datum+Zeit: 24.12.2023 18:30:00 in %1 (1 Eintrag)";
+        << "Rückgängig: Datum+Zeit 24.12.2023 18:30:00 in %1 (1 Eintrag)";
     QTest::newRow("nothing left to restore")
         << "date" << QStringList{"a.txt", "b.txt", "c.txt", "sub"}
-        << "Rückgängig: Datum+Zeit: 24.12.2023 18:30:00 in %1 – nichts zurückzusetzen, die Einträge haben "
+        << "Rückgängig: Datum+Zeit 24.12.2023 18:30:00 in %1 – nichts zurückzusetzen, die Einträge haben "
            "ihre alten Zeitstempel.";
 }
 
