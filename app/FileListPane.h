@@ -1,7 +1,8 @@
 #pragma once
 // The window's left and middle: the folder tree, the file list with its filter, navigation between
 // folders, and the columns' state. Its files:
-//   FileListPane.cpp             the fill, sorting, the status counts, the tree, the column state
+//   FileListPane.cpp             the fill, sorting, the status counts, the tree
+//   FileListPane_Start.cpp       the start folder and selection, activation, the columns' state
 //   FileListPane_Stamps.cpp      the rows' stamps, read after their names, the rows in view first; a
 //                                sort by a stamp waiting for them
 //   FileListPane_Navigation.cpp  filter, folder toggle, selection, entering folders, properties

@@ -1,11 +1,11 @@
 #pragma once
-// The main window. Its handlers are spread over several files by concern:
+// The main window: a frame that owns the form, the menus and the busy state, and wires its parts
+// together: FileListPane (the tree, the list, the filter, navigation), StampPanel (the mode pages,
+// their fields, the take sources) and ChangeController (Ändern, the report of a run, undo, history).
 //   KronelMain.cpp            start, lifecycle, layout, menus
-// The list, the tree, the filter and navigation are the FileListPane's (FileListPane.h).
 //   KronelMain_DateTime.cpp   the wiring of the stamp panel
+//   KronelMain_Change.cpp     the wiring of the change controller
 //   KronelMain_Help.cpp       program information and help
-//   KronelMain_Change.cpp     the seams of the ChangeController (change runs, undo, history)
-// The mode pages, their fields and the take mode are the StampPanel's (StampPanel.h).
 
 #include "settings/VersionInfo.h"
 
