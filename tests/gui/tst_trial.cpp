@@ -534,6 +534,7 @@ void TestTrial::folderNameNotValidUtf8()
 
     QTRY_COMPARE(win.w.fileList().currentFolder(), f.path(odd) + '/');
     QTRY_COMPARE(win.w.fileList().model()->rowCount(), 1);
+    waitForFill(win.w);
     QCOMPARE(win.w.fileList().model()->caption(0), QStringLiteral("drin.txt"));
     QCOMPARE(win.get<QLabel>("lblPfad")->text(), QFile::decodeName(f.path(odd) + '/'));
     auto* tree = win.get<QTreeView>("XTree");
