@@ -4,6 +4,7 @@
 // before each entry. The names show before the stamps: a scanner that holds the stamps back shows
 // what the window does meanwhile.
 
+#include "../TestFiles.h"
 #include "FileListPane.h"
 #include "KronelMain.h"
 #include "ListScan.h"
@@ -248,6 +249,8 @@ void TstSlowFill::stampsAfterTheNames_data()
 void TstSlowFill::stampsAfterTheNames()
 {
     QFETCH(QString, action);
+    if (IsWindows())
+        QSKIP("The Windows listing brings every name with its stamps: there is no later step to watch");
     constexpr int Entries = 300;
 
     // Later names were written earlier: sorted by last write the list turns round.
