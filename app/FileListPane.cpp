@@ -9,19 +9,15 @@
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
 #include "filetime/NativePath.h"
-#include "settings/Registry.h"
 #include "ui_KronelMain.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTableView>
 #include <algorithm>
 #include <utility>
