@@ -2,6 +2,7 @@
 
 #include "filelist/CollationKey.h"
 #include "filelist/DirectoryScan.h"
+#include "filelist/NameOrder.h"
 #include "filelist/TypeNameCache.h"
 #include "filetime/StampText.h"
 
@@ -11,7 +12,6 @@
 #include <limits>
 #include <numeric>
 #include <optional>
-#include <thread>
 
 namespace Kronel {
 
@@ -71,60 +71,13 @@ template <typename Less> std::vector<quint32> ranksBy(size_t n, Less less)
     return rank;
 }
 
-std::vector<CollationKey> nameKeys(const QCollator& collator, const std::vector<Row>& rows,
-                                   const QByteArray& names, size_t from, size_t to)
-{
-    std::vector<CollationKey> keys;
-    keys.reserve(to - from);
-    for (size_t i = from; i < to; ++i) {
-        const Row& r = rows[i];
-        keys.emplace_back(collator,
-                          QString::fromUtf8(QByteArrayView(names.constData() + r.nameOffset, r.nameLength)));
-    }
-    return keys;
-}
-
-// Collating the names is most of what sorting them costs. From a size on, a second thread makes the
-// keys of one half and sorts it, with a collator of its own (the list always collates as
-// listCollator() does), and the two halves are merged.
+// Every row's place in the order of the names.
 std::vector<quint32> nameRanks(const QCollator& collator, const std::vector<Row>& rows,
                                const QByteArray& names)
 {
-    constexpr size_t SharedFrom = 20'000;
-    const size_t n = rows.size();
-    const size_t half = n >= SharedFrom && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
-    std::vector<CollationKey> keys;
-    std::vector<CollationKey> second;
-    const auto less = [&](quint32 a, quint32 b) {
-        const CollationKey& ka = a < half ? keys[a] : second[a - half];
-        const CollationKey& kb = b < half ? keys[b] : second[b - half];
-        return ka.compare(kb) < 0;
-    };
-    std::vector<quint32> sorted(n);
-    std::iota(sorted.begin(), sorted.end(), 0u);
-    std::thread helper;
-    if (half < n) {
-        helper = std::thread([&] {
-            second = nameKeys(listCollator(), rows, names, half, n);
-            std::sort(sorted.begin() + qsizetype(half), sorted.end(),
-                      [&](quint32 a, quint32 b) { return second[a - half].compare(second[b - half]) < 0; });
-        });
-    }
-    keys = nameKeys(collator, rows, names, 0, half);
-    std::sort(sorted.begin(), sorted.begin() + qsizetype(half),
-              [&](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
-    if (helper.joinable()) {
-        helper.join();
-        std::inplace_merge(sorted.begin(), sorted.begin() + qsizetype(half), sorted.end(), less);
-    }
-    std::vector<quint32> rank(n);
-    quint32 current = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && less(sorted[i - 1], sorted[i]))
-            ++current;
-        rank[sorted[i]] = current;
-    }
-    return rank;
+    return CollatedRanks(collator, rows.size(), [&](size_t i) {
+        return QByteArrayView(names.constData() + rows[i].nameOffset, rows[i].nameLength);
+    });
 }
 
 } // namespace

@@ -2,14 +2,17 @@
 #include "../TestFiles.h"
 #include "filelist/EntryStamps.h"
 #include "filelist/FileListModel.h"
+#include "filelist/NameOrder.h"
 #include "filetime/NativePath.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPersistentModelIndex>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -130,6 +133,8 @@ class TestFileList : public QObject
     void hiddenOnNtfs();
     void nameOrderIsGerman_data();
     void nameOrderIsGerman();
+    void nameOrderAsTheCollator_data();
+    void nameOrderAsTheCollator();
 
     void sortOrder_data();
     void sortOrder();
@@ -569,15 +574,21 @@ void TestFileList::symbolicLinks_data()
     QTest::addColumn<QString>("type");
 
     QTest::newRow("to a file: the target's stamps") << "zeiger.txt" << false << "4 KB"
-                                                    << "02.02.2020 11:00:00" << "Verknüpfung";
+                                                    << "02.02.2020 11:00:00"
+                                                    << "Verknüpfung";
     QTest::newRow("to a folder") << "zum-ordner" << true << ""
-                                 << "05.05.2019 14:00:00" << "Verknüpfung auf Ordner";
+                                 << "05.05.2019 14:00:00"
+                                 << "Verknüpfung auf Ordner";
     QTest::newRow("dangling: its own stamps") << "verwaist.txt" << false << "1 KB"
-                                              << "03.03.2011 08:15:00" << "Verknüpfung";
+                                              << "03.03.2011 08:15:00"
+                                              << "Verknüpfung";
     // The targets keep their own type beside the links to them.
-    QTest::newRow("the file linked to") << "ziel.txt" << false << "4 KB" << "02.02.2020 11:00:00"
+    QTest::newRow("the file linked to") << "ziel.txt" << false << "4 KB"
+                                        << "02.02.2020 11:00:00"
                                         << "Einfaches Textdokument";
-    QTest::newRow("the folder linked to") << "ordner" << true << "" << "05.05.2019 14:00:00" << "Ordner";
+    QTest::newRow("the folder linked to") << "ordner" << true << ""
+                                          << "05.05.2019 14:00:00"
+                                          << "Ordner";
 }
 
 void TestFileList::symbolicLinks()
@@ -789,6 +800,98 @@ void TestFileList::nameOrderIsGerman()
                                              "Übung.txt", "Umlaut.txt", "zebra.txt"}));
     model.sortRows(FileListModel::ColName, false);
     QCOMPARE(captionsOf(model).first(), "zebra.txt");
+}
+
+namespace {
+
+QList<QByteArray> utf8(const QStringList& texts)
+{
+    QList<QByteArray> out;
+    for (const QString& text : texts)
+        out.append(text.toUtf8());
+    return out;
+}
+
+// Names of 1 to 8 characters from letters in and beyond the plain Latin ones, with many that differ
+// only in case or accent.
+QList<QByteArray> randomNames(int count, const QString& letters, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QList<QByteArray> out;
+    for (int i = 0; i < count; ++i) {
+        QString name;
+        const int length = 1 + int(random.bounded(8));
+        for (int k = 0; k < length; ++k)
+            name += letters[int(random.bounded(letters.size()))];
+        out.append(name.toUtf8());
+    }
+    return out;
+}
+
+} // namespace
+
+void TestFileList::nameOrderAsTheCollator_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<bool>("caseSensitive");
+
+    const QString mixed = QStringLiteral("aAbzZ-_. 09äÄöüßéèøæ中\u0301\u00AD'~");
+    QTest::newRow("punctuation and case")
+        << utf8({"a-b", "ab",  "a b", "A_B", "a.b", "AB", "-ab", "ab-", "a'b", "a,b", "a;b", "a!b",
+                 "a(b", "a~b", "a0b", "a9b", "a@b", "a",  "A",   "B",   "b",   " ",   "~"})
+        << false;
+    QTest::newRow("accents") << utf8({"über", "uber", "Über", "ubersicht", "übersicht", "Uber", "ùber",
+                                      "ûber", "übér", "ubér", "ÜBER", "Ü", "u", "v", "ý", "ÿ", "Ç", "c"})
+                             << false;
+    QTest::newRow("sharp s") << utf8({"Straße", "Strasse", "STRASSE", "straße", "Strase", "Straßer",
+                                      "Strassa", "ßa", "ssa", "sß", "ß", "ss", "s"})
+                             << false;
+    QTest::newRow("beyond the Latin letters")
+        << utf8({"ø", "o", "p", "æ",  "ae", "af", "中文",     "中",  "a\u0301", "á",
+                 "à", "b", "ﬁ", "fi", "Ω",  "😀",  "a\u00A0b", "a b", "×",       "x"})
+        << false;
+    QTest::newRow("equal across") << utf8({"ab", "a\u00ADb", "AB", "a\u200Bb", "Ab", "ac", "aa"}) << false;
+    QTest::newRow("invalid UTF-8") << QList<QByteArray>{"\xff",  "abc\xfe",  "abc", "\xc3",
+                                                        "\xc3(", "\xc3\xa4", "a",   "\xc2\xa0"}
+                                   << false;
+    QTest::newRow("mixed") << randomNames(3000, mixed, 1) << false;
+    QTest::newRow("mixed, case counts") << randomNames(1000, mixed, 2) << true;
+    QTest::newRow("mostly beyond, two threads")
+        << randomNames(25'000, QStringLiteral("中文aAäß-"), 3) << false;
+    QTest::newRow("plain Latin, many") << randomNames(30'000, QStringLiteral("aAbBäÄöß_-. 0"), 4) << false;
+}
+
+// Whatever takes a faster way, the names end up where the collator puts them, equals beside equals.
+void TestFileList::nameOrderAsTheCollator()
+{
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(bool, caseSensitive);
+    QCollator collator(German);
+    collator.setCaseSensitivity(caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+
+    const std::vector<quint32> ranks = CollatedRanks(
+        collator, size_t(names.size()), [&](size_t i) { return QByteArrayView(names[qsizetype(i)]); });
+
+    QStringList texts;
+    for (const QByteArray& name : names)
+        texts.append(QString::fromUtf8(name));
+    std::vector<int> sorted(size_t(names.size()));
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](int a, int b) { return collator.compare(texts[a], texts[b]) < 0; });
+    QCOMPARE(ranks.size(), size_t(names.size()));
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        const int a = sorted[i - 1];
+        const int b = sorted[i];
+        const bool equal = collator.compare(texts[a], texts[b]) == 0;
+        if (equal != (ranks[size_t(a)] == ranks[size_t(b)]) || ranks[size_t(a)] > ranks[size_t(b)])
+            QFAIL(qPrintable(QStringLiteral("\"%1\" (%2) and \"%3\" (%4): the collator says %5")
+                                 .arg(texts[a])
+                                 .arg(ranks[size_t(a)])
+                                 .arg(texts[b])
+                                 .arg(ranks[size_t(b)])
+                                 .arg(equal ? QStringLiteral("equal") : QStringLiteral("before"))));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
