@@ -215,6 +215,8 @@ void FileListPane::stopFill()
 // The fill asked for last: its scan starts, or, with the folder gone, the fill ends without rows.
 void FileListPane::startScan()
 {
+    const bool startListing = std::exchange(m_startListing, false);
+    const bool startListed = std::exchange(m_startListed, false);
     m_fillPending = false;
     m_currentFolder = WithTrailingDelimiter(m_currentFolder);
     m_files->clear();
@@ -228,11 +230,22 @@ void FileListPane::startScan()
         return;
     }
     // A list sorted by a stamp can show no row before every stamp is in.
-    m_listScan->start(m_currentFolder, m_scanMask, m_scanShowFolders, sortNeedsStamps(m_sortColumn));
+    const bool withStamps = sortNeedsStamps(m_sortColumn);
+    if (startListing && m_listScan->lists(m_currentFolder, m_scanMask, m_scanShowFolders, withStamps)) {
+        if (startListed)
+            scanFinished();
+        return;
+    }
+    m_listScan->start(m_currentFolder, m_scanMask, m_scanShowFolders, withStamps);
 }
 
 void FileListPane::scanFinished()
 {
+    // The start's scan has read the folder before anybody asked: its rows wait for the first fill.
+    if (m_startListing && !m_filling) {
+        m_startListed = true;
+        return;
+    }
     Kronel::FileListRows rows = m_listScan->takeRows();
     if (m_fillPending) {
         // A fill asked for meanwhile that wants something else has dropped this scan already; one

@@ -59,6 +59,9 @@ class FileListPane : public QObject
 
     // The start folder and selection from the command-line paths, and the tree showing it.
     void openStart(const QStringList& arguments);
+    // Starts reading the start folder while the window is still being made; the first fill that
+    // lists the same takes these rows.
+    void startListing(const QStringList& arguments);
     void setupIcons();
     void setupColumns();
     int defaultColumnWidth(int column) const;
@@ -123,6 +126,7 @@ class FileListPane : public QObject
     void setupFileList();
     void setupNavigation();
     void readCommandLine(const QStringList& arguments);
+    static QByteArray startFolder(const QStringList& arguments);
     void applyStartupSelection();
     void enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile);
     void startScan();
@@ -155,6 +159,8 @@ class FileListPane : public QObject
     bool m_busy = false;
     bool m_filling = false;
     bool m_fillPending = false; // a fill asked for while one ran or while busy; runs when it ends
+    bool m_startListing = false; // the scan of startListing(), until a fill starts
+    bool m_startListed = false;  // and it has reported, its rows waiting for that fill
     QString m_pendingMask;
     bool m_pendingShowFolders = true;
     std::unique_ptr<TListScan> m_listScan; // the fill's scan while it runs

@@ -1,5 +1,6 @@
 // The file list at the start and on activation, and the columns' state.
 #include "FileListPane.h"
+#include "ListScan.h"
 #include "NameColumnFit.h"
 #include "PathSpelling.h"
 #include "filelist/FileListModel.h"
@@ -48,7 +49,7 @@ QByteArray homeFolder()
 void FileListPane::openStart(const QStringList& arguments)
 {
     m_startupSelection.clear();
-    m_currentFolder = homeFolder();
+    m_currentFolder = startFolder(arguments);
     readCommandLine(arguments);
     if (!setTreePath(m_currentFolder))
         setTreePath(homeFolder());
@@ -57,14 +58,31 @@ void FileListPane::openStart(const QStringList& arguments)
 // The platform decides what separates and where a relative path counts from.
 void FileListPane::readCommandLine(const QStringList& arguments)
 {
-    if (arguments.isEmpty())
-        return;
     for (const QString& argument : arguments)
         m_startupSelection.append(FileNamePart(argument));
+}
 
-    const QByteArray folder = Kronel::NativePath(FolderPart(arguments.first()));
-    if (isExistingDirectory(folder))
-        m_currentFolder = folder;
+// The first path's folder, or the start folder.
+QByteArray FileListPane::startFolder(const QStringList& arguments)
+{
+    if (!arguments.isEmpty()) {
+        const QByteArray folder = Kronel::NativePath(FolderPart(arguments.first()));
+        if (isExistingDirectory(folder))
+            return folder;
+    }
+    return homeFolder();
+}
+
+// A big folder takes a while to read, and building the window takes a while too: the reading
+// starts first. The first activation's fill lists every entry of this folder, as the settings sort
+// and show them.
+void FileListPane::startListing(const QStringList& arguments)
+{
+    loadListState();
+    m_startListing = true;
+    m_startListed = false;
+    m_listScan->start(withTrailingSlash(startFolder(arguments)), QStringLiteral("*"), m_showFolders,
+                      sortNeedsStamps(m_sortColumn));
 }
 
 // The widest of the fixed width, the caption and, for the time columns, a full time stamp in

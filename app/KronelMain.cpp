@@ -64,6 +64,7 @@ TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent,
 {
     ui->setupUi(this);
     m_fileList = new FileListPane(*ui, *m_dialogs, this, std::move(scanner));
+    m_fileList->startListing(m_arguments);
 
     setupPanels();
     setupActions();

@@ -220,6 +220,14 @@ bool TListScan::isRunning(const QByteArray& folder, const QString& mask, bool sh
            m_job->showFolders == showFolders;
 }
 
+bool TListScan::lists(const QByteArray& folder, const QString& mask, bool showFolders, bool withStamps) const
+{
+    const Job* job = m_job ? m_job.get() : m_listed.get();
+    return job && !job->readingStamps && !job->cancelled.load() && job->folder == folder &&
+           Kronel::MakeSearchPattern(job->mask) == Kronel::MakeSearchPattern(mask) &&
+           job->showFolders == showFolders && job->withStamps == withStamps;
+}
+
 bool TListScan::isReadingStamps() const
 {
     return m_job && m_job->readingStamps;

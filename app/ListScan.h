@@ -45,6 +45,8 @@ class TListScan : public QObject
     void cancel();
     // Whether a scan that lists the same is running, the reading of its stamps included.
     bool isRunning(const QByteArray& folder, const QString& mask, bool showFolders) const;
+    // Whether the running listing, or the one that has just reported, lists the same in the same way.
+    bool lists(const QByteArray& folder, const QString& mask, bool showFolders, bool withStamps) const;
     bool isReadingStamps() const;
     // The rows of the scan that has just reported.
     Kronel::FileListRows takeRows();
