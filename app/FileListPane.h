@@ -158,7 +158,7 @@ class FileListPane : public QObject
 
     bool m_busy = false;
     bool m_filling = false;
-    bool m_fillPending = false; // a fill asked for while one ran or while busy; runs when it ends
+    bool m_fillPending = false;  // a fill asked for while one ran or while busy; runs when it ends
     bool m_startListing = false; // the scan of startListing(), until a fill starts
     bool m_startListed = false;  // and it has reported, its rows waiting for that fill
     QString m_pendingMask;

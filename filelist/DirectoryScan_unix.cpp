@@ -2,6 +2,7 @@
 #include "filelist/HiddenEntries.h"
 #include "filetime/QuietRead.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,6 +38,24 @@ DirectoryScan::~DirectoryScan()
 bool DirectoryScan::isOpen() const
 {
     return m_handle->dir != nullptr;
+}
+
+// An ext4 folder's size is its records of 8 bytes and the name rounded up to 4; tmpfs counts 20 bytes
+// an entry. Other file systems may say less, and the room then grows as usual.
+qsizetype DirectoryScan::entriesAtMost() const
+{
+    struct stat st;
+    if (!m_handle->dir || ::fstat(::dirfd(m_handle->dir), &st) != 0 || st.st_size <= 0)
+        return 0;
+    return qsizetype(std::min<qint64>(st.st_size / 12, 1 << 22));
+}
+
+qsizetype DirectoryScan::nameBytesAtMost() const
+{
+    struct stat st;
+    if (!m_handle->dir || ::fstat(::dirfd(m_handle->dir), &st) != 0 || st.st_size <= 0)
+        return 0;
+    return qsizetype(std::min<qint64>(st.st_size, 1 << 26));
 }
 
 bool DirectoryScan::next()

@@ -55,6 +55,17 @@ DirectoryScan::~DirectoryScan()
     delete m_handle;
 }
 
+// A folder's listing tells nothing of its length beforehand.
+qsizetype DirectoryScan::entriesAtMost() const
+{
+    return 0;
+}
+
+qsizetype DirectoryScan::nameBytesAtMost() const
+{
+    return 0;
+}
+
 bool DirectoryScan::isOpen() const
 {
     return m_handle->find != INVALID_HANDLE_VALUE;

@@ -372,6 +372,10 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
     FileListRows::Data& d = *out.d;
     const PatternMatcher matcher(MakeSearchPattern(mask));
     DirectoryScan scan(folder);
+    // Growing by doubling copies every row into fresh memory, and fresh memory is most of what a big
+    // folder's listing costs; reserved pages cost nothing until they are filled.
+    d.rows.reserve(size_t(scan.entriesAtMost()));
+    d.names.reserve(scan.nameBytesAtMost());
     bool stopped = false;
     while (!(stopped = keepGoing && !keepGoing()) && scan.next()) {
         if (scan.isHidden())
@@ -413,8 +417,6 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
         d.names.append(native);
         d.rows.push_back(r);
     }
-    d.rows.shrink_to_fit();
-    d.names.squeeze();
     // Collating the names is most of what sorting them costs: it is done here, on the scan's thread.
     if (!stopped)
         d.nameRanks = nameRanks(listCollator(), d.rows, d.names);

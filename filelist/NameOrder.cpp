@@ -16,6 +16,14 @@ namespace Kronel {
 
 namespace {
 
+// From this many names on, two threads share the sorting.
+constexpr size_t SharedFrom = 20'000;
+
+bool shared(size_t count)
+{
+    return count >= SharedFrom && std::thread::hardware_concurrency() > 1;
+}
+
 // Names in an order, each marked when the collator finds it equal to the one before.
 struct Run
 {
@@ -54,9 +62,8 @@ std::vector<CollationKey> keysOf(const QCollator& collator, const quint32* rows,
 Run collatorOrder(const QCollator& collator, std::vector<quint32> rows,
                   const std::function<QByteArrayView(size_t)>& nameAt)
 {
-    constexpr size_t SharedFrom = 20'000;
     const size_t n = rows.size();
-    const size_t half = n >= SharedFrom && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
+    const size_t half = shared(n) ? n / 2 : n;
     std::vector<quint32> at(n); // position in rows -> its key
     std::iota(at.begin(), at.end(), 0u);
     std::vector<CollationKey> keys;
@@ -342,9 +349,18 @@ Run modelOrder(const Model& model, size_t count, const std::function<QByteArrayV
         const int c = std::memcmp(data + x.offset, data + y.offset, std::min(x.length, y.length));
         return c != 0 ? c : (x.length < y.length ? -1 : (x.length > y.length ? 1 : 0));
     };
+    const auto less = [&](quint32 a, quint32 b) { return compare(a, b) < 0; };
     std::vector<quint32> at(rows.size());
     std::iota(at.begin(), at.end(), 0u);
-    std::sort(at.begin(), at.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
+    const size_t half = shared(at.size()) ? at.size() / 2 : at.size();
+    std::thread helper;
+    if (half < at.size())
+        helper = std::thread([&] { std::sort(at.begin() + qsizetype(half), at.end(), less); });
+    std::sort(at.begin(), at.begin() + qsizetype(half), less);
+    if (helper.joinable()) {
+        helper.join();
+        std::inplace_merge(at.begin(), at.begin() + qsizetype(half), at.end(), less);
+    }
     Run run;
     run.rows.reserve(at.size());
     run.sameAsPrevious.reserve(at.size());
