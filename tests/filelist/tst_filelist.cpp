@@ -574,21 +574,15 @@ void TestFileList::symbolicLinks_data()
     QTest::addColumn<QString>("type");
 
     QTest::newRow("to a file: the target's stamps") << "zeiger.txt" << false << "4 KB"
-                                                    << "02.02.2020 11:00:00"
-                                                    << "Verknüpfung";
+                                                    << "02.02.2020 11:00:00" << "Verknüpfung";
     QTest::newRow("to a folder") << "zum-ordner" << true << ""
-                                 << "05.05.2019 14:00:00"
-                                 << "Verknüpfung auf Ordner";
+                                 << "05.05.2019 14:00:00" << "Verknüpfung auf Ordner";
     QTest::newRow("dangling: its own stamps") << "verwaist.txt" << false << "1 KB"
-                                              << "03.03.2011 08:15:00"
-                                              << "Verknüpfung";
+                                              << "03.03.2011 08:15:00" << "Verknüpfung";
     // The targets keep their own type beside the links to them.
-    QTest::newRow("the file linked to") << "ziel.txt" << false << "4 KB"
-                                        << "02.02.2020 11:00:00"
+    QTest::newRow("the file linked to") << "ziel.txt" << false << "4 KB" << "02.02.2020 11:00:00"
                                         << "Einfaches Textdokument";
-    QTest::newRow("the folder linked to") << "ordner" << true << ""
-                                          << "05.05.2019 14:00:00"
-                                          << "Ordner";
+    QTest::newRow("the folder linked to") << "ordner" << true << "" << "05.05.2019 14:00:00" << "Ordner";
 }
 
 void TestFileList::symbolicLinks()
