@@ -5,6 +5,7 @@
 #include "UserDialogs.h"
 #include "filetime/NativePath.h"
 #include "journal/ChangeSession.h"
+#include "journal/History.h"
 #include "journal/RunLock.h"
 #include "journal/Undo.h"
 #include "settings/Registry.h"
@@ -172,9 +173,8 @@ void ChangeController::undoRun(const QString& runId)
         text.clear(); // the user said no: nothing was written
     } else {
         if (outcome.failed > 0)
-            text = QString::number(outcome.failed) +
-                   QStringLiteral(" Datei(en) konnte(n) nicht zurückgesetzt werden:\r\n\r\n") +
-                   FailureLines(outcome.failures);
+            text = Kronel::EntriesNotDoneText(outcome.failed, QStringLiteral("zurückgesetzt")) +
+                   QStringLiteral(":\r\n\r\n") + FailureLines(outcome.failures);
         if (outcome.undoJournalFailed)
             text += (text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) +
                     Kronel::UndoJournalStoppedText(outcome.journalError, outcome.notReached);

@@ -98,9 +98,7 @@ QString JournalStoppedText(const QString& reason, int notReached)
 
 QString EntriesNotChangedText(int failed)
 {
-    // Folders fail as well as files: the count is of entries.
-    return EntriesText(failed) + (failed == 1 ? QStringLiteral(" konnte") : QStringLiteral(" konnten")) +
-           QStringLiteral(" nicht geändert werden");
+    return EntriesNotDoneText(failed, QStringLiteral("geändert"));
 }
 
 QString CancelledText(const QStringList& counts)

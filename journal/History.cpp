@@ -166,6 +166,12 @@ QString EntriesText(qint64 entries)
                         : QString::number(entries) + QStringLiteral(" Einträge");
 }
 
+QString EntriesNotDoneText(qint64 entries, const QString& done)
+{
+    return EntriesText(entries) + (entries == 1 ? QStringLiteral(" konnte") : QStringLiteral(" konnten")) +
+           QStringLiteral(" nicht ") + done + QStringLiteral(" werden");
+}
+
 QString RunModeText(const JournalHeader& h, const QString& joiner)
 {
     switch (h.mode) {

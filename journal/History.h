@@ -44,6 +44,9 @@ void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QSt
 QString RunStateText(RunSummary::State state);
 // "1 Eintrag", "31 Einträge".
 QString EntriesText(qint64 entries);
+// "1 Eintrag konnte nicht <done> werden", "22 Einträge konnten nicht <done> werden": folders fail
+// as well as files, so the count is of entries.
+QString EntriesNotDoneText(qint64 entries, const QString& done);
 // One form, "<mode>: <what>": "Datum+Zeit: 24.12.2023 18:30:00", "Timeshift: +1 Std.",
 // "Übernehmen: Aufnahmedatum (Foto/Video)", "Rückgängig: Lauf vom 24.12.2023 18:30:00".
 // joiner goes between the mode and what it set: ": " in lists, " " inside a sentence.

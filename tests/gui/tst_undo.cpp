@@ -343,7 +343,7 @@ void TestUndo::changedSinceIsReported()
     QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
     QCOMPARE(writeOf(f.path("b.txt")), later);
     QCOMPARE(g_shown.size(), 1);
-    QCOMPARE(g_shown[0].text, "1 Datei(en) konnte(n) nicht zurückgesetzt werden:\r\n\r\n" +
+    QCOMPARE(g_shown[0].text, "1 Eintrag konnte nicht zurückgesetzt werden:\r\n\r\n" +
                                   QDir::toNativeSeparators(QFile::decodeName(f.path("b.txt"))) +
                                   ": seit dem Lauf geändert");
 }
