@@ -3,20 +3,18 @@
 
 #include "BusyCursor.h"
 #include "FileSystemRange.h"
+#include "KeyFence.h"
 #include "PlatformTexts.h"
 #include "UserDialogs.h"
 #include "filetime/ChangeRun.h"
 #include "journal/ChangeSession.h"
 #include "ui_KronelMain.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 
@@ -30,45 +28,6 @@ TUserDialogs::Steps WalkSteps()
                 return QStringLiteral("Einträge werden gesucht … (%1 gefunden)").arg(QLocale().toString(found));
             }};
 }
-
-// Keys pressed while a run goes on or its report is up were meant for the run's progress or the box:
-// a held Esc that cancelled the run, or a second press while the report opens, must not quit the
-// program once they are gone. Keys aimed at the window are dropped until the fence comes down; by
-// then every key already queued has met it, so nothing depends on how fast the user lets go.
-class TKeyFence : public QObject
-{
-  public:
-    explicit TKeyFence(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
-    ~TKeyFence() override
-    {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        qApp->removeEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        const QEvent::Type type = e->type();
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
-            return false;
-        if (!m_window || !aimsAtWindow(watched))
-            return false;
-        // Taken as the widget's own key, so that no shortcut of the window fires on it.
-        e->accept();
-        return true;
-    }
-
-  private:
-    bool aimsAtWindow(QObject* watched) const
-    {
-        if (watched->isWidgetType())
-            return static_cast<QWidget*>(watched)->window() == m_window;
-        return watched->isWindowType() && watched == m_window->windowHandle();
-    }
-
-    QPointer<QWidget> m_window;
-};
 
 } // namespace
 

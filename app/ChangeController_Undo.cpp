@@ -2,6 +2,7 @@
 #include "BusyCursor.h"
 #include "ChangeController.h"
 #include "HistoryWindow.h"
+#include "KeyFence.h"
 #include "UserDialogs.h"
 #include "filetime/NativePath.h"
 #include "journal/ChangeSession.h"
@@ -130,6 +131,7 @@ void ChangeController::undoRun(const QString& runId)
         return;
     }
     m_actRueckgaengig->setEnabled(false);
+    const TKeyFence fence(m_parentWindow);
     const auto restore = qScopeGuard([&] {
         setChanging(false);
         m_actRueckgaengig->setEnabled(true);

@@ -166,6 +166,8 @@ class TestTrial : public QObject
     void focusAfterARun();
     void keysDuringARunStayThere_data();
     void keysDuringARunStayThere();
+    void keysDuringAnUndoStayThere_data();
+    void keysDuringAnUndoStayThere();
     void tabLeavesTheList_data();
     void tabLeavesTheList();
     void tabOrderDownThePanel_data();
@@ -1083,6 +1085,61 @@ void TestTrial::keysDuringARunStayThere()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(quit.size(), 1);
     QTRY_VERIFY(!win.w.isVisible());
+}
+
+void TestTrial::keysDuringAnUndoStayThere_data()
+{
+    QTest::addColumn<bool>("duringUndo"); // else while its report is up
+    QTest::addColumn<int>("presses");
+    QTest::newRow("Esc held through the undo it cancels") << true << 3;
+    QTest::newRow("Esc pressed again while the undo's report opens") << false << 1;
+}
+
+// An undo is a run too: the keys meant for its progress or its report stay there.
+void TestTrial::keysDuringAnUndoStayThere()
+{
+    QFETCH(bool, duringUndo);
+    QFETCH(int, presses);
+    Folder f;
+    Window win(f.base);
+    win.clickRows({"a.txt", "b.txt", "c.txt"});
+    win.get<QAction>("actAendern")->trigger();
+    QCOMPARE(Dialogs().runs.size(), 1);
+    Dialogs().reset();
+
+    auto press = [&] {
+        for (int i = 0; i < presses; ++i) {
+            QWidget* target = win.w.focusWidget() ? win.w.focusWidget() : &win.w;
+            QCoreApplication::postEvent(target,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(target,
+                                        new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        }
+    };
+    if (duringUndo) {
+        Dialogs().onStep = [&](int done) {
+            if (done == 1)
+                press();
+        };
+        Dialogs().cancelAt = 1;
+    } else {
+        // b.txt changed since the run: the undo reports it.
+        const Stamp later = AsKept({1'750'000'000, 42});
+        QVERIFY(setStamps(f.path("b.txt"), later, later));
+        Dialogs().whileShown = press;
+    }
+    QSignalSpy quit(win.get<QAction>("actBeenden"), &QAction::triggered);
+    win.get<QAction>("actRueckgaengig")->trigger();
+    Dialogs().onStep = nullptr;
+    Dialogs().whileShown = nullptr;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(Dialogs().runs.size(), 1);
+    if (!duringUndo)
+        QCOMPARE(g_shown.size(), 1); // the report
+    QCOMPARE(quit.size(), 0);
+    QVERIFY(win.w.isVisible());
 }
 
 void TestTrial::tabLeavesTheList_data()
