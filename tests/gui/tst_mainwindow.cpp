@@ -847,14 +847,16 @@ void TstMainWindow::treeChange()
 // latest arguments; the list never holds entries of two folders.
 void TstMainWindow::fillAskedForDuringAFill_data()
 {
-    QTest::addColumn<bool>("afterRowsAreIn"); // asked for at the fill's second event pass
+    QTest::addColumn<bool>("afterRowsAreIn"); // and while their stamps are still being read
     QTest::newRow("while the list is empty") << false;
-    QTest::newRow("after the rows are in") << true;
+    QTest::newRow("after the rows are in, while their stamps are read") << true;
 }
 
 void TstMainWindow::fillAskedForDuringAFill()
 {
     QFETCH(bool, afterRowsAreIn);
+    if (afterRowsAreIn && IsWindows())
+        QSKIP("The listing brings the stamps with the names: a fill is over once its rows are in");
     QTemporaryDir tmp;
     const QString root = QDir(tmp.path()).canonicalPath() + QLatin1Char('/');
     for (const char* f : {"a/a1.txt", "a/a2.txt", "b/b-x.txt", "b/b-y.txt", "b/b-xy.txt"})
@@ -863,9 +865,13 @@ void TstMainWindow::fillAskedForDuringAFill()
     QCOMPARE(names(*w).size(), 2);
 
     int requests = 0;
+    QStringList rowsBeforeRequest;
+    bool fillingBeforeRequest = false;
     QStringList rowsRightAfterRequest;
     auto askTwice = [&] {
         ++requests;
+        rowsBeforeRequest = namesNow(*w);
+        fillingBeforeRequest = w->fileList().isFilling();
         w->fileList().setCurrentFolder(QFile::encodeName(root + QStringLiteral("b/")));
         w->fileList().FillFileList(QStringLiteral("x"), true);
         w->fileList().FillFileList(QStringLiteral("y"), true);
@@ -887,6 +893,9 @@ void TstMainWindow::fillAskedForDuringAFill()
     disconnect(hook);
 
     QCOMPARE(requests, 1);
+    // The rows of a/ were in, or not yet, as the row says; either way that fill still went on.
+    QCOMPARE(rowsBeforeRequest, afterRowsAreIn ? QStringList({"a1.txt", "a2.txt"}) : QStringList());
+    QVERIFY(fillingBeforeRequest);
     QVERIFY(rowsRightAfterRequest.isEmpty()); // no rows of the old folder under the new one
     QCOMPARE(names(*w), QStringList({"b-xy.txt", "b-y.txt"}));
     QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), root + QStringLiteral("b/"));

@@ -478,29 +478,12 @@ void TestTrial::startupSelectionWhenTheFirstActivationComesDuringAFill()
     Folder f;
     TfrmKronelMain w({QFile::decodeName(f.path("b.txt")), QFile::decodeName(f.path("c.txt"))}, nullptr, {},
                      SharedDialogs());
-    w.show();
-    QTest::qWait(20);
-    bool asked = false;
-    const auto hook = connect(w.fileList().model(), &QAbstractItemModel::layoutChanged, this, [&] {
-        if (asked)
-            return;
-        asked = true;
-        // Delivered from the fill's own event pass.
-        QMetaObject::invokeMethod(
-            &w,
-            [&w] {
-                w.activateWindow();
-                QEvent activation(QEvent::ActivationChange);
-                if (w.isActiveWindow())
-                    QApplication::sendEvent(&w, &activation);
-            },
-            Qt::QueuedConnection);
-    });
+    // The window is set up as showing it does, but not shown: the test platform would activate it.
+    w.FormShow();
     w.fileList().FillFileList(QStringLiteral("*"), true);
-    waitForFill(w);
-    disconnect(hook);
-    QVERIFY(asked);
-    QTRY_VERIFY(w.isActiveWindow());
+    QVERIFY(w.fileList().isFilling());
+    w.FormActivate();
+    QVERIFY(w.fileList().isFilling()); // the same fill, which the activation waits for
     waitForFill(w);
     QStringList selected;
     const auto* list = w.findChild<QTableView*>(QStringLiteral("XFiles"));
