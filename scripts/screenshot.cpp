@@ -22,12 +22,15 @@ int main(int argc, char* argv[])
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
     TfrmKronelMain window(args);
-    window.frmInfo = new TfrmInfo(&window, &window);
+    window.setInfoDialog(new TfrmInfo(window.programTexts(), &window));
     window.show();
     window.activateWindow();
 
     int result = 1;
     QTimer::singleShot(1500, &app, [&] {
+        // The picture shows no text cursor caught mid-blink in the date field.
+        if (QWidget* focused = window.focusWidget())
+            focused->clearFocus();
         if (window.grab().save(out))
             result = 0;
         else
