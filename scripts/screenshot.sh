@@ -49,6 +49,7 @@ draw() { # BASE OUT [ROOT]: with ROOT, BASE lies below it and the window runs ch
 
 if [[ "${1:-}" == "--inside" ]]; then # BASE OUT, called again in the private mount namespace
   root=$(mktemp -d)
+  trap 'umount -R "$root"; rmdir "$root"' EXIT
   mount -t tmpfs tmpfs "$root"
   mkdir -p "$root"/{boot,dev,etc,home,media,mnt,opt,proc,root,run,srv,sys,tmp,usr,var}
   for link in bin lib lib64 sbin; do ln -s "usr/$link" "$root/$link"; done
