@@ -40,11 +40,6 @@ QCollator copyOf(const QCollator& collator)
     return copy;
 }
 
-QString textOf(QByteArrayView native)
-{
-    return QString::fromUtf8(native);
-}
-
 // --- the collator's own keys --------------------------------------------------------------------
 
 std::vector<CollationKey> keysOf(const QCollator& collator, const quint32* rows, size_t count,
@@ -53,7 +48,7 @@ std::vector<CollationKey> keysOf(const QCollator& collator, const quint32* rows,
     std::vector<CollationKey> keys;
     keys.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        keys.emplace_back(collator, textOf(nameAt(rows[i])));
+        keys.emplace_back(collator, QString::fromUtf8(nameAt(rows[i])));
     return keys;
 }
 
@@ -168,11 +163,6 @@ struct Model
     }
 };
 
-int compareKeys(const std::string& a, const std::string& b)
-{
-    return a.compare(b);
-}
-
 int sign(int value)
 {
     return (value > 0) - (value < 0);
@@ -232,7 +222,7 @@ bool agrees(const Model& model, const QCollator& collator)
     for (size_t i = 1; i < sorted.size(); ++i) {
         const size_t a = sorted[i - 1];
         const size_t b = sorted[i];
-        if (sign(compareKeys(keys[a], keys[b])) != sign(collator.compare(probes[a], probes[b])))
+        if (sign(keys[a].compare(keys[b])) != sign(collator.compare(probes[a], probes[b])))
             return false;
     }
     return true;
@@ -381,9 +371,9 @@ std::vector<quint32> mergedRanks(const QCollator& collator, size_t count, const 
     std::vector<quint8> equalsPlace(outside.rows.size());
     size_t from = 0;
     for (size_t j = 0; j < outside.rows.size(); ++j) {
-        const QString text = textOf(nameAt(outside.rows[j]));
+        const QString text = QString::fromUtf8(nameAt(outside.rows[j]));
         const auto before = [&](size_t i) {
-            return collator.compare(textOf(nameAt(inside.rows[i])), text) < 0;
+            return collator.compare(QString::fromUtf8(nameAt(inside.rows[i])), text) < 0;
         };
         size_t step = 1;
         size_t low = from;
@@ -402,7 +392,7 @@ std::vector<quint32> mergedRanks(const QCollator& collator, size_t count, const 
                 high = mid;
         }
         place[j] = from = low;
-        equalsPlace[j] = low < n && collator.compare(textOf(nameAt(inside.rows[low])), text) == 0;
+        equalsPlace[j] = low < n && collator.compare(QString::fromUtf8(nameAt(inside.rows[low])), text) == 0;
     }
 
     std::vector<quint32> rank(count);
@@ -412,15 +402,14 @@ std::vector<quint32> mergedRanks(const QCollator& collator, size_t count, const 
     size_t j = 0;
     bool lastOutside = false;
     while (i < n || j < outside.rows.size()) {
-        bool same = false;
         if (j < outside.rows.size() && place[j] == i) {
             // What is before it in inside is less; one before it outside may equal it.
-            same = lastOutside && outside.sameAsPrevious[j];
+            const bool same = lastOutside && outside.sameAsPrevious[j];
             rank[outside.rows[j]] = current += any && !same;
             lastOutside = true;
             ++j;
         } else {
-            same = lastOutside ? equalsPlace[j - 1] : inside.sameAsPrevious[i];
+            const bool same = lastOutside ? equalsPlace[j - 1] : inside.sameAsPrevious[i];
             rank[inside.rows[i]] = current += any && !same;
             lastOutside = false;
             ++i;
