@@ -289,7 +289,8 @@ Model buildModel(const QCollator& collator)
     return model;
 }
 
-// One model per kind of collator, made on first use.
+// One model per kind of collator, made on first use: making it asks the collator about some 4,000
+// probes, 5 ms, which every fill would pay again.
 const Model& modelFor(const QCollator& collator)
 {
     static std::mutex lock;
