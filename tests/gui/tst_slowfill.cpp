@@ -74,7 +74,8 @@ class SlowScanner : public TListScanner
     Kronel::FileListRows scan(const QByteArray& folder, const QString& mask, bool showFolders,
                               bool withStamps, const std::atomic_bool& cancelled) const override
     {
-        const bool slow = folder.endsWith("langsam/");
+        // A folder from the command line comes with the platform's separator.
+        const bool slow = folder.endsWith("langsam/") || folder.endsWith("langsam\\");
         if (slow)
             ++scansOfSlow;
         bool first = true;
@@ -136,6 +137,8 @@ class TstSlowFill : public QObject
     void whileTheScanRuns();
     void stampsAfterTheNames_data();
     void stampsAfterTheNames();
+    void startFolderReadWhileTheWindowIsMade_data();
+    void startFolderReadWhileTheWindowIsMade();
 };
 
 void TstSlowFill::initTestCase()
@@ -347,6 +350,41 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TstSlowFill test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void TstSlowFill::startFolderReadWhileTheWindowIsMade_data()
+{
+    QTest::addColumn<bool>("readToTheEnd"); // before the window shows
+    QTest::newRow("shown while the folder is read") << false;
+    QTest::newRow("shown after the folder was read") << true;
+}
+
+// The start folder is read while the window is still being made; the first fill takes those rows
+// instead of reading the folder again.
+void TstSlowFill::startFolderReadWhileTheWindowIsMade()
+{
+    QFETCH(bool, readToTheEnd);
+    QTemporaryDir tmp;
+    const QString slow = QDir(tmp.path()).canonicalPath() + QStringLiteral("/langsam/");
+    for (int i = 0; i < SlowEntries; ++i)
+        makeFile(slow + QStringLiteral("datei_%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+    auto scanner = std::make_shared<SlowScanner>();
+    scanner->delayMs = 5;
+
+    auto w = RecordedWindow(QStringList{slow}, scanner);
+    QTRY_VERIFY(scanner->entriesOfSlow > 0);
+    if (readToTheEnd) {
+        QTRY_COMPARE(scanner->entriesOfSlow.load(), SlowEntries);
+        QTest::qWait(50); // its report comes before anybody asked for it
+    } else {
+        QVERIFY(scanner->entriesOfSlow < SlowEntries);
+    }
+    QVERIFY(ShowActive(*w));
+    waitForFill(*w);
+
+    QCOMPARE(names(*w).size(), SlowEntries);
+    QCOMPARE(scanner->scansOfSlow.load(), 1);
+    QCOMPARE(scanner->entriesOfSlow.load(), SlowEntries);
 }
 
 #include "tst_slowfill.moc"
