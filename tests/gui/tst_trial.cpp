@@ -480,7 +480,9 @@ void TestTrial::startupSelectionWhenTheFirstActivationComesDuringAFill()
                      SharedDialogs());
     // The window is set up as showing it does, but not shown: the test platform would activate it.
     w.FormShow();
-    w.fileList().FillFileList(QStringLiteral("*"), true);
+    // With a filter the fill reads the folder anew, whatever was read before the window showed.
+    Named<QLineEdit>(w, "editFilterMaske")->setText(QStringLiteral("*.txt"));
+    w.fileList().FillFileList(QStringLiteral("*.txt"), true);
     QVERIFY(w.fileList().isFilling());
     w.FormActivate();
     QVERIFY(w.fileList().isFilling()); // the same fill, which the activation waits for
