@@ -96,9 +96,9 @@ Run collatorOrder(const QCollator& collator, std::vector<quint32> rows,
 // machine where fresh memory costs 3 ms a megabyte. Most names are printable ASCII and Latin
 // letters, and for these the collator's comparisons tell the order once: each character has one
 // weight (case ignored), an accented letter its base letter's weight and its accent's rank behind
-// all weights, ß is "ss". Keys of these weights compare as bytes and lie in one buffer. The model
-// is checked against the collator before it is used; one it does not fit leaves every name to the
-// collator, and names with other characters are always the collator's.
+// all weights, ß the weights of "ss" and a rank of its own. Keys of these weights compare as bytes and
+// lie in one buffer. The model is checked against the collator before it is used; one it does not
+// fit leaves every name to the collator, and names with other characters are always the collator's.
 
 constexpr quint8 NoAccent = 1;
 
