@@ -117,6 +117,13 @@ void makeFile(const QString& path)
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
 }
 
+// The folder the slow scanner reads slowly, with its entries.
+void makeSlowFolder(const QString& folder)
+{
+    for (int i = 0; i < SlowEntries; ++i)
+        makeFile(folder + QStringLiteral("datei_%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+}
+
 QStringList names(const TfrmKronelMain& w)
 {
     QStringList out;
@@ -163,8 +170,7 @@ void TstSlowFill::whileTheScanRuns()
 
     QTemporaryDir tmp;
     const QString root = QDir(tmp.path()).canonicalPath() + QLatin1Char('/');
-    for (int i = 0; i < SlowEntries; ++i)
-        makeFile(root + QStringLiteral("langsam/datei_%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+    makeSlowFolder(root + QStringLiteral("langsam/"));
     makeFile(root + QStringLiteral("schnell/a.txt"));
     makeFile(root + QStringLiteral("schnell/b.txt"));
     makeFile(root + QStringLiteral("anders/c.txt"));
@@ -366,8 +372,7 @@ void TstSlowFill::startFolderReadWhileTheWindowIsMade()
     QFETCH(bool, readToTheEnd);
     QTemporaryDir tmp;
     const QString slow = QDir(tmp.path()).canonicalPath() + QStringLiteral("/langsam/");
-    for (int i = 0; i < SlowEntries; ++i)
-        makeFile(slow + QStringLiteral("datei_%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+    makeSlowFolder(slow);
     auto scanner = std::make_shared<SlowScanner>();
     scanner->delayMs = 5;
 
