@@ -829,7 +829,7 @@ void TestFileList::nameOrderAsTheCollator_data()
     QTest::addColumn<QList<QByteArray>>("names");
     QTest::addColumn<bool>("caseSensitive");
 
-    const QString mixed = QStringLiteral("aAbzZ-_. 09äÄöüßéèøæ中\u0301\u00AD'~");
+    const QString mixed = QStringLiteral("aAbsSzZ-_. 09äÄöüßéèøæ中\u0301\u00AD'~");
     QTest::newRow("punctuation and case")
         << utf8({"a-b", "ab",  "a b", "A_B", "a.b", "AB", "-ab", "ab-", "a'b", "a,b", "a;b", "a!b",
                  "a(b", "a~b", "a0b", "a9b", "a@b", "a",  "A",   "B",   "b",   " ",   "~"})
@@ -853,6 +853,7 @@ void TestFileList::nameOrderAsTheCollator_data()
     QTest::newRow("mostly beyond, two threads")
         << randomNames(25'000, QStringLiteral("中文aAäß-"), 3) << false;
     QTest::newRow("plain Latin, many") << randomNames(30'000, QStringLiteral("aAbBäÄöß_-. 0"), 4) << false;
+    QTest::newRow("ß among s and accents") << randomNames(5000, QStringLiteral("asSäÄßéÉ"), 5) << false;
 }
 
 // Whatever takes a faster way, the names end up where the collator puts them, equals beside equals.
