@@ -374,7 +374,7 @@ void TstSlowFill::startFolderReadWhileTheWindowIsMade()
     const QString slow = QDir(tmp.path()).canonicalPath() + QStringLiteral("/langsam/");
     makeSlowFolder(slow);
     auto scanner = std::make_shared<SlowScanner>();
-    scanner->delayMs = 5;
+    scanner->delayMs = 20; // the folder takes 1.2 s: long enough to show the window meanwhile
 
     auto w = RecordedWindow(QStringList{slow}, scanner);
     QTRY_VERIFY(scanner->entriesOfSlow > 0);
