@@ -22,62 +22,45 @@
 
 namespace {
 
-// Enter in a widget runs a handler and goes no further. Other keys keep their usual meaning.
-class EnterKeyFilter : public QObject
+// Keys that run a handler in a widget and go no further. Other keys keep their usual meaning.
+class KeyHandler : public QObject
 {
   public:
-    EnterKeyFilter(QObject* parent, std::function<void()> onEnter)
-        : QObject(parent), m_onEnter(std::move(onEnter))
+    KeyHandler(QObject* parent, std::function<bool(const QKeyEvent&)> matches, std::function<void()> handler)
+        : QObject(parent), m_matches(std::move(matches)), m_handler(std::move(handler))
     {
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                !(key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
-                m_onEnter();
-                return true;
-            }
+        if (event->type() == QEvent::KeyPress && m_matches(*static_cast<QKeyEvent*>(event))) {
+            m_handler();
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
 
   private:
-    std::function<void()> m_onEnter;
+    std::function<bool(const QKeyEvent&)> m_matches;
+    std::function<void()> m_handler;
 };
 
-} // namespace
+bool isEnter(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+           !(key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+}
 
 // Backspace and Alt+Up in the list go up one folder, as in file managers.
-class ParentKeyFilter : public QObject
+bool isParentKey(const QKeyEvent& key)
 {
-  public:
-    ParentKeyFilter(QObject* parent, std::function<void()> onParent)
-        : QObject(parent), m_onParent(std::move(onParent))
-    {
-    }
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Backspace && mods == Qt::NoModifier) ||
+           (key.key() == Qt::Key_Up && mods == Qt::AltModifier);
+}
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-            if ((key->key() == Qt::Key_Backspace && mods == Qt::NoModifier) ||
-                (key->key() == Qt::Key_Up && mods == Qt::AltModifier)) {
-                m_onParent();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    std::function<void()> m_onParent;
-};
+} // namespace
 
 // Links are followed, so a link to a folder is entered like the folder itself.
 bool FileListPane::isExistingDirectory(const QByteArray& path)
@@ -106,7 +89,7 @@ void FileListPane::setupNavigation()
     connect(m_filterButton, &QAction::triggered, this, &FileListPane::editFilterMaskeButtonClick);
     connect(ui.editFilterMaske, &QLineEdit::textChanged, this, &FileListPane::editFilterMaskeChange);
     ui.editFilterMaske->installEventFilter(
-        new EnterKeyFilter(ui.editFilterMaske, [this] { editFilterMaskeButtonClick(); }));
+        new KeyHandler(ui.editFilterMaske, isEnter, [this] { editFilterMaskeButtonClick(); }));
     connect(ui.sbFilterLoeschen, &QToolButton::clicked, this, &FileListPane::sbFilterLoeschenClick);
 
     connect(ui.actOrdnerEinAus, &QAction::triggered, this, &FileListPane::actOrdnerEinAusExecute);
@@ -116,8 +99,8 @@ void FileListPane::setupNavigation()
     connect(ui.XFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FileListPane::XFilesSelectItem);
     connect(ui.XFiles, &QAbstractItemView::doubleClicked, this, &FileListPane::XFilesDblClick);
-    ui.XFiles->installEventFilter(new EnterKeyFilter(ui.XFiles, [this] { XFilesEnter(); }));
-    ui.XFiles->installEventFilter(new ParentKeyFilter(ui.XFiles, [this] { goToParentFolder(); }));
+    ui.XFiles->installEventFilter(new KeyHandler(ui.XFiles, isEnter, [this] { XFilesEnter(); }));
+    ui.XFiles->installEventFilter(new KeyHandler(ui.XFiles, isParentKey, [this] { goToParentFolder(); }));
 
     connect(ui.sbPfad, &QToolButton::clicked, this, &FileListPane::sbPfadClick);
     ui.sbPfad->setToolTip(QStringLiteral("Pfad im %1 öffnen").arg(FileManagerName()));

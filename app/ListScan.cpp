@@ -34,6 +34,9 @@ struct TListScan::Job
     std::vector<Kronel::ReadStamps> read;
     bool posted = false;
     bool allRead = false;
+
+    // Not cancelled, and reading the same entries of the same folder.
+    bool lists(const QByteArray& otherFolder, const QString& otherMask, bool otherShowFolders) const;
 };
 
 Kronel::FileListRows TListScanner::scan(const QByteArray& folder, const QString& mask, bool showFolders,
@@ -213,19 +216,22 @@ void TListScan::cancel()
     m_job.reset();
 }
 
+bool TListScan::Job::lists(const QByteArray& otherFolder, const QString& otherMask, bool otherShowFolders) const
+{
+    return !cancelled.load() && folder == otherFolder &&
+           Kronel::MakeSearchPattern(mask) == Kronel::MakeSearchPattern(otherMask) &&
+           showFolders == otherShowFolders;
+}
+
 bool TListScan::isRunning(const QByteArray& folder, const QString& mask, bool showFolders) const
 {
-    return m_job && !m_job->cancelled.load() && m_job->folder == folder &&
-           Kronel::MakeSearchPattern(m_job->mask) == Kronel::MakeSearchPattern(mask) &&
-           m_job->showFolders == showFolders;
+    return m_job && m_job->lists(folder, mask, showFolders);
 }
 
 bool TListScan::lists(const QByteArray& folder, const QString& mask, bool showFolders, bool withStamps) const
 {
     const Job* job = m_job ? m_job.get() : m_listed.get();
-    return job && !job->readingStamps && !job->cancelled.load() && job->folder == folder &&
-           Kronel::MakeSearchPattern(job->mask) == Kronel::MakeSearchPattern(mask) &&
-           job->showFolders == showFolders && job->withStamps == withStamps;
+    return job && !job->readingStamps && job->lists(folder, mask, showFolders) && job->withStamps == withStamps;
 }
 
 bool TListScan::isReadingStamps() const

@@ -23,11 +23,14 @@ class DirectoryScan
 
     // False when the folder cannot be read; next() then returns false at once.
     bool isOpen() const;
-    // At least as many as the folder has entries where the file system tells, else 0; a guess to
-    // reserve room by, which costs nothing until it is filled.
-    qsizetype entriesAtMost() const;
-    // At least as many bytes as the entries' names have together, on the same terms.
-    qsizetype nameBytesAtMost() const;
+    // Room for the folder's entries and the bytes of their names, as far as the file system tells,
+    // else 0: a guess to reserve by, which costs nothing until it is filled and grows where it is short.
+    struct Room
+    {
+        qsizetype entries = 0;
+        qsizetype nameBytes = 0;
+    };
+    Room roomAtMost() const;
 
     // Moves to the next entry other than "." and ".."; false at the end.
     bool next();

@@ -42,20 +42,13 @@ bool DirectoryScan::isOpen() const
 
 // An ext4 folder's size is its records of 8 bytes and the name rounded up to 4; tmpfs counts 20 bytes
 // an entry. Other file systems may say less, and the room then grows as usual.
-qsizetype DirectoryScan::entriesAtMost() const
+DirectoryScan::Room DirectoryScan::roomAtMost() const
 {
     struct stat st;
     if (!m_handle->dir || ::fstat(::dirfd(m_handle->dir), &st) != 0 || st.st_size <= 0)
-        return 0;
-    return qsizetype(std::min<qint64>(st.st_size / 12, 1 << 22));
-}
-
-qsizetype DirectoryScan::nameBytesAtMost() const
-{
-    struct stat st;
-    if (!m_handle->dir || ::fstat(::dirfd(m_handle->dir), &st) != 0 || st.st_size <= 0)
-        return 0;
-    return qsizetype(std::min<qint64>(st.st_size, 1 << 26));
+        return {};
+    const qint64 size = st.st_size;
+    return {qsizetype(std::min<qint64>(size / 12, 1 << 22)), qsizetype(std::min<qint64>(size, 1 << 26))};
 }
 
 bool DirectoryScan::next()

@@ -56,14 +56,9 @@ DirectoryScan::~DirectoryScan()
 }
 
 // A folder's listing tells nothing of its length beforehand.
-qsizetype DirectoryScan::entriesAtMost() const
+DirectoryScan::Room DirectoryScan::roomAtMost() const
 {
-    return 0;
-}
-
-qsizetype DirectoryScan::nameBytesAtMost() const
-{
-    return 0;
+    return {};
 }
 
 bool DirectoryScan::isOpen() const

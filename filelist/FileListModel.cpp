@@ -374,8 +374,9 @@ FileListRows ScanFileList(const QByteArray& folder, const QString& mask, bool sh
     DirectoryScan scan(folder);
     // Growing by doubling copies every row into fresh memory, and fresh memory is most of what a big
     // folder's listing costs; reserved pages cost nothing until they are filled.
-    d.rows.reserve(size_t(scan.entriesAtMost()));
-    d.names.reserve(scan.nameBytesAtMost());
+    const DirectoryScan::Room room = scan.roomAtMost();
+    d.rows.reserve(size_t(room.entries));
+    d.names.reserve(room.nameBytes);
     bool stopped = false;
     while (!(stopped = keepGoing && !keepGoing()) && scan.next()) {
         if (scan.isHidden())

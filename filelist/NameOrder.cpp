@@ -16,12 +16,35 @@ namespace Kronel {
 
 namespace {
 
-// From this many names on, two threads share the sorting.
-constexpr size_t SharedFrom = 20'000;
-
-bool shared(size_t count)
+// From this many names on, two threads share the sorting: the first of the second half.
+size_t halfOf(size_t count)
 {
-    return count >= SharedFrom && std::thread::hardware_concurrency() > 1;
+    constexpr size_t SharedFrom = 20'000;
+    return count >= SharedFrom && std::thread::hardware_concurrency() > 1 ? count / 2 : count;
+}
+
+// Positions 0 to count - 1 in the order of less. Each thread prepares its half first (the keys that
+// less compares there), sorts it, and the halves are merged.
+template <typename Prepare, typename Less>
+std::vector<quint32> sortedPositions(size_t count, Prepare prepare, Less less)
+{
+    std::vector<quint32> at(count);
+    std::iota(at.begin(), at.end(), 0u);
+    const size_t half = halfOf(count);
+    std::thread helper;
+    if (half < count) {
+        helper = std::thread([&] {
+            prepare(half, count);
+            std::sort(at.begin() + qsizetype(half), at.end(), less);
+        });
+    }
+    prepare(0, half);
+    std::sort(at.begin(), at.begin() + qsizetype(half), less);
+    if (helper.joinable()) {
+        helper.join();
+        std::inplace_merge(at.begin(), at.begin() + qsizetype(half), at.end(), less);
+    }
+    return at;
 }
 
 // Names in an order, each marked when the collator finds it equal to the one before.
@@ -30,6 +53,19 @@ struct Run
     std::vector<quint32> rows;
     std::vector<quint8> sameAsPrevious;
 };
+
+// rows in the order of the sorted positions at.
+template <typename Less> Run runOf(const std::vector<quint32>& rows, const std::vector<quint32>& at, Less less)
+{
+    Run run;
+    run.rows.reserve(at.size());
+    run.sameAsPrevious.reserve(at.size());
+    for (size_t i = 0; i < at.size(); ++i) {
+        run.rows.push_back(rows[at[i]]);
+        run.sameAsPrevious.push_back(i > 0 && !less(at[i - 1], at[i]));
+    }
+    return run;
+}
 
 QCollator copyOf(const QCollator& collator)
 {
@@ -52,42 +88,24 @@ std::vector<CollationKey> keysOf(const QCollator& collator, const quint32* rows,
     return keys;
 }
 
-// From a size on, a second thread makes the keys of one half and sorts it, with a collator of its
-// own, and the two halves are merged.
-Run collatorOrder(const QCollator& collator, std::vector<quint32> rows,
+// Each half's keys are made by the thread that sorts it, the second with a collator of its own.
+Run collatorOrder(const QCollator& collator, const std::vector<quint32>& rows,
                   const std::function<QByteArrayView(size_t)>& nameAt)
 {
-    const size_t n = rows.size();
-    const size_t half = shared(n) ? n / 2 : n;
-    std::vector<quint32> at(n); // position in rows -> its key
-    std::iota(at.begin(), at.end(), 0u);
+    const size_t half = halfOf(rows.size());
     std::vector<CollationKey> keys;
     std::vector<CollationKey> second;
+    const auto prepare = [&](size_t from, size_t to) {
+        if (from == 0)
+            keys = keysOf(collator, rows.data(), to, nameAt);
+        else
+            second = keysOf(copyOf(collator), rows.data() + from, to - from, nameAt);
+    };
     const auto keyOf = [&](quint32 i) -> const CollationKey& {
         return i < half ? keys[i] : second[i - half];
     };
     const auto less = [&](quint32 a, quint32 b) { return keyOf(a).compare(keyOf(b)) < 0; };
-    std::thread helper;
-    if (half < n) {
-        helper = std::thread([&] {
-            second = keysOf(copyOf(collator), rows.data() + half, n - half, nameAt);
-            std::sort(at.begin() + qsizetype(half), at.end(), less);
-        });
-    }
-    keys = keysOf(collator, rows.data(), half, nameAt);
-    std::sort(at.begin(), at.begin() + qsizetype(half), less);
-    if (helper.joinable()) {
-        helper.join();
-        std::inplace_merge(at.begin(), at.begin() + qsizetype(half), at.end(), less);
-    }
-    Run run;
-    run.rows.reserve(n);
-    run.sameAsPrevious.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        run.rows.push_back(rows[at[i]]);
-        run.sameAsPrevious.push_back(i > 0 && !less(at[i - 1], at[i]));
-    }
-    return run;
+    return runOf(rows, sortedPositions(rows.size(), prepare, less), less);
 }
 
 // --- keys of our own ----------------------------------------------------------------------------
@@ -334,32 +352,13 @@ Run modelOrder(const Model& model, size_t count, const std::function<QByteArrayV
         }
     }
     const char* data = keys.data();
-    const auto compare = [&](quint32 a, quint32 b) {
+    const auto less = [&](quint32 a, quint32 b) {
         const Span& x = spans[a];
         const Span& y = spans[b];
         const int c = std::memcmp(data + x.offset, data + y.offset, std::min(x.length, y.length));
-        return c != 0 ? c : (x.length < y.length ? -1 : (x.length > y.length ? 1 : 0));
+        return c != 0 ? c < 0 : x.length < y.length;
     };
-    const auto less = [&](quint32 a, quint32 b) { return compare(a, b) < 0; };
-    std::vector<quint32> at(rows.size());
-    std::iota(at.begin(), at.end(), 0u);
-    const size_t half = shared(at.size()) ? at.size() / 2 : at.size();
-    std::thread helper;
-    if (half < at.size())
-        helper = std::thread([&] { std::sort(at.begin() + qsizetype(half), at.end(), less); });
-    std::sort(at.begin(), at.begin() + qsizetype(half), less);
-    if (helper.joinable()) {
-        helper.join();
-        std::inplace_merge(at.begin(), at.begin() + qsizetype(half), at.end(), less);
-    }
-    Run run;
-    run.rows.reserve(at.size());
-    run.sameAsPrevious.reserve(at.size());
-    for (size_t i = 0; i < at.size(); ++i) {
-        run.rows.push_back(rows[at[i]]);
-        run.sameAsPrevious.push_back(i > 0 && compare(at[i - 1], at[i]) == 0);
-    }
-    return run;
+    return runOf(rows, sortedPositions(rows.size(), [](size_t, size_t) {}, less), less);
 }
 
 // The ranks of both runs merged by the collator. Few names lie outside the model as a rule, and each
@@ -434,7 +433,7 @@ std::vector<quint32> CollatedRanks(const QCollator& collator, size_t count,
         outside.resize(count);
         std::iota(outside.begin(), outside.end(), 0u);
     }
-    const Run rest = collatorOrder(collator, std::move(outside), nameAt);
+    const Run rest = collatorOrder(collator, outside, nameAt);
     return mergedRanks(collator, count, inside, rest, nameAt);
 }
 
