@@ -44,7 +44,6 @@ class FileListPane : public QObject
     ~FileListPane() override;
 
     Kronel::FileListModel* model() const { return m_files; }
-    Kronel::FolderTreeModel* treeModel() const { return m_treeModel; }
     QAction* filterButton() const { return m_filterButton; } // the filter edit's embedded button
 
     // Native bytes; always ends in the platform's path delimiter after a fill.

@@ -73,9 +73,6 @@ class TfrmKronelMain : public QWidget
     void actProgInfoExecute();
     void actHilfeExecute();
 
-    // Ändern, the report of a run, undo and the history.
-    ChangeController& changeController() const { return *m_changeController; }
-
   protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
