@@ -216,7 +216,8 @@ void TListScan::cancel()
     m_job.reset();
 }
 
-bool TListScan::Job::lists(const QByteArray& otherFolder, const QString& otherMask, bool otherShowFolders) const
+bool TListScan::Job::lists(const QByteArray& otherFolder, const QString& otherMask,
+                           bool otherShowFolders) const
 {
     return !cancelled.load() && folder == otherFolder &&
            Kronel::MakeSearchPattern(mask) == Kronel::MakeSearchPattern(otherMask) &&
@@ -231,7 +232,8 @@ bool TListScan::isRunning(const QByteArray& folder, const QString& mask, bool sh
 bool TListScan::lists(const QByteArray& folder, const QString& mask, bool showFolders, bool withStamps) const
 {
     const Job* job = m_job ? m_job.get() : m_listed.get();
-    return job && !job->readingStamps && job->lists(folder, mask, showFolders) && job->withStamps == withStamps;
+    return job && !job->readingStamps && job->lists(folder, mask, showFolders) &&
+           job->withStamps == withStamps;
 }
 
 bool TListScan::isReadingStamps() const

@@ -55,7 +55,8 @@ struct Run
 };
 
 // rows in the order of the sorted positions at.
-template <typename Less> Run runOf(const std::vector<quint32>& rows, const std::vector<quint32>& at, Less less)
+template <typename Less>
+Run runOf(const std::vector<quint32>& rows, const std::vector<quint32>& at, Less less)
 {
     Run run;
     run.rows.reserve(at.size());
@@ -358,7 +359,8 @@ Run modelOrder(const Model& model, size_t count, const std::function<QByteArrayV
         const int c = std::memcmp(data + x.offset, data + y.offset, std::min(x.length, y.length));
         return c != 0 ? c < 0 : x.length < y.length;
     };
-    return runOf(rows, sortedPositions(rows.size(), [](size_t, size_t) {}, less), less);
+    const auto keysReady = [](size_t, size_t) {}; // the keys lie in the buffer already
+    return runOf(rows, sortedPositions(rows.size(), keysReady, less), less);
 }
 
 // The ranks of both runs merged by the collator. Few names lie outside the model as a rule, and each

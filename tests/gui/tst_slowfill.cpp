@@ -346,18 +346,6 @@ void TstSlowFill::stampsAfterTheNames()
         QVERIFY(list->selectionModel()->isRowSelected(3));
 }
 
-int main(int argc, char** argv)
-{
-    qputenv("TZ", "Europe/Berlin");
-    QTemporaryDir home;
-    QTemporaryDir config;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QApplication app(argc, argv);
-    TstSlowFill test;
-    return QTest::qExec(&test, argc, argv);
-}
-
 void TstSlowFill::startFolderReadWhileTheWindowIsMade_data()
 {
     QTest::addColumn<bool>("readToTheEnd"); // before the window shows
@@ -390,6 +378,18 @@ void TstSlowFill::startFolderReadWhileTheWindowIsMade()
     QCOMPARE(names(*w).size(), SlowEntries);
     QCOMPARE(scanner->scansOfSlow.load(), 1);
     QCOMPARE(scanner->entriesOfSlow.load(), SlowEntries);
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("TZ", "Europe/Berlin");
+    QTemporaryDir home;
+    QTemporaryDir config;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+    TstSlowFill test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_slowfill.moc"
