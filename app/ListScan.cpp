@@ -3,14 +3,19 @@
 #include "filelist/EntryStamps.h"
 
 #include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
 
 // After the rows in view, the stamps come in batches of this many: each batch repaints the list once.
 constexpr size_t StampBatch = 2048;
+// From this many entries on, two threads read the stamps.
+constexpr size_t SharedReadingFrom = 20'000;
 
 } // namespace
 
@@ -33,6 +38,7 @@ struct TListScan::Job
     std::vector<quint32> preferred;
     std::vector<Kronel::ReadStamps> read;
     bool posted = false;
+    int readers = 0; // still reading
     bool allRead = false;
 
     // Not cancelled, and reading the same entries of the same folder.
@@ -131,47 +137,66 @@ void TListScan::readStamps(Kronel::PendingStamps pending, size_t firstBatch)
                 at.resize(size_t(entries[i].row) + 1, None);
             at[entries[i].row] = i;
         }
-        std::vector<char> done(entries.size(), 0);
-        size_t next = 0;
-        size_t batch = job->firstBatch;
-        for (;;) {
-            std::vector<size_t> which;
-            std::vector<quint32> preferred;
-            {
+        // Each entry is read once, by whichever reader claims it first.
+        std::vector<std::atomic_bool> claimed(entries.size());
+        const auto claim = [&](size_t i) { return !claimed[i].exchange(true, std::memory_order_relaxed); };
+
+        // Reads from position next on in batches, the preferred rows first where it takes them, until
+        // every entry from there on is claimed; the last reader to end says that all are read.
+        const auto readOn = [&](size_t next, size_t batch, bool takesPreferred) {
+            for (;;) {
+                std::vector<size_t> which;
+                if (takesPreferred) {
+                    std::vector<quint32> preferred;
+                    {
+                        std::lock_guard guard(job->lock);
+                        preferred.swap(job->preferred);
+                    }
+                    for (quint32 row : preferred) {
+                        if (row < at.size() && at[row] != None && claim(at[row]))
+                            which.push_back(at[row]);
+                    }
+                }
+                while (which.size() < batch && next < entries.size()) {
+                    if (claim(next))
+                        which.push_back(next);
+                    ++next;
+                }
+                batch = StampBatch;
+                std::vector<Kronel::ReadStamps> read;
+                read.reserve(which.size());
+                scanner->readStamps(job->pending, which, read, job->cancelled);
+                const bool last = next >= entries.size();
                 std::lock_guard guard(job->lock);
-                preferred.swap(job->preferred);
-            }
-            for (quint32 row : preferred) {
-                if (row < at.size() && at[row] != None && !done[at[row]]) {
-                    done[at[row]] = 1;
-                    which.push_back(at[row]);
+                if (job->cancelled.load())
+                    return;
+                job->read.insert(job->read.end(), read.begin(), read.end());
+                if (last)
+                    job->allRead = --job->readers == 0;
+                if (!job->posted && (!read.empty() || job->allRead)) {
+                    job->posted = true;
+                    QMetaObject::invokeMethod(
+                        self, [self, job] { self->deliverStamps(job); }, Qt::QueuedConnection);
                 }
+                if (last)
+                    return;
             }
-            while (which.size() < batch && next < entries.size()) {
-                if (!done[next]) {
-                    done[next] = 1;
-                    which.push_back(next);
-                }
-                ++next;
-            }
-            batch = StampBatch;
-            std::vector<Kronel::ReadStamps> read;
-            read.reserve(which.size());
-            scanner->readStamps(job->pending, which, read, job->cancelled);
-            const bool last = next >= entries.size();
+        };
+
+        // Reading stamps is mostly the file system's lookups, which two threads do side by side: from
+        // a size on a second reader starts at the middle, and the first one, past the rows in view,
+        // goes on where it has left anything.
+        const size_t middle = std::max(job->firstBatch, entries.size() / 2);
+        const bool shared = entries.size() >= SharedReadingFrom && middle < entries.size() &&
+                            std::thread::hardware_concurrency() > 1;
+        {
             std::lock_guard guard(job->lock);
-            if (job->cancelled.load())
-                return;
-            job->read.insert(job->read.end(), read.begin(), read.end());
-            job->allRead = last;
-            if (!job->posted) {
-                job->posted = true;
-                QMetaObject::invokeMethod(
-                    self, [self, job] { self->deliverStamps(job); }, Qt::QueuedConnection);
-            }
-            if (last)
-                return;
+            job->readers = shared ? 2 : 1;
         }
+        std::jthread second; // joined before anything it reads goes
+        if (shared)
+            second = std::jthread([&readOn, middle] { readOn(middle, StampBatch, false); });
+        readOn(0, job->firstBatch, true);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     m_job = job;

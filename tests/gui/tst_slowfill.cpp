@@ -146,6 +146,8 @@ class TstSlowFill : public QObject
     void stampsAfterTheNames();
     void startFolderReadWhileTheWindowIsMade_data();
     void startFolderReadWhileTheWindowIsMade();
+    void stampsOfABigFolder_data();
+    void stampsOfABigFolder();
 };
 
 void TstSlowFill::initTestCase()
@@ -378,6 +380,57 @@ void TstSlowFill::startFolderReadWhileTheWindowIsMade()
     QCOMPARE(names(*w).size(), SlowEntries);
     QCOMPARE(scanner->scansOfSlow.load(), 1);
     QCOMPARE(scanner->entriesOfSlow.load(), SlowEntries);
+}
+
+void TstSlowFill::stampsOfABigFolder_data()
+{
+    QTest::addColumn<bool>("scroll"); // to the end while the stamps are read
+    QTest::newRow("read straight through") << false;
+    QTest::newRow("scrolled to the end meanwhile") << true;
+}
+
+// A folder this big has its stamps read by two threads: every entry once, each with its own stamps.
+void TstSlowFill::stampsOfABigFolder()
+{
+    QFETCH(bool, scroll);
+    if (IsWindows())
+        QSKIP("The Windows listing brings every name with its stamps: there is no later step to watch");
+    constexpr int Entries = 24'000;
+    QTemporaryDir tmp;
+    const QString folder = QDir(tmp.path()).canonicalPath() + QStringLiteral("/gross/");
+    QVERIFY(QDir().mkpath(folder));
+    const QDateTime newest(QDate(2004, 3, 2), QTime(4, 5, 6));
+    QStringList sorted;
+    for (int i = 0; i < Entries; ++i) {
+        const QString name = QStringLiteral("datei_%1.txt").arg(i, 5, 10, QLatin1Char('0'));
+        QFile f(folder + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.setFileTime(newest.addSecs(-i), QFileDevice::FileModificationTime));
+        sorted << name;
+    }
+
+    auto scanner = std::make_shared<SlowScanner>();
+    if (scroll)
+        scanner->stampBatchesAllowed = 1;
+    auto w = RecordedWindow(QStringList{folder}, scanner);
+    QVERIFY(ShowActive(*w));
+    if (scroll) {
+        QTRY_COMPARE(names(*w).size(), Entries);
+        w->findChild<QTableView*>(QStringLiteral("XFiles"))->scrollToBottom();
+        scanner->stampBatchesAllowed = std::numeric_limits<int>::max();
+    }
+    waitForFill(*w);
+
+    QCOMPARE(names(*w), sorted);
+    const Kronel::FileListModel* model = w->fileList().model();
+    for (int row = 0; row < Entries; ++row)
+        QCOMPARE(model->subItem(row, 2), newest.addSecs(-row).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    QStringList read;
+    for (int i = 0; i < scanner->stampBatchesAsked; ++i)
+        read += scanner->stampBatch(i);
+    QCOMPARE(read.size(), Entries);
+    read.sort();
+    QCOMPARE(read, sorted);
 }
 
 int main(int argc, char** argv)
