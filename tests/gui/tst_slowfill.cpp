@@ -424,7 +424,8 @@ void TstSlowFill::stampsOfABigFolder()
     QCOMPARE(names(*w), sorted);
     const Kronel::FileListModel* model = w->fileList().model();
     for (int row = 0; row < Entries; ++row)
-        QCOMPARE(model->subItem(row, 2), newest.addSecs(-row).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+        QCOMPARE(model->subItem(row, 2),
+                 newest.addSecs(-row).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     QStringList read;
     for (int i = 0; i < scanner->stampBatchesAsked; ++i)
         read += scanner->stampBatch(i);
