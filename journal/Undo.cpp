@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <algorithm>
 #include <vector>
 
@@ -191,6 +192,44 @@ Item Plan(const JournalEntry& e, const QByteArray& folder, const std::vector<qui
     return item;
 }
 
+// The entries of a closed run that it never changed: those it failed on, and, in a run stopped
+// part way, those after the last one it tried (it tried them in the journal's order). They hold
+// nothing of the run to put back, so the undo neither touches nor counts them. An undo's own
+// journal holds only what it put back, so its records are never "not reached".
+std::vector<bool> LeftAloneByRun(JournalStream& stream)
+{
+    const JournalContents& j = stream.Contents();
+    std::vector<bool> left;
+    if (!j.hasClosing || (j.closing.failures.isEmpty() && !j.closing.cancelled))
+        return left;
+    QHash<QByteArray, int> failures; // path -> failures not yet matched to a record
+    for (const ChangeFailure& f : j.closing.failures)
+        ++failures[f.path];
+    left.assign(size_t(stream.EntryCount()), false);
+    qint64 matched = 0;
+    QList<JournalEntry> entries;
+    for (qint64 first = 0; first < stream.EntryCount() && !failures.isEmpty(); first += BatchEntries) {
+        if (!stream.Entries(first, std::min<qint64>(BatchEntries, stream.EntryCount() - first), entries))
+            return {}; // unreadable: every entry is looked at, as for a run without its closing
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const auto at = failures.find(entries[i].path);
+            if (at == failures.end())
+                continue;
+            left[size_t(first + i)] = true;
+            ++matched;
+            if (--*at == 0)
+                failures.erase(at);
+        }
+    }
+    if (j.closing.cancelled && j.header.mode != JournalHeader::Undo) {
+        // A failure without a record failed before it had a plan, and was tried all the same.
+        const qint64 tried = j.closing.processed - (j.closing.failures.size() - matched);
+        for (qint64 i = std::max<qint64>(tried, 0); i < stream.EntryCount(); ++i)
+            left[size_t(i)] = true;
+    }
+    return left;
+}
+
 } // namespace
 
 UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgressFn& progress,
@@ -217,10 +256,12 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
         return o;
 
     const std::vector<quint64> restoredBefore = RestoredBefore(folder, runId);
+    const std::vector<bool> leftAlone = LeftAloneByRun(stream);
+    const qint64 toUndo = stream.EntryCount() - std::count(leftAlone.begin(), leftAlone.end(), true);
     JournalWriter writer(folder);
     const bool journaled = journal == UndoJournal::Required;
     if (journaled) {
-        if (!writer.Open(UndoHeader(runId, j, stream.EntryCount()))) {
+        if (!writer.Open(UndoHeader(runId, j, toUndo))) {
             o.noUndoJournal = true;
             o.journalError = writer.ErrorText();
             return o;
@@ -229,13 +270,14 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
     }
 
     // The reverse of the run, last entry first, a part of the journal at a time.
-    const int total = int(stream.EntryCount());
+    const int total = int(toUndo);
     qint64 end = stream.EntryCount(); // entries before it are still to be read
     QList<JournalEntry> entries;
-    qsizetype next = -1; // in entries
+    qsizetype next = -1; // in entries, which start at the journal's entry end
     QList<Item> items;
     QList<ChangePlan> plans;
-    while ((next >= 0 || end > 0) && !o.cancelled && !o.undoJournalFailed) {
+    bool unreadable = false;
+    while ((next >= 0 || end > 0) && !unreadable && !o.cancelled && !o.undoJournalFailed) {
         items.clear();
         plans.clear();
         QElapsedTimer timer;
@@ -243,17 +285,25 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
         while (items.size() < BatchEntries && timer.nsecsElapsed() < BatchNanoseconds) {
             if (next < 0) {
                 const qint64 first = std::max<qint64>(0, end - BatchEntries);
-                if (end == 0 || !stream.Entries(first, end - first, entries))
+                if (end == 0)
                     break;
+                if (!stream.Entries(first, end - first, entries)) {
+                    unreadable = true;
+                    break;
+                }
                 end = first;
                 next = entries.size() - 1;
             }
-            items.append(Plan(entries[next--], j.header.folder, restoredBefore));
+            const qint64 index = end + next;
+            const JournalEntry& entry = entries[next--];
+            if (!leftAlone.empty() && leftAlone[size_t(index)])
+                continue;
+            items.append(Plan(entry, j.header.folder, restoredBefore));
             if (items.last().step == UndoStep::Restore)
                 plans.append(items.last().plan);
         }
         if (items.isEmpty())
-            break;
+            continue; // the end, or a part the run left alone
         if (journaled && !writer.BeginBatch(plans)) {
             o.undoJournalFailed = true;
             o.journalError = writer.ErrorText();

@@ -113,6 +113,8 @@ class TestJournal : public QObject
     void unwritableFolder();
     void undo_data();
     void undo();
+    void undoLeavesWhatTheRunLeft_data();
+    void undoLeavesWhatTheRunLeft();
     void undoStaysInItsFolder_data();
     void undoStaysInItsFolder();
     void undoOnCoarseFileSystems_data();
@@ -564,8 +566,9 @@ void TestJournal::undo_data()
     const QString partly = QStringLiteral("teilweise rückgängig gemacht");
     QTest::newRow("finished") << "finished" << 0 << 0 << ""
                               << "abgeschlossen" << 4 << 0 << StampError::None << whole;
+    // The entries the run never reached are none of the undo's: it neither touches nor counts them.
     QTest::newRow("cancelled") << "cancelled" << 2 << 0 << ""
-                               << "abgebrochen" << 2 << 2 << StampError::None << whole;
+                               << "abgebrochen" << 2 << 0 << StampError::None << whole;
     QTest::newRow("crashed") << "crashed" << 0 << 0 << ""
                              << "abgestürzt" << 4 << 0 << StampError::None << whole;
     QTest::newRow("changed since") << "finished" << 0 << 0 << "touch"
@@ -692,6 +695,57 @@ void TestJournal::undo()
     QCOMPARE(redone.restored, restored);
     QCOMPARE(writeOf(e.paths[0]), ChristmasEve);
     QCOMPARE(RunStateText(ListRuns()[2].state), state);
+}
+
+void TestJournal::undoLeavesWhatTheRunLeft_data()
+{
+    QTest::addColumn<bool>("touchedSince"); // the entry the run failed on, by somebody else
+    QTest::newRow("failed in the run") << false;
+    QTest::newRow("failed in the run, changed since") << true;
+}
+
+// An entry the run could not change holds nothing of the run: its undo leaves it alone, reports no
+// failure for it and counts only what the run changed.
+void TestJournal::undoLeavesWhatTheRunLeft()
+{
+    QFETCH(bool, touchedSince);
+    const QString chattr = QStandardPaths::findExecutable(QStringLiteral("chattr"));
+    if (IsWindows() || chattr.isEmpty())
+        QSKIP("needs chattr +i to make the run fail on an entry");
+    Entries e(3);
+    const QString failing = QFile::decodeName(e.paths[1]);
+    if (QProcess::execute(chattr, {QStringLiteral("+i"), failing}) != 0)
+        QSKIP("chattr +i is not available here");
+    auto mutableAgain = qScopeGuard([&] { QProcess::execute(chattr, {QStringLiteral("-i"), failing}); });
+
+    const ChangeRequest request = ChristmasRequest();
+    JournalWriter writer;
+    QVERIFY2(writer.Open(HeaderForChange(request, e.base, int(e.paths.size()))),
+             qPrintable(writer.ErrorText()));
+    const QString runId = writer.RunId();
+    const ChangeOutcome outcome = RunChange(e.paths, request, {}, &writer);
+    QCOMPARE(outcome.failed, 1);
+    mutableAgain.dismiss();
+    QCOMPARE(QProcess::execute(chattr, {QStringLiteral("-i"), failing}), 0);
+    const Stamp touched = AsKept({1'000'000'000, 5});
+    if (touchedSince)
+        QVERIFY(setStamps(e.paths[1], OriginalAccess, touched));
+
+    const UndoOutcome undone = UndoRun(runId);
+    QCOMPARE(undone.restored, 3);
+    QCOMPARE(undone.unchanged, 0);
+    QCOMPARE(undone.failed, 0);
+    QCOMPARE(undone.notReached, 0);
+    QCOMPARE(writeOf(e.paths[1]), touchedSince ? touched : e.write[1]);
+    for (int i : {0, 2, 3})
+        QCOMPARE(writeOf(e.paths[i]), e.write[i]);
+
+    const QList<RunSummary> runs = ListRuns();
+    QCOMPARE(runs[0].id, undone.undoRunId);
+    const RunCounts counts = CountsOf(runs[0].journal);
+    QCOMPARE(counts.entries, 3);
+    QCOMPARE(counts.changed, 3);
+    QCOMPARE(RunStateText(runs[1].state), QStringLiteral("rückgängig gemacht"));
 }
 
 // A journal that names an entry outside its run's folder gets nothing written there, whoever wrote
