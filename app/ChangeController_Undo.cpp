@@ -236,9 +236,12 @@ void ChangeController::offerCrashedRunUndo()
     TUserDialogs::Message question;
     question.caption = QStringLiteral("Rückgängig");
     question.title = QStringLiteral("Rückgängig");
-    question.text = QStringLiteral("Der Lauf vom %1 wurde nicht beendet (%2 von %3 Einträgen geändert). "
+    // Entries journaled after the last confirmed batch may or may not have been written.
+    const bool unconfirmed = counts.changed > crashed->journal.confirmedChanged;
+    question.text = QStringLiteral("Der Lauf vom %1 wurde nicht beendet (%2%3 von %4 Einträgen geändert). "
                                    "Jetzt rückgängig machen?")
-                        .arg(Kronel::RunTimeText(crashed->journal.header))
+                        .arg(Kronel::RunTimeText(crashed->journal.header),
+                             unconfirmed ? QStringLiteral("bis zu ") : QString())
                         .arg(counts.changed)
                         .arg(counts.entries);
     question.icon = TUserDialogs::Warning;

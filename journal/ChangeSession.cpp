@@ -137,12 +137,12 @@ ChangeReport ReportOf(const ChangeOutcome& outcome, const QList<QByteArray>& pat
     if (outcome.cancelled && outcome.notReached > 0) {
         if (!details.isEmpty())
             details.append(QString());
-        details.append(QStringLiteral("Nicht bearbeitet:"));
+        details.append(QStringLiteral("Nicht erreicht:"));
         int notReachedShown = 0;
         for (qsizetype i = paths.size() - outcome.notReached; i < paths.size(); ++i) {
             const QString name = PathText(RelativeToFolder(paths.at(i), folder));
             addLine(name, outcome.notReached, notReachedShown);
-            report.entries.append({name, QStringLiteral("Nicht bearbeitet")});
+            report.entries.append({name, QStringLiteral("Nicht erreicht")});
         }
     }
     report.details = details.join(u'\n');
@@ -154,7 +154,7 @@ ChangeReport ReportOf(const ChangeOutcome& outcome, const QList<QByteArray>& pat
                 .arg(locale.toString(outcome.changed), locale.toString(qlonglong(paths.size())))};
         if (outcome.failed > 0)
             counts.append(QStringLiteral("%1 fehlgeschlagen").arg(locale.toString(outcome.failed)));
-        counts.append(QStringLiteral("%1 nicht bearbeitet.").arg(locale.toString(outcome.notReached)));
+        counts.append(QStringLiteral("%1 nicht erreicht.").arg(locale.toString(outcome.notReached)));
         report.text = CancelledText(counts);
         return report;
     }

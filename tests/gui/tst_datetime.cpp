@@ -857,7 +857,7 @@ void TestDateTime::cancelInTheProgressDialog()
     QCOMPARE(g_shown.size(), 1);
     QCOMPARE(g_shown.first().title, QStringLiteral("Abgebrochen"));
     QCOMPARE(g_shown.first().text,
-             QStringLiteral("Abgebrochen: 1 von 3 Einträgen geändert, 2 nicht bearbeitet."));
+             QStringLiteral("Abgebrochen: 1 von 3 Einträgen geändert, 2 nicht erreicht."));
     QCOMPARE(g_shown.first().icon, TUserDialogs::Information);
     waitForFill(win.w);
     QCOMPARE(win.list()->selectionModel()->selectedRows().size(), 3);

@@ -650,7 +650,7 @@ void TestTrial::cancelledRunReports()
     const Shown s = g_shown.first();
     QCOMPARE(s.title, QStringLiteral("Abgebrochen"));
     QRegularExpression pattern(QStringLiteral("^Abgebrochen: (\\d\\.\\d{3}) von 1\\.501 Einträgen geändert, "
-                                              "1 fehlgeschlagen, (\\d+) nicht bearbeitet\\.$"));
+                                              "1 fehlgeschlagen, (\\d+) nicht erreicht\\.$"));
     const auto match = pattern.match(s.text);
     QVERIFY2(match.hasMatch(), qPrintable(s.text));
     const int changed = QLocale().toInt(match.captured(1));
@@ -659,7 +659,7 @@ void TestTrial::cancelledRunReports()
     QVERIFY(notReached > 0);
     const QStringList details = s.details.split(u'\n');
     QCOMPARE(details.first(), QStringLiteral("n0001-ä.txt: Eintrag nicht mehr vorhanden"));
-    QVERIFY(details.contains(QStringLiteral("Nicht bearbeitet:")));
+    QVERIFY(details.contains(QStringLiteral("Nicht erreicht:")));
     QCOMPARE(details.last(), QStringLiteral("n1499-ä.txt")); // the list puts folders first
 }
 

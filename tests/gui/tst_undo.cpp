@@ -465,7 +465,8 @@ void TestUndo::crashedRunIsOffered_data()
     QTest::newRow("Nein leaves it, and the next start does not ask again") << int(TUserDialogs::No);
 }
 
-// The first start after a run that did not end offers its undo, with Nein as the default.
+// The first start after a run that did not end offers its undo, with Nein as the default. Its last
+// batch was journaled but never confirmed: those entries may or may not have been written.
 void TestUndo::crashedRunIsOffered()
 {
     QFETCH(int, answer);
@@ -496,7 +497,7 @@ void TestUndo::crashedRunIsOffered()
         QTRY_COMPARE(g_shown.size(), 1);
         QCOMPARE(g_shown[0].text,
                  "Der Lauf vom " + Kronel::RunTimeText(runs[0].journal.header) +
-                     " wurde nicht beendet (4 von 6 Einträgen geändert). Jetzt rückgängig machen?");
+                     " wurde nicht beendet (bis zu 4 von 6 Einträgen geändert). Jetzt rückgängig machen?");
         QCOMPARE(g_shown[0].buttons, int(TUserDialogs::Yes | TUserDialogs::No));
         QCOMPARE(g_shown[0].defaultButton, int(TUserDialogs::No));
     }
@@ -866,8 +867,8 @@ void TestUndo::reportListsItsEntries_data()
         << QStringList{"b.txt\tEintrag nicht mehr vorhanden", "c.txt\tEintrag nicht mehr vorhanden"};
     QTest::newRow("cancelled, a failure and those not reached")
         << QStringList{"a.txt"} << 2
-        << QStringList{"a.txt\tEintrag nicht mehr vorhanden", "b.txt\tNicht bearbeitet",
-                       "c.txt\tNicht bearbeitet"};
+        << QStringList{"a.txt\tEintrag nicht mehr vorhanden", "b.txt\tNicht erreicht",
+                       "c.txt\tNicht erreicht"};
 }
 
 // The report of a failed or cancelled run offers "Details…": every entry it is about with its reason,
