@@ -7,6 +7,7 @@
 #include "KronelInfo.h"
 #include "MenuStyle.h"
 #include "PathSpelling.h"
+#include "ScreenFit.h"
 #include "StampPanel.h"
 #include "UserDialogs.h"
 #include "filelist/FileListModel.h"
@@ -302,7 +303,28 @@ bool TfrmKronelMain::event(QEvent* e)
     const bool result = QWidget::event(e);
     if (e->type() == QEvent::ActivationChange && m_shown && isActiveWindow())
         FormActivate();
+    if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && m_shown)
+        fitFrameToScreen();
     return result;
+}
+
+// A window placed by its client area has its title bar above the screen when the frame was not
+// known yet; it could not be taken and moved.
+void TfrmKronelMain::fitFrameToScreen()
+{
+    if (m_fitFrameUntil.hasExpired() || !windowHandle() ||
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull())
+        return;
+    m_fitFrameUntil = QDeadlineTimer();
+    const QRect screen = this->screen()->availableGeometry();
+    const QRect client = geometry();
+    const QRect fitted =
+        m_fitWholeFrame ? FitFrameInto(client, frame, screen) : KeepTitleBarOn(client, frame, screen);
+    if (fitted != client)
+        setGeometry(fitted);
 }
 
 void TfrmKronelMain::showEvent(QShowEvent* e)
@@ -315,6 +337,9 @@ void TfrmKronelMain::showEvent(QShowEvent* e)
     m_showing = false;
     m_shown = true;
     QTimer::singleShot(0, m_changeController, &ChangeController::offerCrashedRunUndo);
+    // Window managers that frame the window without moving it send no event to check it by.
+    for (const int ms : {250, 1000, 2500})
+        QTimer::singleShot(ms, this, &TfrmKronelMain::fitFrameToScreen);
     // An activation that came while the settings were restored is answered now.
     if (isActiveWindow())
         FormActivate();
@@ -399,6 +424,9 @@ void TfrmKronelMain::restoreWindowGeometry()
     if (!visible)
         bounds = fallback;
     setGeometry(bounds);
+    // Under X11 the frame's size is known only once the window manager has framed the window.
+    m_fitWholeFrame = !visible || RegReadInteger(KeyPosition, QStringLiteral("Width"), -1) < 0;
+    m_fitFrameUntil = frame.isNull() ? QDeadlineTimer(3000) : QDeadlineTimer();
     setWindowState(Qt::WindowNoState);
     QCoreApplication::processEvents();
 

@@ -93,6 +93,7 @@ class TfrmKronelMain : public QWidget
     QSize defaultWindowSize(const QRect& screen) const;
     int defaultListWidth() const;
     void restoreWindowGeometry();
+    void fitFrameToScreen();
     void saveWindowGeometry(const QRect& normal);
     // The one busy state: a change run or an undo goes on.
     void setBusy(bool busy);
@@ -120,6 +121,10 @@ class TfrmKronelMain : public QWidget
     ChangeController* m_changeController = nullptr;
     // KronelMain_DateTime.cpp
     QDeadlineTimer m_listAllOnActivation; // a change run's window took the activation
+    // Until then the frame, once the window manager tells its size, is checked against the screen:
+    // wholly at the first start, otherwise only the title bar.
+    QDeadlineTimer m_fitFrameUntil;
+    bool m_fitWholeFrame = false;
     QPointer<QWidget> m_focusAfterRun;    // to have the focus at the activation after a run
     StampPanel* m_stamps = nullptr;       // the mode pages, their fields and the take mode
 };
