@@ -12,6 +12,7 @@
 #include "ui_KronelMain.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QIcon>
@@ -20,10 +21,32 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// Calls back whenever the watched widget changes its size.
+class ResizeWatch : public QObject
+{
+  public:
+    ResizeWatch(QObject* parent, std::function<void()> resized)
+        : QObject(parent), m_resized(std::move(resized))
+    {
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> m_resized;
+};
 
 // The icon of a list row: the theme's icon for the mime type, its generic family, then our own.
 QIcon lookUpIcon(const QString& iconName, bool isFolder)
@@ -128,6 +151,44 @@ void FileListPane::setupTree()
                 // The tree reports a move only after the code that moved it has finished.
                 QMetaObject::invokeMethod(this, &FileListPane::XTreeChange, Qt::QueuedConnection);
             });
+
+    // A narrow tree would cut the names of deep folders down to their icons: it scrolls sideways
+    // instead, the selection still across the whole width.
+    QHeaderView* header = ui.XTree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    const auto fitLater = [this] {
+        QMetaObject::invokeMethod(this, &FileListPane::fitTreeColumn, Qt::QueuedConnection);
+    };
+    connect(ui.XTree, &QTreeView::expanded, this, fitLater);
+    connect(ui.XTree, &QTreeView::collapsed, this, fitLater);
+    connect(m_treeModel, &QAbstractItemModel::rowsInserted, this, fitLater);
+    connect(m_treeModel, &QAbstractItemModel::modelReset, this, fitLater);
+    connect(ui.XTree->verticalScrollBar(), &QScrollBar::valueChanged, this, fitLater);
+    ui.XTree->viewport()->installEventFilter(new ResizeWatch(ui.XTree, fitLater));
+}
+
+void FileListPane::fitTreeColumn()
+{
+    QTreeView* tree = ui.XTree;
+    QHeaderView* header = tree->header();
+    header->resizeSections(QHeaderView::ResizeToContents);
+    if (header->sectionSize(0) < tree->viewport()->width())
+        header->resizeSection(0, tree->viewport()->width());
+}
+
+void FileListPane::showTreeNode(const QModelIndex& node)
+{
+    QTreeView* tree = ui.XTree;
+    fitTreeColumn();
+    tree->scrollTo(node);
+    // Where the node's icon and name start, with a level of its parents to the left of it.
+    const QRect item = tree->visualRect(node);
+    const int room = tree->viewport()->width();
+    if (item.isValid() && (item.left() < 0 || item.left() + tree->indentation() * 2 > room)) {
+        QScrollBar* bar = tree->horizontalScrollBar();
+        bar->setValue(bar->value() + item.left() - tree->indentation());
+    }
 }
 
 void FileListPane::setupFileList()
@@ -431,7 +492,7 @@ bool FileListPane::setTreePath(const QByteArray& path)
     if (!node.isValid())
         return false;
     ui.XTree->setCurrentIndex(node);
-    ui.XTree->scrollTo(node);
+    showTreeNode(node);
     return true;
 }
 

@@ -122,6 +122,10 @@ class FileListPane : public QObject
 
   private:
     void setupTree();
+    // The tree's one column is as wide as its widest visible name, and at least as the tree.
+    void fitTreeColumn();
+    // Scrolled to node, sideways too where a deep node's name would lie beyond the tree's edge.
+    void showTreeNode(const QModelIndex& node);
     void setupFileList();
     void setupNavigation();
     void readCommandLine(const QStringList& arguments);

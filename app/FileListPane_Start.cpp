@@ -168,7 +168,7 @@ void FileListPane::refreshTree()
         // Nothing watches the folders: folders made or removed meanwhile show up now.
         m_treeModel->refresh(node);
         ui.XTree->expand(node);
-        ui.XTree->scrollTo(node);
+        showTreeNode(node);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "KronelMain.h"
 #include "MenuStyle.h"
 #include "PathSpelling.h"
+#include "ScreenFit.h"
 #include "ShownWindow.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
@@ -138,6 +139,10 @@ class TstMainWindow : public QObject
 
     void firstStartFitsTheScreen_data();
     void firstStartFitsTheScreen();
+    void frameKeptOnTheScreen_data();
+    void frameKeptOnTheScreen();
+    void deepFolderNamedInTheTree_data();
+    void deepFolderNamedInTheTree();
     void nameColumnTakesWhatIsLeft_data();
     void nameColumnTakesWhatIsLeft();
     void startupSelectionInView_data();
@@ -1031,6 +1036,75 @@ void TstMainWindow::firstStartFitsTheScreen()
                          list->iconSize().width() + 12;
         QVERIFY2(list->columnWidth(0) >= name, qPrintable(QString::number(name)));
     }
+}
+
+void TstMainWindow::frameKeptOnTheScreen_data()
+{
+    QTest::addColumn<QRect>("client");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<bool>("whole"); // the first start's bounds; else only the title bar is kept on
+    QTest::addColumn<QRect>("expected");
+    const QRect small(0, 0, 1024, 768);
+    // A panel along the top, as many desktops have.
+    const QRect panel(0, 32, 1366, 736);
+    QTest::newRow("first start, as large as the screen") << small << small << true << QRect(4, 24, 1016, 740);
+    QTest::newRow("first start below a panel")
+        << QRect(0, 32, 1366, 736) << panel << true << QRect(4, 56, 1358, 708);
+    QTest::newRow("first start, already on")
+        << QRect(100, 100, 800, 600) << small << true << QRect(100, 100, 800, 600);
+    QTest::newRow("first start, beyond the right edge")
+        << QRect(500, 50, 800, 600) << small << true << QRect(220, 50, 800, 600);
+    QTest::newRow("stored, title bar above the top")
+        << QRect(0, 0, 800, 600) << small << false << QRect(0, 24, 800, 600);
+    QTest::newRow("stored beyond the right edge stays")
+        << QRect(500, 50, 800, 600) << small << false << QRect(500, 50, 800, 600);
+}
+
+// The window manager tells the frame only after the window is up; bounds taken for the client area
+// alone would put the title bar above the screen, where the window can't be taken and moved.
+void TstMainWindow::frameKeptOnTheScreen()
+{
+    QFETCH(QRect, client);
+    QFETCH(QRect, screen);
+    QFETCH(bool, whole);
+    QFETCH(QRect, expected);
+    const QMargins frame(4, 24, 4, 4);
+    const QRect fitted = whole ? FitFrameInto(client, frame, screen) : KeepTitleBarOn(client, frame, screen);
+    QCOMPARE(fitted, expected);
+    if (whole)
+        QVERIFY(screen.contains(fitted.marginsAdded(frame)));
+}
+
+void TstMainWindow::deepFolderNamedInTheTree_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("1024 x 768, the tree at its narrowest") << "Test-Klein";
+    QTest::newRow("1920 x 1080") << "Test";
+}
+
+// However deep the folder shown, its name is in view in the tree, and the other names at its level
+// can be scrolled to whole.
+void TstMainWindow::deepFolderNamedInTheTree()
+{
+    QFETCH(QString, screen);
+    const QString deep = m_home + QStringLiteral("Fotos/2023/Urlaub/Kroatien/Kamera 2/Serienaufnahmen/");
+    makeFolder(deep + QStringLiteral("unbearbeitete Aufnahmen vom Vormittag"));
+    auto w = startOn(screen, {deep});
+    waitForFill(*w);
+    const auto* tree = child<QTreeView>(*w, "XTree");
+    QCOMPARE(w->fileList().treePath(), QDir::cleanPath(deep));
+    const QRect node = tree->visualRect(tree->currentIndex());
+    const int name = tree->fontMetrics().horizontalAdvance(QStringLiteral("Serien"));
+    QVERIFY2(node.left() >= 0 && node.left() + tree->iconSize().width() + name <= tree->viewport()->width(),
+             qPrintable(QStringLiteral("%1 in %2").arg(node.left()).arg(tree->viewport()->width())));
+
+    const QModelIndex inside = tree->model()->index(0, 0, tree->currentIndex());
+    QTRY_VERIFY(tree->isExpanded(tree->currentIndex()) && inside.isValid());
+    const int whole = tree->visualRect(inside).left() + tree->horizontalScrollBar()->value() +
+                      tree->iconSize().width() +
+                      tree->fontMetrics().horizontalAdvance(inside.data().toString());
+    QTRY_VERIFY2(tree->header()->sectionSize(0) >= whole,
+                 qPrintable(QStringLiteral("%1 for %2").arg(tree->header()->sectionSize(0)).arg(whole)));
 }
 
 void TstMainWindow::nameColumnTakesWhatIsLeft_data()
