@@ -336,7 +336,9 @@ void TfrmKronelMain::showEvent(QShowEvent* e)
     FormShow();
     m_showing = false;
     m_shown = true;
-    QTimer::singleShot(0, m_changeController, &ChangeController::offerCrashedRunUndo);
+    // The offer waits for the first fill: until then the window behind it shows no folder.
+    connect(m_fileList, &FileListPane::filled, m_changeController, &ChangeController::offerCrashedRunUndo,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     // Window managers that frame the window without moving it send no event to check it by.
     for (const int ms : {250, 1000, 2500})
         QTimer::singleShot(ms, this, &TfrmKronelMain::fitFrameToScreen);

@@ -492,9 +492,24 @@ void TestUndo::crashedRunIsOffered()
     QCOMPARE(runs.size(), 1);
 
     Dialogs().answers = {answer};
+    // The window behind the question shows the folder already.
+    QString pathShown;
+    int rowsShown = -1;
+    Dialogs().whileShown = [&] {
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget* top : windows) {
+            if (auto* main = qobject_cast<TfrmKronelMain*>(top)) {
+                pathShown = main->findChild<QLabel*>(QStringLiteral("lblPfad"))->text();
+                rowsShown = main->fileList().model()->rowCount();
+            }
+        }
+    };
     {
         Window win(f.base);
         QTRY_COMPARE(g_shown.size(), 1);
+        Dialogs().whileShown = nullptr;
+        QCOMPARE(pathShown, QString::fromUtf8(f.base));
+        QCOMPARE(rowsShown, 4);
         QCOMPARE(g_shown[0].text,
                  "Der Lauf vom " + Kronel::RunTimeText(runs[0].journal.header) +
                      " wurde nicht beendet (bis zu 4 von 6 Einträgen geändert). Jetzt rückgängig machen?");
