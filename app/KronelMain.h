@@ -84,6 +84,7 @@ class TfrmKronelMain : public QWidget
     void setupChangeController();
     void setupTabOrder();
     void focusAfterRun(QWidget* startedFrom);
+    bool isListOrField(const QWidget* widget) const;
 
     // KronelMain.cpp helpers
     void setupPanels();
@@ -126,5 +127,6 @@ class TfrmKronelMain : public QWidget
     QDeadlineTimer m_fitFrameUntil;
     bool m_fitWholeFrame = false;
     QPointer<QWidget> m_focusAfterRun;    // to have the focus at the activation after a run
+    QPointer<QWidget> m_lastWorkFocus;    // the list or a field, whichever had the focus last
     StampPanel* m_stamps = nullptr;       // the mode pages, their fields and the take mode
 };

@@ -6,6 +6,7 @@
 #include "ui_KronelMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QStackedWidget>
 #include <algorithm>
@@ -30,6 +31,12 @@ void TfrmKronelMain::setupChangeController()
     seams.focusAfterRun = [this](QWidget* startedFrom) { focusAfterRun(startedFrom); };
     m_changeController = new ChangeController(*ui, *m_dialogs, std::move(seams), this);
 
+    // Where the user worked last, the list or a field, for a run started from a button or the menu.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isListOrField(now))
+            m_lastWorkFocus = now;
+    });
+
     // Both under "Ändern" in the hamburger menu; undo also at the end of the list's popup.
     QAction* before = nullptr;
     for (QAction* a : popHamMenu->actions()) {
@@ -48,13 +55,23 @@ void TfrmKronelMain::setupChangeController()
     addMenuItem(popXFiles, "popXFilesItemRueckgaengig", m_changeController->undoAction());
 }
 
-// A run started from the list goes back to the list; one started anywhere else to the field it was
-// started from, or the first field of the page shown. The run's progress or report took the
+// A run started from the list goes back to the list, one started in a field to that field; one
+// started from a button or the menu goes back to where the user was before, else to the first field
+// of the page shown. The run's progress or report took the
 // activation: when it comes back, the date page would take the focus for its field.
+bool TfrmKronelMain::isListOrField(const QWidget* widget) const
+{
+    return widget == ui->XFiles || ui->XFiles->isAncestorOf(widget) ||
+           ui->nbDatZeit->currentWidget()->isAncestorOf(widget);
+}
+
 void TfrmKronelMain::focusAfterRun(QWidget* startedFrom)
 {
     QWidget* target = nullptr;
     QWidget* page = ui->nbDatZeit->currentWidget();
+    // Ändern reached with Tab: the run came from where the user was before.
+    if (startedFrom && !isListOrField(startedFrom) && m_lastWorkFocus && isListOrField(m_lastWorkFocus))
+        startedFrom = m_lastWorkFocus;
     if (startedFrom && (startedFrom == ui->XFiles || ui->XFiles->isAncestorOf(startedFrom))) {
         target = ui->XFiles;
     } else if (startedFrom && page->isAncestorOf(startedFrom) && startedFrom->isEnabled() &&

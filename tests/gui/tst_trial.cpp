@@ -913,7 +913,7 @@ void TestTrial::helpAgreesWithTheProgram()
 namespace {
 
 // Tab from the focus until the widget named has it; false if it never comes.
-bool tabTo(const QString& name)
+bool tabTo(const QString& name, bool backwards = false)
 {
     for (int i = 0; i < 40; ++i) {
         QWidget* focus = QApplication::focusWidget();
@@ -921,7 +921,8 @@ bool tabTo(const QString& name)
             return false;
         if (focus->objectName() == name)
             return true;
-        QTest::keyClick(focus, Qt::Key_Tab);
+        QTest::keyClick(focus, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
     }
     return false;
 }
@@ -957,10 +958,15 @@ void TestTrial::focusAfterARun_data()
         const char* how = report ? ", with a report" : "";
         QTest::addRow("Ctrl+S in the list%s", how) << "" << "XFiles" << false << report << "XFiles";
         QTest::addRow("Space on Ändern, tabbed to from the time field%s", how)
-            << "" << "mskZeit" << true << report << "mskDatum";
+            << ""
+            << "mskZeit" << true << report << "mskZeit";
+        QTest::addRow("Space on Ändern, tabbed to back from the list%s", how)
+            << ""
+            << "XFiles" << true << report << "XFiles";
         QTest::addRow("Ctrl+S in the time field%s", how) << "" << "mskZeit" << false << report << "mskZeit";
-        QTest::addRow("Space on Ändern, shift page%s", how)
-            << "actTimeshift" << "seStunden" << true << report << "seJahre";
+        // The last field Tab passed on its way.
+        QTest::addRow("Space on Ändern, shift page%s", how) << "actTimeshift"
+                                                            << "seStunden" << true << report << "seSekunden";
         QTest::addRow("Ctrl+S in an hours field%s", how)
             << "actTimeshift" << "seStunden" << false << report << "seStunden";
     }
@@ -990,7 +996,8 @@ void TestTrial::focusAfterARun()
     QSignalSpy quit(win.get<QAction>("actBeenden"), &QAction::triggered);
 
     if (byButton) {
-        QVERIFY(tabTo(QStringLiteral("bbAendern")));
+        // From the list back up past the tree: on the way forward lie the fields.
+        QVERIFY(tabTo(QStringLiteral("bbAendern"), startIn == u"XFiles"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     } else {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
