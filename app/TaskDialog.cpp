@@ -1,6 +1,8 @@
 #include "TaskDialog.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -8,6 +10,34 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+
+namespace {
+
+// A key held down from before the box came up, such as the Esc that cancelled a run, repeats into
+// it; only a fresh press answers the box.
+class HeldKeys : public QObject
+{
+  public:
+    explicit HeldKeys(QWidget* box) : m_box(box) { qApp->installEventFilter(this); }
+    ~HeldKeys() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
+            static_cast<QKeyEvent*>(e)->isAutoRepeat() && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_box) {
+            e->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+  private:
+    QWidget* m_box;
+};
+
+} // namespace
 
 TTaskDialog::TTaskDialog(QWidget* parent) : QObject(parent), m_parent(parent)
 {
@@ -17,6 +47,7 @@ TTaskDialog::TTaskDialog(QWidget* parent) : QObject(parent), m_parent(parent)
 int TTaskDialog::Execute()
 {
     QMessageBox box(m_parent);
+    const HeldKeys heldKeys(&box);
     box.setWindowTitle(Caption);
     // Without a main instruction the text takes its place.
     if (Title.isEmpty()) {
@@ -73,9 +104,14 @@ int TTaskDialog::Execute()
         if (DefaultButton == bit && (buttons & button))
             box.setDefaultButton(button);
     }
-    // Esc and the close box give the safe answer: No where there is one.
+    // Esc and the close box give the safe answer: No where there is one. A box that only tells has
+    // its one answer there too; the details button would leave Esc nothing to do.
     if (buttons & QMessageBox::No)
         box.setEscapeButton(QMessageBox::No);
+    else if (buttons & QMessageBox::Cancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons == QMessageBox::Ok || !buttons)
+        box.setEscapeButton(QMessageBox::Ok);
     QPushButton* details = nullptr;
     if (ShowDetails) {
         details = box.addButton(DetailsButtonText, QMessageBox::ActionRole);
@@ -84,7 +120,12 @@ int TTaskDialog::Execute()
     // Any button closes a message box: after the details it is shown again, until another one goes.
     int r = box.exec();
     while (details && box.clickedButton() == details) {
+        const QPoint at = box.pos();
         ShowDetails(m_parent);
+        // Back where it was, with Enter on the answer rather than on the details again.
+        box.move(at);
+        if (QAbstractButton* answer = box.defaultButton() ? box.defaultButton() : box.button(QMessageBox::Ok))
+            answer->setFocus(Qt::OtherFocusReason);
         r = box.exec();
     }
     for (const auto& [bit, button] : kinds) {

@@ -158,6 +158,7 @@ class TestUndo : public QObject
     void undoElsewhereAsksFirst();
     void reportListsItsEntries_data();
     void reportListsItsEntries();
+    void reportStaysForAHeldKey();
 
   private:
     QTemporaryDir m_config;
@@ -901,22 +902,33 @@ void TestUndo::reportListsItsEntries()
     Dialogs().cancelAt = cancelAt;
     Dialogs().showRealMessages(&win.w);
 
-    // As a user goes: "Details…" in the report, "Kopieren" in the list, closes it, then OK.
+    // As a user goes: "Details…" in the report, "Kopieren" in the list, closes it, then Esc. The
+    // report comes back where it was, OK taking Enter, not "Details…".
     QStringList rows;
     QStringList headers;
     QString copied;
     bool resizable = false;
     int boxes = 0;
+    QPoint firstAt;
+    bool backInPlace = false;
+    bool okTakesEnter = false;
     QTimer user;
     user.setInterval(20);
     connect(&user, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
             ++boxes;
-            if (auto* details = box->findChild<QPushButton*>("btnDetails"); details && rows.isEmpty())
+            auto* details = box->findChild<QPushButton*>("btnDetails");
+            if (details && rows.isEmpty()) {
+                firstAt = box->pos();
                 details->click();
-            else
+            } else if (boxes == 2) {
+                backInPlace = box->pos() == firstAt;
+                okTakesEnter = box->focusWidget() == box->button(QMessageBox::Ok);
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
                 box->button(QMessageBox::Ok)->click();
+            }
         } else if (auto* dialog = qobject_cast<QDialog*>(modal);
                    dialog && dialog->objectName() == "frmDetails") {
             auto* table = dialog->findChild<QTableView*>("lvDetails");
@@ -936,11 +948,48 @@ void TestUndo::reportListsItsEntries()
     user.stop();
 
     QCOMPARE(g_shown.size(), 1);
-    QCOMPARE(boxes, 2); // the report comes back after the list
+    QCOMPARE(boxes, 2); // the report comes back after the list, and Esc closes it
+    QVERIFY(backInPlace);
+    QVERIFY(okTakesEnter);
     QCOMPARE(headers, (QStringList{"Name", "Grund"}));
     QCOMPARE(rows, listed);
     QVERIFY(resizable);
     QCOMPARE(copied, listed.join(u'\n') + u'\n');
+}
+
+// The Esc that cancelled a run may still be held when the report comes up: its repeats leave the
+// report open, a fresh press closes it.
+void TestUndo::reportStaysForAHeldKey()
+{
+    Folder f;
+    Window win(f.base);
+    QVERIFY(QFile::remove(QFile::decodeName(f.path("b.txt"))));
+    Dialogs().showRealMessages(&win.w);
+    int repeatsSeen = 0;
+    bool closedByEsc = false;
+    QTimer user;
+    user.setInterval(20);
+    connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (repeatsSeen < 3) {
+            ++repeatsSeen;
+            QKeyEvent held(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &held);
+        } else if (!closedByEsc) {
+            closedByEsc = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            box->button(QMessageBox::Ok)->click();
+            closedByEsc = false;
+        }
+    });
+    user.start();
+    win.changeToChristmas();
+    user.stop();
+    QCOMPARE(repeatsSeen, 3);
+    QVERIFY(closedByEsc);
 }
 
 QTEST_MAIN(TestUndo)
