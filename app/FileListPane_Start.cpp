@@ -190,6 +190,8 @@ void FileListPane::applyStartupSelection()
     }
     if (!selection.isEmpty()) {
         ui.XFiles->selectionModel()->select(selection, QItemSelectionModel::Select);
+        // The keyboard goes on from the given entry, not from the first row.
+        ui.XFiles->selectionModel()->setCurrentIndex(m_files->index(first, 0), QItemSelectionModel::NoUpdate);
         // The rows just came in: the scroll range must know them before it can scroll.
         ui.XFiles->doItemsLayout();
         ui.XFiles->scrollTo(m_files->index(first, 0));

@@ -1181,7 +1181,7 @@ void TstMainWindow::startupSelectionInView_data()
     QTest::newRow("folder near the end") << "Ordner 140";
 }
 
-// The list opens on the given entry, wherever it sorts.
+// The list opens on the given entry, wherever it sorts, and the keyboard goes on from there.
 void TstMainWindow::startupSelectionInView()
 {
     QFETCH(QString, given);
@@ -1200,6 +1200,7 @@ void TstMainWindow::startupSelectionInView()
         list->viewport()->rect().contains(list->visualRect(cell).center()),
         qPrintable(
             QStringLiteral("row %1 scrolled to %2").arg(cell.row()).arg(list->verticalScrollBar()->value())));
+    QCOMPARE(list->currentIndex().row(), cell.row());
 }
 
 // One spelling of the date mode, on the button at the start as in the main menu.
