@@ -150,8 +150,8 @@ void ChangeController::reportChangeOutcome(const Kronel::ChangeOutcome& outcome,
                                            const QList<QByteArray>& paths)
 {
     const QByteArray folder = m_window.currentFolder();
-    const Kronel::ChangeReport report =
-        Kronel::ReportOf(outcome, paths, folder, FileSystemDateRange(folder), ChangeFailureAdvice());
+    const Kronel::ChangeReport report = Kronel::ReportOf(outcome, paths, folder, FileSystemDateRange(folder),
+                                                         ChangeFailureAdvice(outcome.failed));
     if (!report.shown)
         return;
     TUserDialogs::Message message;

@@ -236,14 +236,15 @@ void TfrmKronelMain::setupTabOrder()
 
 // A menu item of its own that mirrors the action and triggers it; the shortcut is only shown,
 // so that it stays registered once, on the window.
-QAction* TfrmKronelMain::addMenuItem(QMenu* menu, const char* name, QAction* action)
+QAction* TfrmKronelMain::addMenuItem(QMenu* menu, const char* name, QAction* action, const QKeySequence& keys)
 {
     auto* item = new QAction(menu);
     item->setObjectName(QString::fromLatin1(name));
-    auto mirror = [item, action] {
+    auto mirror = [item, action, keys] {
         QString text = action->text();
-        if (!action->shortcut().isEmpty())
-            text += QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText);
+        const QKeySequence shown = action->shortcut().isEmpty() ? keys : action->shortcut();
+        if (!shown.isEmpty())
+            text += QLatin1Char('\t') + shown.toString(QKeySequence::NativeText);
         item->setText(text);
         item->setIcon(action->icon());
         item->setEnabled(action->isEnabled());
@@ -280,7 +281,7 @@ void TfrmKronelMain::setupMenus()
     separator(popHamMenu, "popHamMenuItemTrenner2");
     addMenuItem(popHamMenu, "popHamMenuItemAendern", ui->actAendern);
     separator(popHamMenu, "popHamMenuItemTrenner3");
-    addMenuItem(popHamMenu, "popHamMenuItemHilfe", ui->actHilfe);
+    addMenuItem(popHamMenu, "popHamMenuItemHilfe", ui->actHilfe, QKeySequence(Qt::Key_F1)); // scHilfe
     addMenuItem(popHamMenu, "popHamMenuItemInfo", ui->actProgInfo);
     separator(popHamMenu, "popHamMenuItemTrenner4");
     addMenuItem(popHamMenu, "popHamMenuItemBeenden", ui->actBeenden);

@@ -90,7 +90,8 @@ class TfrmKronelMain : public QWidget
     void setupPanels();
     void setupActions();
     void setupMenus();
-    QAction* addMenuItem(QMenu* menu, const char* name, QAction* action);
+    // keys: shown beside the item where the action's own shortcut is not what triggers it.
+    QAction* addMenuItem(QMenu* menu, const char* name, QAction* action, const QKeySequence& keys = {});
     QSize defaultWindowSize(const QRect& screen) const;
     int defaultListWidth() const;
     void restoreWindowGeometry();

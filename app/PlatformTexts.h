@@ -7,4 +7,4 @@
 // What the desktop's file manager is called, as in "Pfad im … öffnen".
 QString FileManagerName();
 // The advice that follows the count of entries a change run could not change.
-QString ChangeFailureAdvice();
+QString ChangeFailureAdvice(int failed);

@@ -6,7 +6,8 @@ QString FileManagerName()
 }
 
 // An open file does not stop a change here; the reasons tell what did.
-QString ChangeFailureAdvice()
+QString ChangeFailureAdvice(int failed)
 {
-    return QStringLiteral("Die Gründe für jeden Eintrag stehen unter „Details“.");
+    return failed == 1 ? QStringLiteral("Der Grund steht unter „Details“.")
+                       : QStringLiteral("Die Gründe für jeden Eintrag stehen unter „Details“.");
 }

@@ -38,7 +38,7 @@ QString FailureReport(int failed)
 {
     return (failed == 1 ? QStringLiteral("1 Eintrag konnte nicht geändert werden.")
                         : QStringLiteral("%1 Einträge konnten nicht geändert werden.").arg(failed)) +
-           QStringLiteral("\r\n\r\n") + ChangeFailureAdvice();
+           QStringLiteral("\r\n\r\n") + ChangeFailureAdvice(failed);
 }
 const QString NoCreationTip =
     QStringLiteral("Das Dateisystem dieses Ordners kann das Erstelldatum nicht ändern.");

@@ -712,6 +712,9 @@ void TstMainWindow::menuItemsFollowTheirActions()
     QCOMPARE(beenden->text().section(QLatin1Char('\t'), 0, 0), QStringLiteral("Beenden"));
     QVERIFY(!beenden->text().section(QLatin1Char('\t'), 1).isEmpty()); // the shortcut is shown
     QVERIFY(beenden->shortcut().isEmpty());                            // but registered only once
+    // F1 is the window's own key rather than the action's; the item names it all the same.
+    QCOMPARE(child<QAction>(*w, "popHamMenuItemHilfe")->text(),
+             QStringLiteral("Hilfe\t") + QKeySequence(Qt::Key_F1).toString(QKeySequence::NativeText));
 
     // Triggering an item triggers its action.
     QSignalSpy modeRuns(child<QAction>(*w, "actTimeshift"), &QAction::triggered);

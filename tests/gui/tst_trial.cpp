@@ -618,9 +618,11 @@ void TestTrial::failuresNameEachEntry()
 
     QCOMPARE(g_shown.size(), 1);
     QCOMPARE(g_shown.first().text,
-             QStringLiteral("1 Eintrag konnte nicht geändert werden.\r\n\r\n") + ChangeFailureAdvice());
-    if (!IsWindows()) // there the advice names Explorer, as it should
+             QStringLiteral("1 Eintrag konnte nicht geändert werden.\r\n\r\n") + ChangeFailureAdvice(1));
+    if (!IsWindows()) { // there the advice names Explorer, as it should
         QVERIFY(!g_shown.first().text.contains(QStringLiteral("Explorer")));
+        QVERIFY(g_shown.first().text.endsWith(QStringLiteral("Der Grund steht unter „Details“.")));
+    }
     // Named below the listed folder.
     QCOMPARE(g_shown.first().details, QStringLiteral("b.txt: Eintrag nicht mehr vorhanden"));
 }
