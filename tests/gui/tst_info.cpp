@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 #include <functional>
@@ -545,7 +546,9 @@ QString TstInfo::helpWithoutBrowser(const QTemporaryDir& base, const QString& an
     QFile file(page);
     if (!file.open(QIODevice::WriteOnly))
         return {};
-    file.write("<html><body><p><a href=\"#unten\">Unten</a> <a href=\"Zweite.html\">Zweite</a> "
+    file.write("<html><head><style>.kopf { background: #e09918; padding: 28px; }</style></head><body>"
+               "<div class=\"kopf\"><h1>Kronel</h1><p>Kopf</p></div><p><a href=\"#unten\">Unten</a> <a "
+               "href=\"Zweite.html\">Zweite</a> "
                "<a href=\"https://example.org/kronel\">Netz</a></p><p><img src=\"bild.png\"></p>"
                "<p style=\"margin-top: 4000px\"><a name=\"unten\"></a>Unten</p></body></html>");
     file.close();
@@ -631,11 +634,20 @@ void TstInfo::helpWithoutABrowser()
     QVERIFY(browser);
     QCOMPARE(browser->source(), QUrl::fromLocalFile(page));
     QVERIFY(browser->toPlainText().contains(QStringLiteral("Zweite")));
+    // No band of the page's boxes behind its lines.
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+        QVERIFY2(block.blockFormat().background().color() != QColor(0xe0, 0x99, 0x18),
+                 qPrintable(block.text()));
     // The picture beside the page is found from the page's folder.
     const QVariant picture =
         browser->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("bild.png")));
     QVERIFY(picture.isValid());
     QVERIFY(!picture.toByteArray().isEmpty() || !picture.value<QImage>().isNull());
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(browser, Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
 }
 
 void TstInfo::helpWindowFollowsLinks_data()
