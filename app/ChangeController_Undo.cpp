@@ -112,6 +112,8 @@ void ChangeController::actVerlaufExecute()
     if (!m_history) {
         m_history = new THistoryWindow(m_parentWindow, Kronel::HistoryFolder());
         connect(m_history, &THistoryWindow::undoRequested, this, &ChangeController::undoRun);
+    } else if (!m_history->isVisible()) {
+        m_history->Refresh(false); // opened anew: the newest run first, as the first time
     } else {
         m_history->Refresh();
     }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -37,7 +38,7 @@ constexpr int RunningRole = Qt::UserRole + 2;
 
 QString CountText(bool known, qint64 n)
 {
-    return known ? QString::number(n) : QStringLiteral("–");
+    return known ? QLocale().toString(n) : QStringLiteral("–");
 }
 
 // A window opens at its size, or at what its screen leaves for it where that is smaller.
@@ -103,10 +104,10 @@ THistoryWindow::THistoryWindow(QWidget* parent, QString folder) : QDialog(parent
     Refresh();
 }
 
-void THistoryWindow::Refresh()
+void THistoryWindow::Refresh(bool keepSelection)
 {
     TBusyCursor busy;
-    const QString selected = selectedRun();
+    const QString selected = keepSelection ? selectedRun() : QString();
     lvVerlauf->clear();
     QTreeWidgetItem* reselect = nullptr;
     for (const Kronel::RunSummary& run : Kronel::ListRuns(m_folder)) {
@@ -131,7 +132,7 @@ void THistoryWindow::Refresh()
         }
         // Counts add up to the entries, also for a run without its closing record.
         const Kronel::RunCounts counts = Kronel::CountsOf(j);
-        item->setText(ColEintraege, QString::number(counts.entries));
+        item->setText(ColEintraege, QLocale().toString(counts.entries));
         item->setText(ColGeaendert, CountText(j.hasHeader, counts.changed));
         item->setText(ColFehler, CountText(j.hasHeader, counts.failed));
         item->setText(ColNichtErreicht, CountText(j.hasHeader, counts.notReached));

@@ -13,8 +13,8 @@ class THistoryWindow : public QDialog
   public:
     explicit THistoryWindow(QWidget* parent, QString folder);
 
-    // Reads the history folder again; keeps the selected run selected.
-    void Refresh();
+    // Reads the history folder again; keeps the selected run selected, or selects the newest.
+    void Refresh(bool keepSelection = true);
     QString selectedRun() const;
 
   signals:

@@ -297,6 +297,11 @@ void TestUndo::history()
     QCOMPARE(list->topLevelItemCount(), 4);
     QCOMPARE(Row(list, 3).last(), QStringLiteral("rückgängig gemacht"));
     QCOMPARE(history->selectedRun(), list->topLevelItem(3)->data(0, Qt::UserRole).toString());
+
+    // Opened anew, it starts at the newest run again.
+    history->close();
+    win.get<QAction>("actVerlauf")->trigger();
+    QCOMPARE(history->selectedRun(), list->topLevelItem(0)->data(0, Qt::UserRole).toString());
 }
 
 // "Einträge…" lists a run's entries with the old and new stamps of the chosen ones.
