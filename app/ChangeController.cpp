@@ -12,11 +12,29 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 
 namespace {
+
+// A line too long for the status bar loses its middle, the folder as a rule, not its end that
+// says how the undo went.
+class TStatusLine : public QLabel
+{
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        painter.drawText(room, int(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width()));
+    }
+};
 
 // Long enough to read a sentence after looking down from the list.
 constexpr int StatusLineMs = 10000;
@@ -47,7 +65,7 @@ ChangeController::ChangeController(Ui::TfrmKronelMain& form, TUserDialogs& dialo
     connect(m_actVerlauf, &QAction::triggered, this, &ChangeController::actVerlaufExecute);
 
     // Ignored width: a long folder in the line never widens the window.
-    m_statusLine = new QLabel(ui.pnlStatus);
+    m_statusLine = new TStatusLine(ui.pnlStatus);
     m_statusLine->setObjectName(QStringLiteral("lblStatusMeldung"));
     m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_statusLine->setTextFormat(Qt::PlainText);
