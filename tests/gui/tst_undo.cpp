@@ -514,7 +514,7 @@ void TestUndo::crashedRunIsOffered()
         Window win(f.base);
         QTRY_COMPARE(g_shown.size(), 1);
         Dialogs().whileShown = nullptr;
-        QCOMPARE(pathShown, QString::fromUtf8(f.base));
+        QCOMPARE(pathShown, QDir::toNativeSeparators(QFile::decodeName(f.base)));
         QCOMPARE(rowsShown, 4);
         QCOMPARE(g_shown[0].text,
                  "Der Lauf vom " + Kronel::RunTimeText(runs[0].journal.header) +
