@@ -1101,8 +1101,8 @@ void TstMainWindow::deepFolderNamedInTheTree()
     QVERIFY2(node.left() >= 0 && node.left() + tree->iconSize().width() + name <= tree->viewport()->width(),
              qPrintable(QStringLiteral("%1 in %2").arg(node.left()).arg(tree->viewport()->width())));
 
+    QTRY_VERIFY(tree->isExpanded(tree->currentIndex()) && tree->model()->rowCount(tree->currentIndex()) > 0);
     const QModelIndex inside = tree->model()->index(0, 0, tree->currentIndex());
-    QTRY_VERIFY(tree->isExpanded(tree->currentIndex()) && inside.isValid());
     const int whole = tree->visualRect(inside).left() + tree->horizontalScrollBar()->value() +
                       tree->iconSize().width() +
                       tree->fontMetrics().horizontalAdvance(inside.data().toString());
