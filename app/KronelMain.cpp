@@ -281,7 +281,8 @@ void TfrmKronelMain::setupMenus()
     separator(popHamMenu, "popHamMenuItemTrenner2");
     addMenuItem(popHamMenu, "popHamMenuItemAendern", ui->actAendern);
     separator(popHamMenu, "popHamMenuItemTrenner3");
-    addMenuItem(popHamMenu, "popHamMenuItemHilfe", ui->actHilfe, QKeySequence(Qt::Key_F1)); // scHilfe
+    // F1 belongs to the window's own shortcut scHilfe.
+    addMenuItem(popHamMenu, "popHamMenuItemHilfe", ui->actHilfe, QKeySequence(Qt::Key_F1));
     addMenuItem(popHamMenu, "popHamMenuItemInfo", ui->actProgInfo);
     separator(popHamMenu, "popHamMenuItemTrenner4");
     addMenuItem(popHamMenu, "popHamMenuItemBeenden", ui->actBeenden);

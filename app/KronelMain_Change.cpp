@@ -55,15 +55,16 @@ void TfrmKronelMain::setupChangeController()
     addMenuItem(popXFiles, "popXFilesItemRueckgaengig", m_changeController->undoAction());
 }
 
-// A run started from the list goes back to the list, one started in a field to that field; one
-// started from a button or the menu goes back to where the user was before, else to the first field
-// of the page shown. The run's progress or report took the
-// activation: when it comes back, the date page would take the focus for its field.
 bool TfrmKronelMain::isListOrField(const QWidget* widget) const
 {
     return widget == ui->XFiles || ui->XFiles->isAncestorOf(widget) ||
            ui->nbDatZeit->currentWidget()->isAncestorOf(widget);
 }
+
+// A run started from the list goes back to the list, one started in a field to that field; one
+// started from a button or the menu goes back to where the user was before, else to the first field
+// of the page shown. The run's progress or report took the activation: when it comes back, the date
+// page would take the focus for its field.
 
 void TfrmKronelMain::focusAfterRun(QWidget* startedFrom)
 {
