@@ -157,8 +157,17 @@ void FileListPane::setupTree()
     QHeaderView* header = ui.XTree->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
+    // Once for a burst of them, such as the steps of a scroll.
     const auto fitLater = [this] {
-        QMetaObject::invokeMethod(this, &FileListPane::fitTreeColumn, Qt::QueuedConnection);
+        if (std::exchange(m_treeFitQueued, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_treeFitQueued = false;
+                fitTreeColumn();
+            },
+            Qt::QueuedConnection);
     };
     connect(ui.XTree, &QTreeView::expanded, this, fitLater);
     connect(ui.XTree, &QTreeView::collapsed, this, fitLater);

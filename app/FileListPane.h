@@ -160,6 +160,7 @@ class FileListPane : public QObject
     QStringList m_startupSelection;
 
     bool m_busy = false;
+    bool m_treeFitQueued = false; // the tree's column is fitted once the events at hand are done
     bool m_filling = false;
     bool m_fillPending = false;  // a fill asked for while one ran or while busy; runs when it ends
     bool m_startListing = false; // the scan of startListing(), until a fill starts

@@ -429,7 +429,7 @@ void TfrmKronelMain::restoreWindowGeometry()
         bounds = fallback;
     setGeometry(bounds);
     // Under X11 the frame's size is known only once the window manager has framed the window.
-    m_fitWholeFrame = !visible || RegReadInteger(KeyPosition, QStringLiteral("Width"), -1) < 0;
+    m_fitWholeFrame = bounds == fallback;
     m_fitFrameUntil = frame.isNull() ? QDeadlineTimer(3000) : QDeadlineTimer();
     setWindowState(Qt::WindowNoState);
     QCoreApplication::processEvents();

@@ -38,8 +38,7 @@ struct TListScan::Job
     std::vector<quint32> preferred;
     std::vector<Kronel::ReadStamps> read;
     bool posted = false;
-    int readers = 0; // still reading
-    bool allRead = false;
+    int readers = 0; // still reading; none left once every stamp is read
 
     // Not cancelled, and reading the same entries of the same folder.
     bool lists(const QByteArray& otherFolder, const QString& otherMask, bool otherShowFolders) const;
@@ -172,8 +171,8 @@ void TListScan::readStamps(Kronel::PendingStamps pending, size_t firstBatch)
                     return;
                 job->read.insert(job->read.end(), read.begin(), read.end());
                 if (last)
-                    job->allRead = --job->readers == 0;
-                if (!job->posted && (!read.empty() || job->allRead)) {
+                    --job->readers;
+                if (!job->posted && (!read.empty() || job->readers == 0)) {
                     job->posted = true;
                     QMetaObject::invokeMethod(
                         self, [self, job] { self->deliverStamps(job); }, Qt::QueuedConnection);
@@ -215,7 +214,7 @@ void TListScan::deliverStamps(const std::shared_ptr<Job>& job)
         std::vector<Kronel::ReadStamps> read = std::exchange(job->read, {});
         m_stamps.insert(m_stamps.end(), read.begin(), read.end());
         job->posted = false;
-        allRead = job->allRead;
+        allRead = job->readers == 0;
     }
     if (allRead) {
         m_job.reset();
