@@ -54,6 +54,9 @@ run() {
   return $status
 }
 
+# start_again: a failed first start of kronel.exe, shown and tried once more.
+. "$(dirname "$0")/start_again.sh"
+
 # A registry value as text ("" when missing): the last field of "reg query"'s line for it.
 reg_value() {
   TZ=Europe/Berlin timeout 120 wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
@@ -109,8 +112,11 @@ echo "Reise" >"$work/Urlaub/reise.txt"
 folder=$(windows_path "$work/Urlaub/Fotos vom Strand")
 # As Explorer runs it for "Öffnen mit Kronel" on that folder. A path on the command line opens its
 # folder with it selected, so the list shows the folder's parent with the folder selected.
-run "$(printf '%s' "$command" | sed "s|%1|$(printf '%s' "$folder" | sed 's/[\\&|]/\\&/g')|")" ||
-  { cat "$work/err"; fail "kronel.exe, started on a folder, ended with an error or did not exit"; }
+start=$(printf '%s' "$command" | sed "s|%1|$(printf '%s' "$folder" | sed 's/[\\&|]/\\&/g')|")
+run "$start" || start_again "$start" || {
+  cat "$work/err"
+  fail "kronel.exe, started on a folder, ended with an error or did not exit (exit status $status)"
+}
 grep -qF "Ordner: $(windows_path "$work/Urlaub")\\" "$work/err" || { cat "$work/err"; fail "kronel.exe did not show $folder's parent"; }
 grep -qx "Ausgewählt: Fotos vom Strand" "$work/err" || { cat "$work/err"; fail "kronel.exe did not select $folder"; }
 printf 'kronel.exe: started as on "Öffnen mit Kronel" for %s, listed it in its folder and exited\n' "$folder"

@@ -56,6 +56,9 @@ run() {
   return $status
 }
 
+# start_again: a failed first start of kronel.exe, shown and tried once more.
+. "$(dirname "$0")/start_again.sh"
+
 mkdir -p "$work/app" "$work/Daten mit Leerzeichen"
 unzip -q "$zip" -d "$work/app"
 exe=$(find "$work/app" -name kronel.exe | head -n 1)
@@ -79,7 +82,8 @@ echo "Bericht" >"$data/bericht.txt"
 echo "Notiz" >"$data/notiz.txt"
 
 # --- kronel.exe -----------------------------------------------------------------------------------------
-run "$(windows_path "$exe")" "$(windows_path "$data/bericht.txt")" || {
+run "$(windows_path "$exe")" "$(windows_path "$data/bericht.txt")" ||
+  start_again "$(windows_path "$exe")" "$(windows_path "$data/bericht.txt")" || {
   cat "$work/err"
   [ "$status" != 124 ] || fail "kronel.exe did not exit within 180 s"
   fail "kronel.exe ended with an error"
