@@ -36,20 +36,6 @@ QString FailureLines(const QList<Kronel::ChangeFailure>& failures)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-// A folder as the user reads it: native separators, without the one that ends it.
-QByteArray WithoutEndSeparator(QByteArray folder)
-{
-    while (folder.size() > 1 && Kronel::IsPathSeparator(folder.back()) &&
-           !(folder.size() == 3 && folder.at(1) == ':'))
-        folder.chop(1);
-    return folder;
-}
-
-QString FolderText(const QByteArray& folder)
-{
-    return QDir::toNativeSeparators(Kronel::PathText(WithoutEndSeparator(folder)));
-}
-
 const Kronel::RunSummary* FindRun(const QList<Kronel::RunSummary>& runs, const QString& runId)
 {
     for (const Kronel::RunSummary& run : runs) {
@@ -91,12 +77,12 @@ void ChangeController::actRueckgaengigExecute()
         }
         // Ctrl+Z reads as "take back what I just did here": a run elsewhere is named first.
         const QByteArray folder = summary->journal.header.folder;
-        if (WithoutEndSeparator(folder) != WithoutEndSeparator(m_window.currentFolder())) {
+        if (Kronel::WithoutEndSeparator(folder) != Kronel::WithoutEndSeparator(m_window.currentFolder())) {
             TUserDialogs::Message question;
             question.caption = QStringLiteral("Rückgängig");
             question.title = QStringLiteral("Rückgängig");
             question.text = QStringLiteral("Der letzte Lauf betraf %1. Trotzdem rückgängig machen?")
-                                .arg(FolderText(folder));
+                                .arg(Kronel::RunFolderText(folder));
             question.icon = TUserDialogs::Warning;
             question.buttons = TUserDialogs::Yes | TUserDialogs::No;
             question.defaultButton = TUserDialogs::No;
@@ -200,7 +186,8 @@ void ChangeController::undoRun(const QString& runId)
 // In the status bar for a while: what was undone, where, and how many entries got their stamps back.
 void ChangeController::showUndone(const Kronel::JournalHeader& run, const Kronel::UndoOutcome& outcome)
 {
-    const QString what = Kronel::RunModeText(run, QStringLiteral(" ")) + QStringLiteral(" in ") + FolderText(run.folder);
+    const QString what = Kronel::RunModeText(run, QStringLiteral(" ")) + QStringLiteral(" in ") +
+                         Kronel::RunFolderText(run.folder);
     QString line;
     if (outcome.restored > 0)
         line = QStringLiteral("Rückgängig: %1 (%2)").arg(what, Kronel::EntriesText(outcome.restored));

@@ -122,7 +122,7 @@ void THistoryWindow::Refresh(bool keepSelection)
         item->setData(0, RunningRole, run.state == Kronel::RunSummary::Running);
         if (j.hasHeader) {
             item->setText(ColZeit, Kronel::RunTimeText(j.header));
-            item->setText(ColOrdner, QDir::toNativeSeparators(Kronel::PathText(j.header.folder)));
+            item->setText(ColOrdner, Kronel::RunFolderText(j.header.folder));
             item->setText(ColAenderung, Kronel::RunModeText(j.header));
             // Both may be cut to fit the window.
             item->setToolTip(ColOrdner, item->text(ColOrdner));

@@ -2,6 +2,7 @@
 
 #include "filetime/ChangeError.h"
 #include "filetime/DateTime.h"
+#include "filetime/NativePath.h"
 #include "filetime/StampText.h"
 #include "journal/RunLock.h"
 
@@ -158,6 +159,19 @@ QString RunStateText(RunSummary::State state)
         return QStringLiteral("teilweise rückgängig gemacht");
     }
     return {};
+}
+
+QByteArray WithoutEndSeparator(QByteArray folder)
+{
+    while (folder.size() > 1 && IsPathSeparator(folder.back()) &&
+           !(folder.size() == 3 && folder.at(1) == ':'))
+        folder.chop(1);
+    return folder;
+}
+
+QString RunFolderText(const QByteArray& folder)
+{
+    return QDir::toNativeSeparators(PathText(WithoutEndSeparator(folder)));
 }
 
 QString EntriesText(qint64 entries)

@@ -276,7 +276,8 @@ void TestUndo::history()
     QVERIFY(history);
     auto* list = history->findChild<QTreeWidget*>("lvVerlauf");
     QCOMPARE(list->topLevelItemCount(), 3);
-    const QString folder = QDir::toNativeSeparators(QFile::decodeName(f.base));
+    // As the undo's messages name it: without the separator at its end.
+    const QString folder = QDir::toNativeSeparators(QFile::decodeName(f.base.chopped(1)));
     // Zeit, Ordner, Änderung, Einträge, Geändert, Fehlgeschlagen, Nicht erreicht, Zustand; newest first.
     QCOMPARE(Row(list, 2).mid(1),
              (QStringList{folder, "Datum+Zeit: 24.12.2023 18:30:00", "4", "4", "0", "0", "abgeschlossen"}));
@@ -690,7 +691,7 @@ void TestUndo::historyFitsASmallScreen()
     const auto needs = [list](int c) { return static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c); };
     for (int c : {HZeit, HEintraege, HGeaendert, HFehler, HNichtErreicht, HZustand})
         QVERIFY2(columns->sectionSize(c) >= needs(c), qPrintable(list->headerItem()->text(c)));
-    const QString folder = QDir::toNativeSeparators(QFile::decodeName(DeepFolder));
+    const QString folder = QDir::toNativeSeparators(QFile::decodeName(DeepFolder.chopped(1)));
     QCOMPARE(item->text(HOrdner), folder);
     QCOMPARE(item->toolTip(HOrdner), folder);
     QVERIFY(columns->sectionSize(HOrdner) < needs(HOrdner));
