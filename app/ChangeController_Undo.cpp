@@ -12,7 +12,6 @@
 #include "settings/Registry.h"
 
 #include <QAction>
-#include <QDir>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QWidget>

@@ -42,9 +42,9 @@ QString JournalPath(const QString& folder, const QString& runId);
 void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QString& keep = {});
 
 QString RunStateText(RunSummary::State state);
-// A folder without the separator at its end, unless it is a root ("/", "C:\\").
+// A folder without the separator at its end, unless it is a root ("/", "C:\").
 QByteArray WithoutEndSeparator(QByteArray folder);
-// A run's folder as the history and the undo's messages show it: "/pfad", "C:\\Fotos".
+// A run's folder as the history and the undo's messages show it: "/pfad", "C:\Fotos".
 QString RunFolderText(const QByteArray& folder);
 // "1 Eintrag", "31 Einträge".
 QString EntriesText(qint64 entries);
