@@ -65,7 +65,6 @@ bool TfrmKronelMain::isListOrField(const QWidget* widget) const
 // started from a button or the menu goes back to where the user was before, else to the first field
 // of the page shown. The run's progress or report took the activation: when it comes back, the date
 // page would take the focus for its field.
-
 void TfrmKronelMain::focusAfterRun(QWidget* startedFrom)
 {
     QWidget* target = nullptr;
