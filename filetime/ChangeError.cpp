@@ -59,6 +59,8 @@ QString StampErrorText(StampError error)
         return QStringLiteral("nicht in der Liste");
     case StampError::NoSourceValue:
         return QStringLiteral("keine der Quellen hat einen Wert");
+    case StampError::SidecarTooLarge:
+        return QStringLiteral("Begleitdatei zu groß");
     case StampError::Other:
         break;
     }

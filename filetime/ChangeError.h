@@ -34,10 +34,11 @@ enum class StampError
     SidecarNoDate,     // the companion file holds no date
     NoCounterpart,     // the folder holds no entry of that name
     NotInList,         // the saved list does not name the entry
-    NoSourceValue      // none of the sources of a chain has a value for the entry
+    NoSourceValue,     // none of the sources of a chain has a value for the entry
+    SidecarTooLarge    // the companion file is far larger than any real one; it is not read
 };
 // The newest reason; a journal's number beyond it comes from a newer program.
-constexpr StampError LastStampError = StampError::NoSourceValue;
+constexpr StampError LastStampError = StampError::SidecarTooLarge;
 
 // Short German reason, without a trailing full stop.
 QString StampErrorText(StampError error);

@@ -18,6 +18,9 @@ namespace {
 // Exports cut the name of a companion file after this many characters, ".json" not counted.
 constexpr qsizetype CutLength = 46;
 
+// Real companion files are a few kilobytes; one far larger is not read, whatever it holds.
+constexpr qint64 LargestSidecar = 16 * 1024 * 1024;
+
 constexpr char Supplemental[] = "supplemental-metadata";
 
 struct Candidate
@@ -69,8 +72,10 @@ bool JsonSeconds(const QJsonValue& value, qint64& seconds)
         return ok;
     }
     if (value.isDouble()) {
+        // Checked before the conversion: a number beyond 2^63 has no qint64 to be converted to.
+        constexpr double limit = 9'223'372'036'854'775'808.0; // 2^63
         const double d = value.toDouble();
-        if (d != double(qint64(d)))
+        if (!(d >= -limit && d < limit) || d != double(qint64(d)))
             return false;
         seconds = qint64(d);
         return true;
@@ -153,13 +158,22 @@ StampError ReadSidecarDate(const QByteArray& path, StampTime& out)
         const QByteArray candidate = folder + c.name;
         // A stat only: it moves no stamp of the companion.
         const QFileInfo info(PathText(candidate));
-        if (!info.exists())
+        if (!info.exists()) {
+            // A link that leads nowhere is no companion; one that loops or can't be followed is
+            // one that can't be read.
+            if (info.isSymLink() && !IsDanglingLink(candidate))
+                keep(StampError::SidecarUnreadable);
             continue;
+        }
         if (!info.isFile()) {
             keep(StampError::SidecarNotFile);
             continue;
         }
         QuietFile file(candidate);
+        if (file.isOpen() && file.size() > LargestSidecar) {
+            keep(StampError::SidecarTooLarge);
+            continue;
+        }
         const uchar* data = file.isOpen() ? file.data() : nullptr;
         if (!file.isOpen() || (!data && file.size() > 0)) {
             keep(StampError::SidecarUnreadable);

@@ -15,8 +15,9 @@ namespace Kronel {
 QList<QByteArray> SidecarCandidates(const QByteArray& path);
 
 // The date of the first companion file that has one. NoSidecar when there is none, SidecarNoDate
-// when those there hold no date; a folder in a companion's place, one that can't be read or that
-// is no valid JSON or XMP gives its own reason where no other companion has a date.
+// when those there hold no date; a folder in a companion's place, one that can't be read (a link
+// that loops among them), one larger than 16 MB or one that is no valid JSON or XMP gives its own
+// reason where no other companion has a date.
 StampError ReadSidecarDate(const QByteArray& path, StampTime& out);
 
 } // namespace Kronel

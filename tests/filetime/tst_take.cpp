@@ -833,7 +833,7 @@ const Stamp Taken{1600000000, 0};
 void TestTake::companionFiles_data()
 {
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("companion"); // ends in '/': a folder of that name
+    QTest::addColumn<QString>("companion"); // ends in '/': a folder of that name; in '@': a link to itself
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<StampError>("error");
     QTest::addColumn<Stamp>("write"); // the entry's last write afterwards
@@ -893,6 +893,21 @@ void TestTake::companionFiles_data()
     QTest::newRow("timestamp no number")
         << "IMG_0001.jpg"
         << "IMG_0001.jpg.json" << takenJson("\"gestern\"") << StampError::SidecarNoDate << kept;
+    // Far beyond what a 64-bit number holds: no date, and no conversion that overflows.
+    QTest::newRow("timestamp 1e300") << "IMG_0001.jpg"
+                                     << "IMG_0001.jpg.json" << takenJson("1e300") << StampError::SidecarNoDate
+                                     << kept;
+    QTest::newRow("timestamp 2^63") << "IMG_0001.jpg"
+                                    << "IMG_0001.jpg.json" << takenJson("9223372036854775808")
+                                    << StampError::SidecarNoDate << kept;
+    // A date at its start, and more than 16 MB behind it: not read at all.
+    QTest::newRow("companion larger than 16 MB")
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.json" << taken + QByteArray(16 * 1024 * 1024, ' ') << StampError::SidecarTooLarge
+        << kept;
+    QTest::newRow("a companion that is a link to itself")
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.json@" << QByteArray() << StampError::SidecarUnreadable << kept;
     QTest::newRow("a folder named like the companion")
         << "IMG_0001.jpg"
         << "IMG_0001.jpg.json/" << QByteArray() << StampError::SidecarNotFile << kept;
@@ -932,6 +947,11 @@ void TestTake::companionFiles()
     QByteArray companionPath;
     if (companion.endsWith(u'/')) {
         QVERIFY(QDir(dir.path()).mkdir(companion.chopped(1)));
+    } else if (companion.endsWith(u'@')) {
+        const QByteArray link = NativePath(dir.path() + u'/' + companion.chopped(1));
+        if (const QString problem = SymlinkProblem(NativePath(dir.path())); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        QVERIFY(MakeSymlink(link, link));
     } else if (!companion.isEmpty()) {
         companionPath = makeFile(dir.path(), companion, content);
         // Read long after its last write: where reading moved the access time, it would show.
@@ -955,7 +975,7 @@ void TestTake::companionFiles()
 void TestTake::chain_data()
 {
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<QByteArray>("companion"); // content of ENTRY.json; empty: none
+    QTest::addColumn<QByteArray>("companion"); // content of ENTRY.json; empty: none; "@": a link to itself
     QTest::addColumn<QList<TakeSource>>("sources");
     QTest::addColumn<StampError>("error");
     QTest::addColumn<TakeSource>("gave");
@@ -981,6 +1001,9 @@ void TestTake::chain_data()
     QTest::newRow("a damaged companion stops the chain")
         << named << QByteArray("{kaputt") << QList<T>{T::Sidecar, T::NameDate} << StampError::SidecarDamaged
         << T::Sidecar << OriginalWrite;
+    QTest::newRow("a companion that is a link to itself stops the chain")
+        << named << QByteArray("@") << QList<T>{T::Sidecar, T::NameDate} << StampError::SidecarUnreadable
+        << T::Sidecar << OriginalWrite;
     QTest::newRow("no source has a value") << "ohne.txt" << QByteArray() << QList<T>{T::NameDate, T::Sidecar}
                                            << StampError::NoSourceValue << T::NameDate << OriginalWrite;
     QTest::newRow("a folder without the entry passes on")
@@ -1002,8 +1025,14 @@ void TestTake::chain()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("leer")));
     const QByteArray path = makeFile(dir.path(), entry);
     QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
-    if (!companion.isEmpty())
+    if (companion == "@") {
+        const QByteArray link = NativePath(dir.path() + u'/' + entry + QStringLiteral(".json"));
+        if (const QString problem = SymlinkProblem(NativePath(dir.path())); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        QVERIFY(MakeSymlink(link, link));
+    } else if (!companion.isEmpty()) {
         makeFile(dir.path(), entry + QStringLiteral(".json"), companion);
+    }
 
     ChangeRequest request = takeRequest(sources.first(), false, true);
     request.fallbacks = sources.mid(1);
