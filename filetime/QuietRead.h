@@ -1,7 +1,8 @@
 #pragma once
 // Platform layer: reading what the program reads for itself (a photo's bytes, a folder's entries)
 // without moving the entry's last access time. QuietRead_unix.cpp (O_NOATIME where the user may,
-// else the time put back) and QuietRead_win.cpp (a handle told to leave the access time alone).
+// and the time put back where it moved all the same; on a file the user doesn't own neither works)
+// and QuietRead_win.cpp (a handle told to leave the access time alone).
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -51,7 +52,7 @@ class QuietFolder
   private:
     DIR* m_dir = nullptr;
     struct timespec m_access = {};
-    bool m_putBack = false; // opened without O_NOATIME: the access time found is put back
+    bool m_putBack = false; // the access time found is put back where the listing moved it
 };
 #endif
 

@@ -122,8 +122,9 @@ QuietFolder::QuietFolder(const char* path)
     const int fd = OpenNoAtime(path, O_RDONLY | O_DIRECTORY, noAtime);
     if (fd < 0)
         return;
+    // Kept with O_NOATIME too: ntfs-3g and CIFS take the flag and move the time all the same.
     struct stat st;
-    if (!noAtime && ::fstat(fd, &st) == 0) {
+    if (::fstat(fd, &st) == 0) {
         m_access = st.st_atim;
         m_putBack = true;
     }

@@ -1,5 +1,6 @@
 // The take mode on real files: each source, values that are missing, zones and offsets, and
 // changes that include subfolders.
+#include "../MountedImage.h"
 #include "../StampFixture.h"
 #include "PhotoFixture.h"
 #include "filetime/ChangeRun.h"
@@ -135,6 +136,8 @@ class TestTake : public QObject
     void referenceFile();
     void subfoldersWithoutFollowingLinks();
     void unreadableSubfolder();
+    void walkKeepsFolderAccess_data();
+    void walkKeepsFolderAccess();
     void companionFiles_data();
     void companionFiles();
     void chain_data();
@@ -803,6 +806,45 @@ void TestTake::unreadableSubfolder()
     QCOMPARE(report, QByteArray("changed 5\nfailed 1\ngesperrt: Ordnerinhalt nicht lesbar\n"));
     for (const QByteArray& p : all)
         QCOMPARE(writeOf(p), p.endsWith("innen.txt") ? OriginalWrite : ChristmasEve);
+}
+
+// Listing a folder leaves its last access time as it was, also where the file system moves it in
+// spite of O_NOATIME (ntfs-3g).
+void TestTake::walkKeepsFolderAccess_data()
+{
+    QTest::addColumn<QString>("fileSystem"); // empty: the temporary folder's own
+
+    QTest::newRow("temporary folder") << QString();
+    QTest::newRow("ntfs-3g") << QStringLiteral("ntfs");
+}
+
+void TestTake::walkKeepsFolderAccess()
+{
+    QFETCH(QString, fileSystem);
+    QTemporaryDir dir;
+    MountedImage image;
+    QString root = dir.path();
+    if (!fileSystem.isEmpty()) {
+        QString reason;
+        if (!image.Mount(fileSystem, reason))
+            QSKIP(qPrintable("no " + fileSystem + " image: " + reason));
+        root = image.Path();
+    }
+    const QString top = root + QStringLiteral("/top");
+    QVERIFY(QDir().mkpath(top + QStringLiteral("/unten")));
+    makeFile(top + QStringLiteral("/unten"), "a.txt");
+    const QByteArray t = NativePath(top);
+    // Long ago: relatime moves it at the first read.
+    for (const QByteArray& p : {t, t + "/unten"})
+        QVERIFY(setStamps(p, OriginalAccess, OriginalWrite));
+    const Stamp access = accessOf(t), write = writeOf(t);
+
+    const FolderWalk walk = ExpandFolders({t});
+    QCOMPARE(walk.paths, (QList<QByteArray>{t, t + "/unten", t + "/unten/a.txt"}));
+    for (const QByteArray& p : {t, t + "/unten"}) {
+        QCOMPARE(accessOf(p), access);
+        QCOMPARE(writeOf(p), write);
+    }
 }
 
 namespace {
