@@ -125,6 +125,10 @@ StampError Plan(const QByteArray& path, const ChangeRequest& request,
         return StampError::None;
     }
     if (request.mode == ChangeRequest::Take) {
+        // Asked before any source is read: a file one may not change is one whose access time a
+        // read moves for good (O_NOATIME and the put-back are the owner's only).
+        if (const StampError error = CheckStampsWritable(path); error != StampError::None)
+            return fail(error);
         const StampError error = TakeValues(request, plan);
         if (error != StampError::None) {
             plan.after = plan.before;

@@ -289,6 +289,9 @@ StampError PreviewTakeValue(const QByteArray& path, const ChangeRequest& request
     RawStamps stamps;
     if (const StampError error = ReadRawStamps(path, stamps); error != StampError::None)
         return error;
+    // As the run does: an entry that can't be changed is not read.
+    if (const StampError error = CheckStampsWritable(path); error != StampError::None)
+        return error;
     const int target = request.lastWrite ? 2 : request.creation ? 0 : request.lastAccess ? 1 : 2;
     bool targets[3] = {false, false, false};
     targets[target] = true;

@@ -589,15 +589,10 @@ class TestCli : public QObject
         QTest::newRow("last access of a walked folder")
             << QStringList{"set", "-n", "-a", "-r", "24.12.2023", "18:30:00", "walked"}
             << "walked: Letzter Zugriff " + a + " → 24.12.2023 18:30:00\n";
-        // Read by a user who may not put its access time back: the engine does, and that is no change
-        // the user asked for. {photo}: a photo taken 01.07.2023 15:30:12, not the user's own.
         QTest::newRow("take, a chain names the source of each entry")
             << QStringList{"take", "-n", "--from-sidecar", "--from-name", "-m", "IMG_20230701_153012.jpg"}
             << "IMG_20230701_153012.jpg: Änderungsdatum " + w +
                    " → 01.07.2023 15:30:12 (Quelle: Datum im Dateinamen)\n";
-        QTest::newRow("take from a photo, last write only")
-            << QStringList{"take", "-n", "--from-exif", "-m", "{photo}"}
-            << "foto.jpg: Änderungsdatum " + w + " → 01.07.2023 15:30:12\n";
     }
 
     void dryRun()
@@ -606,24 +601,69 @@ class TestCli : public QObject
         QFETCH(QByteArray, shows);
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("walked")));
         QVERIFY(setStamps(path("walked"), OriginalAccess, OriginalWrite));
-        if (const qsizetype at = args.indexOf(QStringLiteral("{photo}")); at >= 0) {
-            if (const QString problem = OtherUserProblem(); !problem.isEmpty())
-                QSKIP(qPrintable(problem));
-            if (!WritePhoto(m_dir->path() + QStringLiteral("/foto.jpg"),
-                            {{"Exif.Photo.DateTimeOriginal", "2023:07:01 15:30:12"}}))
-                QSKIP("this build reads no photos");
-            // Long ago, after the last write: under relatime a read by that user moves it.
-            QVERIFY(setStamps(path("foto.jpg"), OriginalAccess, OriginalWrite));
-            QVERIFY(SetPermissions(path(""), 0755));
-            m_runAs = QStringList{Tool("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"};
-            args[at] = QStringLiteral("foto.jpg");
-        }
         const Result r = run(args);
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(shows), r.out.constData());
         QCOMPARE(writeOf(path("a.txt")), OriginalWrite);
         QCOMPARE(accessOf(path("a.txt")), OriginalAccess);
         QVERIFY(Kronel::ListRuns(historyFolder()).isEmpty());
+    }
+
+    // Run by another user than the files' owner: an entry that user may not change is not read at all
+    // (the read would move its access time, and only the owner may put it back); a companion file
+    // that isn't the user's is read. foto.jpg: a photo taken 01.07.2023 15:30:12, not the user's own;
+    // eigen.jpg is, beside a companion file that isn't.
+    void otherUsersFiles_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Stamp>("write");
+        QTest::addColumn<QByteArray>("message");
+
+        const auto l = [](const char* args) { return QString::fromUtf8(args).split(u' '); };
+        const QByteArray refused = "foto.jpg: keine Berechtigung\n";
+        QTest::newRow("take from a photo") << l("take --no-journal --from-exif -m foto.jpg") << 1
+                                           << QByteArray("foto.jpg") << OriginalWrite << refused;
+        QTest::newRow("take from a photo, dry run") << l("take -n --from-exif -m foto.jpg") << 1
+                                                    << QByteArray("foto.jpg") << OriginalWrite << refused;
+        QTest::newRow("the user's entry, another's companion")
+            << l("take --no-journal --from-sidecar -m eigen.jpg") << 0 << QByteArray("eigen.jpg")
+            << Stamp{1600000000, 0} << QByteArray("1 Eintrag geändert.");
+    }
+
+    void otherUsersFiles()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, file);
+        QFETCH(Stamp, write);
+        QFETCH(QByteArray, message);
+        if (const QString problem = OtherUserProblem(); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        if (!WritePhoto(m_dir->path() + QStringLiteral("/foto.jpg"),
+                        {{"Exif.Photo.DateTimeOriginal", "2023:07:01 15:30:12"}}))
+            QSKIP("this build reads no photos");
+        makeFile("eigen.jpg");
+        QVERIFY(ChangeOwner(path("eigen.jpg"), 65534));
+        {
+            QFile json(QFile::decodeName(path("eigen.jpg.json")));
+            QVERIFY(json.open(QIODevice::WriteOnly));
+            json.write(R"({"photoTakenTime": {"timestamp": "1600000000"}})");
+        }
+        // Long ago, after the last write: under relatime a read by that user moves it.
+        for (const char* name : {"foto.jpg", "eigen.jpg"})
+            QVERIFY(setStamps(path(name), OriginalAccess, OriginalWrite));
+        QVERIFY(SetPermissions(path(""), 0755));
+        m_runAs = QStringList{Tool("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"};
+
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        QCOMPARE(writeOf(path(file)), write);
+        QCOMPARE(accessOf(path(file)), OriginalAccess);
+        QCOMPARE(writeOf(path("foto.jpg")), OriginalWrite);
+        QCOMPARE(accessOf(path("foto.jpg")), OriginalAccess);
     }
 
     // -r stays in the tree it was given: a link found there is named, not followed, and a file system
