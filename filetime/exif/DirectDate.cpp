@@ -276,11 +276,23 @@ bool ReadMovieDate(const uchar* data, qint64 size, RecordingDate& out)
     Box moov;
     if (!top.find(Tag("moov"), moov))
         return false;
+    // Phones write the key into moov/meta; ffmpeg and several editors into moov/udta/meta, some into a
+    // track's meta.
     Box box;
     Boxes metas(moov.body, moov.size);
     while (metas.find(Tag("meta"), box))
         if (AppleKeyDate(box, out))
             return true;
+    for (const quint32 holder : {Tag("udta"), Tag("trak")}) {
+        Boxes holders(moov.body, moov.size);
+        Box outer;
+        while (holders.find(holder, outer)) {
+            Boxes inner(outer.body, outer.size);
+            while (inner.find(Tag("meta"), box))
+                if (AppleKeyDate(box, out))
+                    return true;
+        }
+    }
     Boxes headers(moov.body, moov.size);
     return headers.find(Tag("mvhd"), box) && HeaderDate(box, out);
 }

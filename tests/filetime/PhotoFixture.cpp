@@ -77,8 +77,12 @@ QByteArray MovieBytes(const MovieFixture& m)
         out += box("ftyp",
                    m.brand.leftJustified(4, ' ', true) + be32(0x200) + m.brand.leftJustified(4, ' ', true));
     const QByteArray mdat = box("mdat", QByteArray(256, '\x5a'));
-    const QByteArray moov =
-        box("moov", movieHeader(m) + (m.appleDate.isEmpty() ? QByteArray() : appleMeta(m)));
+    QByteArray meta = m.appleDate.isEmpty() ? QByteArray() : appleMeta(m);
+    if (!meta.isEmpty() && m.metaHolder == "trak")
+        meta = box("trak", box("tkhd", QByteArray(84, '\0')) + meta);
+    else if (!meta.isEmpty() && !m.metaHolder.isEmpty())
+        meta = box(m.metaHolder.constData(), meta);
+    const QByteArray moov = box("moov", movieHeader(m) + meta);
     out += m.mediaFirst ? mdat + moov : moov + mdat;
     return out;
 }

@@ -23,6 +23,7 @@ struct MovieFixture
     QByteArray appleDate;      // com.apple.quicktime.creationdate; empty for none
     bool fullMetaBox = false;  // meta with version and flags, as ISO writes it; else as QuickTime
     bool mediaFirst = false;   // mdat before moov, as a camera writing while it records
+    QByteArray metaHolder;     // the box holding the key's meta inside moov: "udta", "trak"; empty for moov
 };
 QByteArray MovieBytes(const MovieFixture& movie);
 

@@ -462,6 +462,13 @@ void TestTake::movieDates_data()
     west.appleDate = "2023-01-15T08:00:00-05:00";
     QTest::newRow("Apple key, offset west, with colon")
         << "v.mov" << MovieBytes(west) << at("2023-01-15T08:00:00-05:00");
+    MovieFixture userData = isoMeta;
+    userData.metaHolder = "udta";
+    QTest::newRow("Apple key in the user data, as ffmpeg writes it")
+        << "v.mp4" << MovieBytes(userData) << recorded;
+    MovieFixture track = iphone;
+    track.metaHolder = "trak";
+    QTest::newRow("Apple key in a track's meta") << "v.mov" << MovieBytes(track) << recorded;
     MovieFixture unsetHeader = iphone;
     unsetHeader.headerTime = 0;
     QTest::newRow("Apple key, header time unset") << "v.mov" << MovieBytes(unsetHeader) << recorded;
