@@ -8,6 +8,7 @@
 #include <exiv2/exiv2.hpp>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Kronel {
 
@@ -82,6 +83,48 @@ template <typename Data, typename Key> std::string TextOf(const Data& data, cons
     return it->toString();
 }
 
+// The next JPEG segment with this marker whose body starts with the signature, found by walking the
+// segments up to the image data; `pos` is where the walk goes on, 0 at the start.
+bool JpegSegment(const uchar* data, qint64 size, uchar wanted, const char* signature, qint64 signatureSize,
+                 qint64& pos, const uchar*& body, long& bodySize)
+{
+    if (size < 4 || data[0] != 0xff || data[1] != 0xd8)
+        return false;
+    if (pos == 0)
+        pos = 2;
+    for (int segments = 0; segments < 64 && pos + 4 <= size; ++segments) {
+        if (data[pos] != 0xff)
+            return false;
+        const uchar marker = data[pos + 1];
+        if (marker == 0xd9 || marker == 0xda) // end, or the image data: no EXIF before it
+            return false;
+        if (marker == 0xff || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) {
+            pos += marker == 0xff ? 1 : 2; // fill byte, or a marker without length
+            continue;
+        }
+        const qint64 length = qint64(data[pos + 2]) << 8 | data[pos + 3];
+        if (length < 2 || pos + 2 + length > size)
+            return false;
+        const qint64 start = pos;
+        pos += 2 + length;
+        if (marker == wanted && length - 2 >= signatureSize &&
+            std::memcmp(data + start + 4, signature, size_t(signatureSize)) == 0) {
+            body = data + start + 4 + signatureSize;
+            bodySize = long(length - 2 - signatureSize);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The TIFF block of a JPEG's EXIF segment. Most photos carry their date there, and decoding just that
+// block spares exiv2's search for the format and its reading of every other segment.
+bool JpegExifBlock(const uchar* data, qint64 size, const uchar*& block, long& blockSize)
+{
+    qint64 pos = 0;
+    return JpegSegment(data, size, 0xe1, "Exif\0\0", 6, pos, block, blockSize);
+}
+
 bool Accept(const RecordingDate& date, RecordingDate& out)
 {
     if (!IsValidWallClock(date.clock))
@@ -90,24 +133,113 @@ bool Accept(const RecordingDate& date, RecordingDate& out)
     return true;
 }
 
+// The places after EXIF, looked at in their order: the first value with a time of day counts, and a
+// date alone only where no place has a time. A day's midnight would be no better than a guess.
+class Candidates
+{
+  public:
+    void offer(const RecordingDate& date, bool withTime)
+    {
+        if (m_withTime || (m_found && !withTime) || !IsValidWallClock(date.clock))
+            return;
+        m_date = date;
+        m_found = true;
+        m_withTime = withTime;
+    }
+    bool withTime() const { return m_withTime; }
+    bool take(RecordingDate& out) const
+    {
+        if (m_found)
+            out = m_date;
+        return m_found;
+    }
+
+  private:
+    RecordingDate m_date;
+    bool m_found = false;
+    bool m_withTime = false;
+};
+
+// ISO text that ParseIsoDateTime read: a time follows the date's ten characters.
+bool HasTimeOfDay(const std::string& iso)
+{
+    return iso.size() > 10 && iso[10] == 'T';
+}
+
 // The XMP dates, in the order a photo's own XMP and a companion file are read.
-bool XmpDate(const Exiv2::XmpData& xmp, RecordingDate& out)
+void XmpDate(const Exiv2::XmpData& xmp, Candidates& found)
 {
     for (const char* key : {"Xmp.exif.DateTimeOriginal", "Xmp.xmp.CreateDate", "Xmp.photoshop.DateCreated"}) {
+        const std::string text = TextOf<Exiv2::XmpData, Exiv2::XmpKey>(xmp, key);
         RecordingDate date;
-        if (ParseIsoDateTime(TextOf<Exiv2::XmpData, Exiv2::XmpKey>(xmp, key), date) && Accept(date, out))
-            return true;
+        if (ParseIsoDateTime(text, date))
+            found.offer(date, HasTimeOfDay(text));
+    }
+}
+
+// Whether IPTC's TimeCreated, as the file stores it ("HHMMSS" or "HHMMSS±HHMM"), carries its zone.
+// exiv2 shows a time without one as "+00:00", the same as a time in UTC. The datasets are walked up to
+// the end of the block, each length checked against what is left.
+bool IptcTimeHasZone(const uchar* p, qint64 size)
+{
+    while (size >= 5 && p[0] == 0x1c) {
+        qint64 length = qint64(p[3]) << 8 | p[4];
+        qint64 header = 5;
+        if (length & 0x8000) { // extended: the next (length & 0x7fff) bytes hold the length
+            const qint64 bytes = length & 0x7fff;
+            if (bytes > 4 || size < 5 + bytes)
+                return false;
+            length = 0;
+            for (qint64 i = 0; i < bytes; ++i)
+                length = length << 8 | p[5 + i];
+            header += bytes;
+        }
+        if (length > size - header)
+            return false;
+        if (p[1] == 2 && p[2] == 60)
+            return length == 11;
+        p += header + length;
+        size -= header + length;
     }
     return false;
 }
 
-// IPTC's DateCreated with TimeCreated, whose offset IPTC always writes; a date alone is its midnight.
-bool IptcDate(const Exiv2::IptcData& iptc, RecordingDate& out)
+// The IPTC block as the file stores it: in a TIFF's IFD0, or in a JPEG's Photoshop segments.
+bool IptcZoneStored(const uchar* data, qint64 size, const Exiv2::ExifData& exif)
 {
+    const auto naa = exif.findKey(Exiv2::ExifKey("Exif.Image.IPTCNAA"));
+    if (naa != exif.end()) {
+        std::vector<Exiv2::byte> block(size_t(naa->size()));
+        naa->copy(block.data(), Exiv2::bigEndian);
+        return IptcTimeHasZone(block.data(), qint64(block.size()));
+    }
+    qint64 pos = 0;
+    const uchar* segment = nullptr;
+    long segmentSize = 0;
+    while (JpegSegment(data, size, 0xed, "Photoshop 3.0", 14, pos, segment, segmentSize)) {
+        const Exiv2::byte* record = nullptr;
+        uint32_t header = 0, length = 0;
+        if (Exiv2::Photoshop::locateIptcIrb(segment, segmentSize, &record, &header, &length) == 0 &&
+            record + header + length <= segment + segmentSize)
+            return IptcTimeHasZone(record + header, length);
+    }
+    return false;
+}
+
+// IPTC's DateCreated with TimeCreated and the zone the file stores with it; a date alone is only a day.
+void IptcDate(const uchar* data, qint64 size, const Exiv2::Image& image, Candidates& found)
+{
+    const Exiv2::IptcData& iptc = image.iptcData();
     const std::string day = TextOf<Exiv2::IptcData, Exiv2::IptcKey>(iptc, "Iptc.Application2.DateCreated");
     const std::string time = TextOf<Exiv2::IptcData, Exiv2::IptcKey>(iptc, "Iptc.Application2.TimeCreated");
     RecordingDate date;
-    return (ParseIsoDateTime(day + 'T' + time, date) || ParseIsoDateTime(day, date)) && Accept(date, out);
+    if (!time.empty() && ParseIsoDateTime(day + 'T' + time, date)) {
+        if (date.hasOffset && date.offsetSeconds == 0 && !IptcZoneStored(data, size, image.exifData()))
+            date.hasOffset = false;
+        found.offer(date, true);
+    } else if (ParseIsoDateTime(day, date)) {
+        found.offer(date, false);
+    }
 }
 
 bool ExifDate(const Exiv2::ExifData& exif, RecordingDate& out)
@@ -134,41 +266,11 @@ bool ExifDate(const Exiv2::ExifData& exif, RecordingDate& out)
 }
 
 // DateTimeOriginal where some writers put it: in IFD0, without offset or sub-seconds beside it.
-bool ImageIfdDate(const Exiv2::ExifData& exif, RecordingDate& out)
+void ImageIfdDate(const Exiv2::ExifData& exif, Candidates& found)
 {
     RecordingDate date;
-    return ParseDateTime(Value(exif, "Exif.Image.DateTimeOriginal"), date.clock) && Accept(date, out);
-}
-
-// The TIFF block of a JPEG's EXIF segment, found by walking the segments up to the image data. Most
-// photos carry their date there, and decoding just that block spares exiv2's search for the format
-// and its reading of every other segment.
-bool JpegExifBlock(const uchar* data, qint64 size, const uchar*& block, long& blockSize)
-{
-    if (size < 4 || data[0] != 0xff || data[1] != 0xd8)
-        return false;
-    qint64 pos = 2;
-    for (int segments = 0; segments < 64 && pos + 4 <= size; ++segments) {
-        if (data[pos] != 0xff)
-            return false;
-        const uchar marker = data[pos + 1];
-        if (marker == 0xd9 || marker == 0xda) // end, or the image data: no EXIF before it
-            return false;
-        if (marker == 0xff || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) {
-            pos += marker == 0xff ? 1 : 2; // fill byte, or a marker without length
-            continue;
-        }
-        const qint64 length = qint64(data[pos + 2]) << 8 | data[pos + 3];
-        if (length < 2 || pos + 2 + length > size)
-            return false;
-        if (marker == 0xe1 && length >= 8 && std::memcmp(data + pos + 4, "Exif\0\0", 6) == 0) {
-            block = data + pos + 10;
-            blockSize = long(length - 8);
-            return true;
-        }
-        pos += 2 + length;
-    }
-    return false;
+    if (ParseDateTime(Value(exif, "Exif.Image.DateTimeOriginal"), date.clock))
+        found.offer(date, true);
 }
 
 } // namespace
@@ -210,8 +312,14 @@ bool ReadRecordingDate(const QByteArray& path, RecordingDate& out)
         if (!image.get())
             return false;
         image->readMetadata();
-        return ExifDate(image->exifData(), out) || XmpDate(image->xmpData(), out) ||
-               ImageIfdDate(image->exifData(), out) || IptcDate(image->iptcData(), out);
+        if (ExifDate(image->exifData(), out))
+            return true;
+        Candidates found;
+        XmpDate(image->xmpData(), found);
+        ImageIfdDate(image->exifData(), found);
+        if (!found.withTime())
+            IptcDate(data, size, *image, found);
+        return found.take(out);
     } catch (...) {
         // Not an image exiv2 knows, unreadable, or damaged metadata.
     }
@@ -235,7 +343,9 @@ bool ReadXmpSidecarDate(const QByteArray& path, RecordingDate& out)
         if (Exiv2::XmpParser::decode(xmp, std::string(reinterpret_cast<const char*>(data), size_t(size))) !=
             0)
             return false;
-        return XmpDate(xmp, out);
+        Candidates found;
+        XmpDate(xmp, found);
+        return found.take(out);
     } catch (...) {
         // Damaged XML or values.
     }

@@ -6,7 +6,8 @@
 #include <QString>
 #include <utility>
 
-// key ("Exif.Photo.DateTimeOriginal", "Xmp.xmp.CreateDate", "Iptc.Application2.DateCreated"), value
+// key ("Exif.Photo.DateTimeOriginal", "Xmp.xmp.CreateDate", "Iptc.Application2.DateCreated"), value;
+// an IPTC value "raw:165100" is stored as exactly those bytes, as exiv2 itself would never write it
 using ExifTags = QList<std::pair<QByteArray, QByteArray>>;
 
 // A small picture in the format of the path's suffix (jpg or png) carrying the tags; false where

@@ -45,6 +45,9 @@ bool WritePhoto(const QString& path, const ExifTags& tags)
         for (const auto& [key, value] : tags) {
             if (key.startsWith("Xmp."))
                 image->xmpData()[key.toStdString()] = value.toStdString();
+            else if (key.startsWith("Iptc.") && value.startsWith("raw:"))
+                image->iptcData().add(Exiv2::IptcKey(key.toStdString()),
+                                      Exiv2::StringValue(value.mid(4).toStdString()).clone().get());
             else if (key.startsWith("Iptc."))
                 image->iptcData()[key.toStdString()] = value.toStdString();
             else

@@ -589,6 +589,26 @@ void TestTake::photoOtherDates_data()
         << utc << at("2023-07-01T15:30:12+09:00");
     QTest::newRow("IPTC date alone") << "a.jpg" << ExifTags{{"Iptc.Application2.DateCreated", "2023-07-01"}}
                                      << berlin << at("2023-07-01T00:00:00+02:00");
+    // A value with a time of day wins over a date alone, whichever place holds it.
+    QTest::newRow("IPTC with time before XMP day alone")
+        << "a.jpg"
+        << ExifTags{{"Xmp.photoshop.DateCreated", "2006-10-29"},
+                    {"Iptc.Application2.DateCreated", "2006-10-29"},
+                    {"Iptc.Application2.TimeCreated", "06:27:51-05:00"}}
+        << berlin << at("2006-10-29T06:27:51-05:00");
+    QTest::newRow("XMP CreateDate with time before DateTimeOriginal day alone")
+        << "a.jpg" << ExifTags{{xmpOriginal, "2023-07-01"}, {"Xmp.xmp.CreateDate", "2023-07-01T15:30:12"}}
+        << berlin << july;
+    // Only a zone the file stores counts; exiv2 shows a time without one as UTC.
+    QTest::newRow("IPTC time stored without zone is local")
+        << "a.jpg"
+        << ExifTags{{"Iptc.Application2.DateCreated", "2023-07-01"},
+                    {"Iptc.Application2.TimeCreated", "raw:165100"}}
+        << berlin << at("2023-07-01T16:51:00+02:00");
+    QTest::newRow("IPTC time stored in UTC") << "a.jpg"
+                                             << ExifTags{{"Iptc.Application2.DateCreated", "2023-07-01"},
+                                                         {"Iptc.Application2.TimeCreated", "raw:165100+0000"}}
+                                             << berlin << at("2023-07-01T16:51:00Z");
     QTest::newRow("IFD0 before IPTC") << "a.jpg"
                                       << ExifTags{{"Iptc.Application2.DateCreated", "2020-01-01"},
                                                   {"Exif.Image.DateTimeOriginal", "2023:07:01 15:30:12"}}
