@@ -216,7 +216,197 @@ class Ciff
     int m_budget = 4096;
 };
 
+// A variable-length EBML number: the count of leading zero bits in the first byte says how many bytes
+// follow. An element's id keeps its length marker, a size does not; a size of all ones is unknown.
+bool EbmlNumber(const uchar*& p, const uchar* end, int longest, bool keepMarker, quint64& value,
+                bool& unknown)
+{
+    if (p >= end || *p == 0)
+        return false;
+    int length = 1;
+    while (!(*p & (0x80 >> (length - 1))))
+        ++length;
+    if (length > longest || end - p < length)
+        return false;
+    value = keepMarker ? *p : *p & (0xff >> length);
+    bool allOnes = value == quint64(0xff >> length);
+    for (int i = 1; i < length; ++i) {
+        value = value << 8 | p[i];
+        allOnes = allOnes && p[i] == 0xff;
+    }
+    unknown = !keepMarker && allOnes;
+    p += length;
+    return true;
+}
+
+struct Element
+{
+    quint64 id = 0;
+    const uchar* body = nullptr;
+    qint64 size = 0;
+    bool unknownSize = false; // runs to the end of its parent
+};
+
+// The elements one after the other in a span, like Boxes: a size beyond the span is cut to it, and an
+// element of unknown size ends the walk after it, since nothing says where the next one starts.
+class Elements
+{
+  public:
+    Elements(const uchar* data, qint64 size) : m_p(data), m_end(data + size) {}
+
+    bool next(Element& element)
+    {
+        if (m_budget-- <= 0)
+            return false;
+        quint64 size = 0;
+        bool unknown = false;
+        if (!EbmlNumber(m_p, m_end, 4, true, element.id, unknown) ||
+            !EbmlNumber(m_p, m_end, 8, false, size, unknown)) {
+            m_p = m_end;
+            return false;
+        }
+        const qint64 left = m_end - m_p;
+        element.body = m_p;
+        element.unknownSize = unknown;
+        element.size = unknown || size > quint64(left) ? left : qint64(size);
+        m_p += element.size;
+        return true;
+    }
+
+    bool find(quint64 id, Element& element)
+    {
+        while (next(element))
+            if (element.id == id)
+                return true;
+        return false;
+    }
+
+  private:
+    const uchar* m_p;
+    const uchar* m_end;
+    int m_budget = 1024; // elements looked at; the Info element comes early in every muxer's files
+};
+
+quint32 Le32(const uchar* p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+// The IDIT chunk at the top of an AVI or in its header list.
+bool FindIdit(const uchar* p, qint64 size, int depth, const uchar*& text, qint64& textSize)
+{
+    for (int chunks = 0; chunks < 256 && size >= 8; ++chunks) {
+        const quint32 id = Be32(p);
+        const qint64 length = qMin<qint64>(Le32(p + 4), size - 8);
+        if (id == Tag("IDIT")) {
+            text = p + 8;
+            textSize = length;
+            return true;
+        }
+        if (id == Tag("LIST") && depth == 0 && length >= 4 && Be32(p + 8) == Tag("hdrl") &&
+            FindIdit(p + 12, length - 4, depth + 1, text, textSize))
+            return true;
+        const qint64 step = 8 + length + (length & 1); // chunks are padded to an even length
+        if (step >= size)
+            break;
+        p += step;
+        size -= step;
+    }
+    return false;
+}
+
+// "THU OCT 26 16:46:04 2006" as C's ctime() writes it, any case, the day padded or not.
+bool ParseCtime(const std::string& s, WallClock& c)
+{
+    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                         "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (s.size() < 23 || s[3] != ' ' || s[7] != ' ')
+        return false;
+    std::string month = s.substr(4, 3);
+    for (char& ch : month)
+        ch = char(ch | 0x20);
+    c.month = 0;
+    for (int m = 0; m < 12; ++m)
+        if (month == months[m])
+            c.month = m + 1;
+    size_t pos = 8;
+    if (s[pos] == ' ')
+        ++pos;
+    const size_t dayDigits = s[pos + 1] == ' ' ? 1 : 2;
+    if (c.month == 0 || !Digits(s, pos, dayDigits, c.day))
+        return false;
+    pos += dayDigits + 1;
+    return Digits(s, pos, 2, c.hour) && s.size() > pos + 8 && s[pos + 2] == ':' &&
+           Digits(s, pos + 3, 2, c.minute) && s[pos + 5] == ':' && Digits(s, pos + 6, 2, c.second) &&
+           s[pos + 8] == ' ' && Digits(s, pos + 9, 4, c.year);
+}
+
 } // namespace
+
+bool LooksLikeMatroska(const uchar* data, qint64 size)
+{
+    return data && size >= 4 && Be32(data) == 0x1a45dfa3;
+}
+
+bool ReadMatroskaDate(const uchar* data, qint64 size, RecordingDate& out)
+{
+    if (!LooksLikeMatroska(data, size))
+        return false;
+    constexpr quint64 segmentId = 0x18538067, infoId = 0x1549a966, dateId = 0x4461;
+    Elements top(data, size);
+    Element segment, info, date;
+    if (!top.find(segmentId, segment))
+        return false;
+    Elements children(segment.body, segment.size);
+    if (!children.find(infoId, info))
+        return false;
+    Elements fields(info.body, info.size);
+    if (!fields.find(dateId, date) || date.size != 8)
+        return false;
+    const qint64 nanoseconds = qint64(Be64(date.body));
+    if (nanoseconds == 0)
+        return false;
+    // 2001-01-01 in Unix seconds; whole seconds rounded down, also before 2001.
+    constexpr qint64 matroskaEpoch = 978'307'200, billion = 1'000'000'000;
+    qint64 seconds = nanoseconds / billion;
+    qint64 rest = nanoseconds % billion;
+    if (rest < 0) {
+        rest += billion;
+        --seconds;
+    }
+    out = RecordingDate{};
+    out.clock = UtcClock(matroskaEpoch + seconds);
+    out.clock.millisecond = int(rest / 1'000'000);
+    out.hasOffset = true;
+    return true;
+}
+
+bool LooksLikeAvi(const uchar* data, qint64 size)
+{
+    return data && size >= 12 && Be32(data) == Tag("RIFF") && Be32(data + 8) == Tag("AVI ");
+}
+
+bool ReadAviDate(const uchar* data, qint64 size, RecordingDate& out)
+{
+    if (!LooksLikeAvi(data, size))
+        return false;
+    const uchar* text = nullptr;
+    qint64 textSize = 0;
+    if (!FindIdit(data + 12, size - 12, 0, text, textSize))
+        return false;
+    std::string s(reinterpret_cast<const char*>(text), size_t(qMin<qint64>(textSize, 64)));
+    while (!s.empty() && (s.back() == '\0' || s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
+    RecordingDate date; // the camera's local time
+    WallClock& c = date.clock;
+    const bool numeric = s.size() == 19 && Digits(s, 0, 4, c.year) && Digits(s, 5, 2, c.month) &&
+                         Digits(s, 8, 2, c.day) && Digits(s, 11, 2, c.hour) && Digits(s, 14, 2, c.minute) &&
+                         Digits(s, 17, 2, c.second);
+    if (!numeric && !ParseCtime(s, c))
+        return false;
+    out = date;
+    return true;
+}
 
 bool LooksLikeCrw(const uchar* data, qint64 size)
 {

@@ -18,6 +18,19 @@ bool LooksLikeMovie(const uchar* data, qint64 size);
 // creation time (UTC). False for an unset (zero) header time or a movie without either.
 bool ReadMovieDate(const uchar* data, qint64 size, RecordingDate& out);
 
+// Whether the bytes start like a Matroska or WebM file (an EBML header).
+bool LooksLikeMatroska(const uchar* data, qint64 size);
+
+// The segment's DateUTC (the Info element): nanoseconds since 2001 in UTC. False for a file without
+// one or with 0, which muxers write for unset.
+bool ReadMatroskaDate(const uchar* data, qint64 size, RecordingDate& out);
+
+// Whether the bytes are an AVI file (RIFF, form type AVI).
+bool LooksLikeAvi(const uchar* data, qint64 size);
+
+// The IDIT chunk's text, the camera's local time: "THU OCT 26 16:46:04 2006", "2005:08:17 11:42:43".
+bool ReadAviDate(const uchar* data, qint64 size, RecordingDate& out);
+
 // Whether the bytes are a Canon CRW (CIFF) file.
 bool LooksLikeCrw(const uchar* data, qint64 size);
 

@@ -294,6 +294,10 @@ bool ReadRecordingDate(const QByteArray& path, RecordingDate& out)
     RecordingDate date;
     if (LooksLikeMovie(data, size))
         return ReadMovieDate(data, size, date) && Accept(date, out);
+    if (LooksLikeMatroska(data, size))
+        return ReadMatroskaDate(data, size, date) && Accept(date, out);
+    if (LooksLikeAvi(data, size))
+        return ReadAviDate(data, size, date) && Accept(date, out);
     if (LooksLikeCrw(data, size))
         return ReadCrwDate(data, size, date) && Accept(date, out);
     if (size > LONG_MAX)

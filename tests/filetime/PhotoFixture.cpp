@@ -68,7 +68,53 @@ QByteArray appleMeta(const MovieFixture& m)
     return box("meta", (m.fullMetaBox ? be32(0) : QByteArray()) + hdlr + keys + ilst);
 }
 
+// An EBML element: the id with its marker as written, the size in eight bytes (as muxers that write
+// the size afterwards do), or all ones for unknown.
+QByteArray element(quint32 id, const QByteArray& body, bool unknownSize = false)
+{
+    QByteArray out;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        if (id >> shift || !out.isEmpty())
+            out += char(id >> shift);
+    out += unknownSize ? QByteArray::fromHex("01ffffffffffffff")
+                       : QByteArray::fromHex("01") + be64(body.size()).mid(1);
+    return out + body;
+}
+
+QByteArray riff(const char* id, const QByteArray& body)
+{
+    return QByteArray(id, 4) + le32(quint32(body.size())) + body +
+           (body.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+}
+
 } // namespace
+
+QByteArray MatroskaBytes(qint64 dateUtc, const QByteArray& docType, bool unknownSegmentSize)
+{
+    const QByteArray header =
+        element(0x1a45dfa3, element(0x4286, QByteArray(1, '\1')) + element(0x4282, docType) +
+                                element(0x4287, QByteArray(1, '\4')));
+    const QByteArray seek = element(0x114d9b74, element(0x4dbb, element(0x53ab, be32(0x1549a966))));
+    const QByteArray info =
+        element(0x1549a966, element(0x2ad7b1, be32(1'000'000)) +
+                                (dateUtc ? element(0x4461, be64(quint64(dateUtc))) : QByteArray()) +
+                                element(0x4d80, "Kronel"));
+    const QByteArray tracks = element(0x1654ae6b, element(0xae, element(0xd7, QByteArray(1, '\1'))));
+    const QByteArray cluster =
+        element(0x1f43b675, element(0xe7, QByteArray(1, '\0')) + QByteArray(200, '\x5a'));
+    return header + element(0x18538067, seek + element(0xec, QByteArray(16, '\0')) + info + tracks + cluster,
+                            unknownSegmentSize);
+}
+
+QByteArray AviBytes(const QByteArray& idit)
+{
+    const QByteArray mainHeader = riff("avih", QByteArray(56, '\0'));
+    const QByteArray header =
+        riff("LIST", "hdrl" + mainHeader + riff("LIST", "strl" + riff("strh", QByteArray(56, '\0'))) +
+                         (idit.isEmpty() ? QByteArray() : riff("IDIT", idit)));
+    const QByteArray movie = riff("LIST", "movi" + riff("00dc", QByteArray(200, '\x5a')));
+    return riff("RIFF", "AVI " + header + movie);
+}
 
 QByteArray MovieBytes(const MovieFixture& m)
 {

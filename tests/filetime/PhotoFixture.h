@@ -31,3 +31,12 @@ QByteArray MovieBytes(const MovieFixture& movie);
 // A Canon CRW (CIFF, little-endian): the capture time record (seconds, the camera's clock as if UTC)
 // in the image properties heap.
 QByteArray CrwBytes(quint32 seconds);
+
+// A Matroska (or, with docType "webm", WebM) file: EBML header, then a segment with seek head, Info with
+// DateUTC (nanoseconds since 2001, UTC; 0: none written), tracks and a cluster.
+QByteArray MatroskaBytes(qint64 dateUtc, const QByteArray& docType = "matroska",
+                         bool unknownSegmentSize = false);
+
+// An AVI file: RIFF, the header list with the main header and, where given, the IDIT chunk's text,
+// and the media list.
+QByteArray AviBytes(const QByteArray& idit);

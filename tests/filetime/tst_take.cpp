@@ -505,7 +505,28 @@ void TestTake::movieDates_data()
     huge.replace(huge.indexOf("moov") - 4, 4, QByteArray::fromHex("00000001"));
     huge.insert(huge.indexOf("moov") + 4, QByteArray::fromHex("7fffffffffffffff"));
     QTest::newRow("64-bit box size beyond the file") << "v.mp4" << huge << headerStamp;
-    QTest::newRow("every cut of a movie") << "cuts" << good << Stamp{};
+    QTest::newRow("every cut of a movie") << "cuts.mov" << good << Stamp{};
+
+    // Matroska and WebM keep the date in UTC, an AVI's IDIT chunk the camera's local time.
+    const qint64 sinceMatroskaEpoch = (headerStamp.sec - 978'307'200) * 1'000'000'000LL + 250'000'000;
+    const Stamp quarter = {headerStamp.sec, 250'000'000};
+    QTest::newRow("MKV DateUTC") << "v.mkv" << MatroskaBytes(sinceMatroskaEpoch) << quarter;
+    QTest::newRow("WebM DateUTC") << "v.webm" << MatroskaBytes(sinceMatroskaEpoch, "webm") << quarter;
+    QTest::newRow("MKV, segment of unknown size")
+        << "v.mkv" << MatroskaBytes(sinceMatroskaEpoch, "matroska", true) << quarter;
+    QTest::newRow("MKV before 2001") << "v.mkv"
+                                     << MatroskaBytes(-1'000'000'000LL * 86'400 * 366 + 500'000'000)
+                                     << Stamp{at("2000-01-01T00:00:00Z").sec, 500'000'000};
+    QTest::newRow("MKV without DateUTC") << "v.mkv" << MatroskaBytes(0) << Stamp{};
+    QTest::newRow("every cut of an MKV") << "cuts.mkv" << MatroskaBytes(sinceMatroskaEpoch) << Stamp{};
+    const Stamp local = at("2006-10-26T16:46:04+02:00");
+    QTest::newRow("AVI IDIT as ctime") << "v.avi" << AviBytes("THU OCT 26 16:46:04 2006\n") << local;
+    QTest::newRow("AVI IDIT, single-digit day")
+        << "v.avi" << AviBytes("Mon Jul  3 09:44:56 2023\n") << at("2023-07-03T09:44:56+02:00");
+    QTest::newRow("AVI IDIT with colons") << "v.avi" << AviBytes("2006:10:26 16:46:04") << local;
+    QTest::newRow("AVI IDIT unreadable") << "v.avi" << AviBytes("gestern") << Stamp{};
+    QTest::newRow("AVI without IDIT") << "v.avi" << AviBytes({}) << Stamp{};
+    QTest::newRow("every cut of an AVI") << "cuts.avi" << AviBytes("THU OCT 26 16:46:04 2006\n") << Stamp{};
 }
 
 void TestTake::movieDates()
@@ -518,10 +539,10 @@ void TestTake::movieDates()
         QSKIP("built without exiv2 (KRONEL_WITH_EXIV2=OFF)");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    if (name == u"cuts") {
+    if (name.startsWith(u"cuts")) {
         // Whatever is left of a movie cut anywhere reads without harm, to a date or to none.
         for (qsizetype n = 1; n < bytes.size(); ++n) {
-            const QByteArray path = makeFile(dir.path(), QStringLiteral("v.mov"), bytes.left(n));
+            const QByteArray path = makeFile(dir.path(), u'v' + name.mid(4), bytes.left(n));
             const Stamp taken = takenRecordingDate(path);
             QVERIFY2(taken.sec >= 0, qPrintable(QStringLiteral("cut at %1").arg(n)));
         }
