@@ -408,6 +408,30 @@ bool ReadAviDate(const uchar* data, qint64 size, RecordingDate& out)
     return true;
 }
 
+bool Cr3ExifBlock(const uchar* data, qint64 size, const uchar*& block, qint64& blockSize)
+{
+    if (!data || size < 16 || Be32(data + 4) != Tag("ftyp") || Be32(data + 8) != Tag("crx "))
+        return false;
+    static const uchar canon[16] = {0x85, 0xc0, 0xb6, 0x87, 0x82, 0x0f, 0x11, 0xe0,
+                                    0x81, 0x11, 0xf4, 0xce, 0x46, 0x2b, 0x6a, 0x48};
+    Boxes top(data, size);
+    Box moov, uuid, cmt;
+    if (!top.find(Tag("moov"), moov))
+        return false;
+    Boxes children(moov.body, moov.size);
+    while (children.find(Tag("uuid"), uuid)) {
+        if (uuid.size < 16 || std::memcmp(uuid.body, canon, 16) != 0)
+            continue;
+        Boxes records(uuid.body + 16, uuid.size - 16);
+        if (!records.find(Tag("CMT2"), cmt) || cmt.size < 8)
+            return false;
+        block = cmt.body;
+        blockSize = cmt.size;
+        return true;
+    }
+    return false;
+}
+
 bool LooksLikeCrw(const uchar* data, qint64 size)
 {
     return data && size >= 26 && ((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')) &&

@@ -31,6 +31,11 @@ bool LooksLikeAvi(const uchar* data, qint64 size);
 // The IDIT chunk's text, the camera's local time: "THU OCT 26 16:46:04 2006", "2005:08:17 11:42:43".
 bool ReadAviDate(const uchar* data, qint64 size, RecordingDate& out);
 
+// The TIFF block of a Canon CR3's EXIF tags: CMT2 in Canon's uuid box under moov, which keeps them as
+// the IFD0 of a block of its own. Found by the box walk, so that damage elsewhere in the file (exiv2
+// gives up on all of it for one box longer than the file) doesn't hide them.
+bool Cr3ExifBlock(const uchar* data, qint64 size, const uchar*& block, qint64& blockSize);
+
 // Whether the bytes are a Canon CRW (CIFF) file.
 bool LooksLikeCrw(const uchar* data, qint64 size);
 

@@ -64,9 +64,9 @@ int SubSecondMs(const std::string& s)
     return ms;
 }
 
-std::string Value(const Exiv2::ExifData& exif, const char* key)
+std::string Value(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key)
 {
-    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    const auto it = exif.findKey(key);
     if (it == exif.end())
         return {};
     std::string s = it->toString();
@@ -242,23 +242,21 @@ void IptcDate(const uchar* data, qint64 size, const Exiv2::Image& image, Candida
     }
 }
 
-bool ExifDate(const Exiv2::ExifData& exif, RecordingDate& out)
+// The EXIF IFD's dates; `group` is "Photo", or "Image" where a file keeps those tags in IFD0 of a
+// block of their own (CR3).
+bool ExifDate(const Exiv2::ExifData& exif, RecordingDate& out, const std::string& group = "Photo")
 {
     struct Tags
     {
-        const char* date;
-        const char* offset;
-        const char* subSeconds;
+        quint16 date, offset, subSeconds;
     };
-    for (const Tags& tags : {Tags{"Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal",
-                                  "Exif.Photo.SubSecTimeOriginal"},
-                             Tags{"Exif.Photo.DateTimeDigitized", "Exif.Photo.OffsetTimeDigitized",
-                                  "Exif.Photo.SubSecTimeDigitized"}}) {
+    // DateTimeOriginal, OffsetTimeOriginal, SubSecTimeOriginal; then the same for DateTimeDigitized.
+    for (const Tags& tags : {Tags{0x9003, 0x9011, 0x9291}, Tags{0x9004, 0x9012, 0x9292}}) {
         RecordingDate date;
-        if (!ParseDateTime(Value(exif, tags.date), date.clock))
+        if (!ParseDateTime(Value(exif, Exiv2::ExifKey(tags.date, group)), date.clock))
             continue;
-        date.clock.millisecond = SubSecondMs(Value(exif, tags.subSeconds));
-        date.hasOffset = ParseOffset(Value(exif, tags.offset), date.offsetSeconds);
+        date.clock.millisecond = SubSecondMs(Value(exif, Exiv2::ExifKey(tags.subSeconds, group)));
+        date.hasOffset = ParseOffset(Value(exif, Exiv2::ExifKey(tags.offset, group)), date.offsetSeconds);
         if (Accept(date, out))
             return true;
     }
@@ -269,7 +267,7 @@ bool ExifDate(const Exiv2::ExifData& exif, RecordingDate& out)
 void ImageIfdDate(const Exiv2::ExifData& exif, Candidates& found)
 {
     RecordingDate date;
-    if (ParseDateTime(Value(exif, "Exif.Image.DateTimeOriginal"), date.clock))
+    if (ParseDateTime(Value(exif, Exiv2::ExifKey("Exif.Image.DateTimeOriginal")), date.clock))
         found.offer(date, true);
 }
 
@@ -311,6 +309,14 @@ bool ReadRecordingDate(const QByteArray& path, RecordingDate& out)
             if (ExifDate(exif, out))
                 return true;
             // Without an EXIF date the other places are looked at below, in their order.
+        }
+        const uchar* cr3 = nullptr;
+        qint64 cr3Size = 0;
+        if (Cr3ExifBlock(data, size, cr3, cr3Size)) {
+            Exiv2::ExifData exif;
+            Exiv2::ExifParser::decode(exif, cr3, uint32_t(cr3Size));
+            if (ExifDate(exif, out, "Image"))
+                return true;
         }
         auto image = Exiv2::ImageFactory::open(data, long(size));
         if (!image.get())

@@ -1,6 +1,7 @@
 #include "PhotoFixture.h"
 
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -114,6 +115,56 @@ QByteArray AviBytes(const QByteArray& idit)
                          (idit.isEmpty() ? QByteArray() : riff("IDIT", idit)));
     const QByteArray movie = riff("LIST", "movi" + riff("00dc", QByteArray(200, '\x5a')));
     return riff("RIFF", "AVI " + header + movie);
+}
+
+QByteArray TiffBytes(const TiffTags& ifd0, const TiffTags& exifIfd)
+{
+    constexpr quint16 exifPointer = 0x8769;
+    // An IFD at `at`, its values right behind it; `pointer` adds the EXIF IFD's offset as a LONG.
+    auto ifd = [](TiffTags tags, quint32 at, quint32 pointer) {
+        std::sort(tags.begin(), tags.end());
+        const int count = int(tags.size()) + (pointer ? 1 : 0);
+        quint32 valueAt = at + 2 + 12 * quint32(count) + 4;
+        QByteArray entries = le16(quint16(count)), values;
+        for (const auto& [tag, text] : tags) {
+            const QByteArray value = text + '\0';
+            entries += le16(tag) + le16(2) + le32(quint32(value.size()));
+            if (value.size() <= 4) {
+                entries += value.leftJustified(4, '\0');
+            } else {
+                entries += le32(valueAt + quint32(values.size()));
+                values += value + (value.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+            }
+        }
+        if (pointer)
+            entries += le16(exifPointer) + le16(4) + le32(1) + le32(pointer);
+        return entries + le32(0) + values;
+    };
+    const quint32 ifd0Size = quint32(ifd(ifd0, 8, exifIfd.isEmpty() ? 0 : 1).size());
+    const QByteArray first = ifd(ifd0, 8, exifIfd.isEmpty() ? 0 : 8 + ifd0Size);
+    return QByteArray("II*\0", 4) + le32(8) + first +
+           (exifIfd.isEmpty() ? QByteArray() : ifd(exifIfd, 8 + ifd0Size, 0));
+}
+
+QByteArray Cr3Bytes(const QByteArray& cmt1, const QByteArray& cmt2, bool previewCut)
+{
+    const QByteArray canon = QByteArray::fromHex("85c0b687820f11e08111f4ce462b6a48");
+    const QByteArray uuid = box("uuid", canon + box("CNCV", "CanonCR3_001/00.09.00/00.00.00") +
+                                            box("CMT1", cmt1) + box("CMT2", cmt2));
+    MovieFixture header;
+    const QByteArray track = box("trak", box("tkhd", QByteArray(84, '\0')));
+    const QByteArray xmp = box("uuid", QByteArray::fromHex("be7acfcb97a942e89c71999491e3afac") +
+                                           "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta "
+                                           "xmlns:x=\"adobe:ns:meta/\"/><?xpacket end='w'?>");
+    QByteArray preview =
+        box("PRVW", be32(1) + QByteArray::fromHex("0654043800010000") + QByteArray(64, '\xff'));
+    if (previewCut)
+        preview.replace(0, 4, be32(0x0005adfd));
+    const QByteArray previews =
+        box("uuid", QByteArray::fromHex("eaf42b5e1c984b88b9fbb7dc406e4d16") + be64(1) + preview);
+    return box("ftyp", QByteArray("crx ") + be32(1) + "crx isom") +
+           box("moov", uuid + movieHeader(header) + track) + xmp + previews +
+           box("mdat", QByteArray(256, '\x5a'));
 }
 
 QByteArray MovieBytes(const MovieFixture& m)

@@ -40,3 +40,16 @@ QByteArray MatroskaBytes(qint64 dateUtc, const QByteArray& docType = "matroska",
 // An AVI file: RIFF, the header list with the main header and, where given, the IDIT chunk's text,
 // and the media list.
 QByteArray AviBytes(const QByteArray& idit);
+
+// TIFF tag number, ASCII value (written with its closing zero)
+using TiffTags = QList<std::pair<quint16, QByteArray>>;
+
+// A little-endian TIFF block as EXIF keeps it: IFD0 with these tags and, where given, an EXIF IFD
+// that IFD0 points to.
+QByteArray TiffBytes(const TiffTags& ifd0, const TiffTags& exifIfd = {});
+
+// A Canon CR3 as the cameras write it: ftyp "crx ", moov with Canon's uuid box holding CMT1 (IFD0) and
+// CMT2 (the EXIF tags, as the IFD0 of a TIFF block of its own), then the movie header and a track; an
+// XMP uuid box, the preview's uuid box and the media data follow. `previewCut`: the preview box says it
+// is longer than the file, as tools that shrink raw files leave it.
+QByteArray Cr3Bytes(const QByteArray& cmt1, const QByteArray& cmt2, bool previewCut = false);

@@ -639,6 +639,12 @@ void TestTake::photoOtherDates_data()
         << ExifTags{{xmpOriginal, "2023-02-30T12:00:00"},
                     {"Exif.Image.DateTimeOriginal", "2023:07:01 15:30:12"}}
         << berlin << july;
+    // A CR3's EXIF sits in CMT2, as IFD0 of its own TIFF block.
+    QTest::newRow("Canon CR3") << "a.cr3" << ExifTags{} << berlin << at("2023-07-01T15:30:12+02:00");
+    QTest::newRow("Canon CR3, preview cut short")
+        << "cut.cr3" << ExifTags{} << berlin << at("2023-07-01T15:30:12+02:00");
+    QTest::newRow("Canon CR3 with offset") << "b.cr3" << ExifTags{} << utc << at("2023-07-01T15:30:12+09:00");
+    QTest::newRow("Canon CR3 without CMT2") << "c.cr3" << ExifTags{} << berlin << Stamp{};
     // The camera's clock, the same whatever the computer's zone.
     QTest::newRow("Canon CRW") << "a.crw" << ExifTags{} << berlin << at("2004-08-20T17:39:26+02:00");
     QTest::newRow("Canon CRW, other zone") << "a.crw" << ExifTags{} << utc << at("2004-08-20T17:39:26Z");
@@ -659,7 +665,15 @@ void TestTake::photoOtherDates()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QByteArray path;
-    if (name.endsWith(u".crw")) {
+    if (name.endsWith(u".cr3")) {
+        const QByteArray ifd0 = TiffBytes({{0x010f, "Canon"}, {0x0132, "2023:07:02 10:00:00"}});
+        TiffTags exif = {{0x9003, "2023:07:01 15:30:12"}, {0x9004, "2023:07:01 15:30:12"}};
+        if (name.startsWith(u'b'))
+            exif += {{0x9011, "+09:00"}, {0x9012, "+09:00"}};
+        path = makeFile(
+            dir.path(), name,
+            Cr3Bytes(ifd0, name.startsWith(u"c.") ? QByteArray() : TiffBytes(exif), name.startsWith(u"cut")));
+    } else if (name.endsWith(u".crw")) {
         path = makeFile(dir.path(), name, CrwBytes(quint32(at("2004-08-20T17:39:26Z").sec)));
     } else {
         QVERIFY2(WritePhoto(dir.path() + u'/' + name, tags), "photo fixture not written");
