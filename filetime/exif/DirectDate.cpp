@@ -408,6 +408,144 @@ bool ReadAviDate(const uchar* data, qint64 size, RecordingDate& out)
     return true;
 }
 
+namespace {
+
+// Reads big-endian fields one after the other inside a span; a read past its end fails and leaves
+// every later read failing too.
+class Fields
+{
+  public:
+    Fields(const uchar* data, qint64 size) : m_p(data), m_end(data + size) {}
+
+    // A field of 0, 1, 2, 4 or 8 bytes.
+    bool read(int bytes, quint64& value)
+    {
+        if (m_failed || bytes < 0 || bytes > 8 || m_end - m_p < bytes) {
+            m_failed = true;
+            return false;
+        }
+        value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | *m_p++;
+        return true;
+    }
+    quint64 take(int bytes)
+    {
+        quint64 value = 0;
+        read(bytes, value);
+        return value;
+    }
+    bool ok() const { return !m_failed; }
+
+  private:
+    const uchar* m_p;
+    const uchar* m_end;
+    bool m_failed = false;
+};
+
+// The id of the item of type Exif in an iinf box, 0 for none.
+quint32 ExifItemId(const Box& iinf)
+{
+    Fields head(iinf.body, iinf.size);
+    const quint64 version = head.take(1);
+    head.take(3);
+    head.take(version == 0 ? 2 : 4); // the entry count; the boxes that follow say as much
+    if (!head.ok())
+        return 0;
+    const qint64 entries = version == 0 ? 6 : 8;
+    Boxes infos(iinf.body + entries, iinf.size - entries);
+    Box infe;
+    for (int count = 0; count < 4096 && infos.find(Tag("infe"), infe); ++count) {
+        Fields f(infe.body, infe.size);
+        const quint64 infeVersion = f.take(1);
+        f.take(3);
+        if (infeVersion < 2)
+            continue; // no item type before version 2
+        const quint64 id = f.take(infeVersion == 2 ? 2 : 4);
+        f.take(2); // protection index
+        const quint64 type = f.take(4);
+        if (f.ok() && type == Tag("Exif"))
+            return quint32(id);
+    }
+    return 0;
+}
+
+// Where the item's first extent lies: in the file (construction method 0) or in the meta box's idat
+// (1). The span is checked against what holds it.
+bool ItemExtent(const Box& iloc, quint32 item, const uchar* file, qint64 fileSize, const Box* idat,
+                const uchar*& start, qint64& length)
+{
+    Fields f(iloc.body, iloc.size);
+    const quint64 version = f.take(1);
+    f.take(3);
+    const quint64 sizes = f.take(1), moreSizes = f.take(1);
+    const int offsetSize = int(sizes >> 4), lengthSize = int(sizes & 15), baseSize = int(moreSizes >> 4);
+    const int indexSize = version == 1 || version == 2 ? int(moreSizes & 15) : 0;
+    const quint64 count = f.take(version < 2 ? 2 : 4);
+    for (quint64 i = 0; i < count && f.ok(); ++i) {
+        const quint64 id = f.take(version < 2 ? 2 : 4);
+        const quint64 method = version == 1 || version == 2 ? f.take(2) & 15 : 0;
+        f.take(2); // data reference: 0 is this file
+        const quint64 base = f.take(baseSize);
+        const quint64 extents = f.take(2);
+        quint64 offset = 0, extentLength = 0;
+        for (quint64 e = 0; e < extents && f.ok(); ++e) {
+            f.take(indexSize);
+            const quint64 o = f.take(offsetSize), l = f.take(lengthSize);
+            if (e == 0) {
+                offset = o;
+                extentLength = l;
+            }
+        }
+        if (!f.ok() || id != item)
+            continue;
+        if (extents == 0 || method > 1 || (method == 1 && !idat))
+            return false;
+        const uchar* holder = method == 0 ? file : idat->body;
+        const quint64 holderSize = quint64(method == 0 ? fileSize : idat->size);
+        if (base > holderSize || offset > holderSize - base)
+            return false;
+        const quint64 at = base + offset;
+        if (extentLength == 0 || extentLength > holderSize - at) // 0: up to the end
+            extentLength = holderSize - at;
+        start = holder + at;
+        length = qint64(extentLength);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool HeifExifBlock(const uchar* data, qint64 size, const uchar*& block, qint64& blockSize)
+{
+    if (!data || size < 16 || Be32(data + 4) != Tag("ftyp"))
+        return false;
+    Boxes top(data, size);
+    Box meta;
+    if (!top.find(Tag("meta"), meta) || meta.size < 4)
+        return false;
+    Box iinf, iloc, idat;
+    Boxes a(meta.body + 4, meta.size - 4), b(meta.body + 4, meta.size - 4), c(meta.body + 4, meta.size - 4);
+    if (!a.find(Tag("iinf"), iinf) || !b.find(Tag("iloc"), iloc))
+        return false;
+    const bool hasIdat = c.find(Tag("idat"), idat);
+    const quint32 item = ExifItemId(iinf);
+    const uchar* start = nullptr;
+    qint64 length = 0;
+    if (item == 0 || !ItemExtent(iloc, item, data, size, hasIdat ? &idat : nullptr, start, length))
+        return false;
+    // The item: the offset of the TIFF header after these four bytes (past "Exif\0\0"), then the block.
+    if (length < 4 || Be32(start) > quint64(length - 4))
+        return false;
+    const qint64 skip = 4 + qint64(Be32(start));
+    if (length - skip < 8)
+        return false;
+    block = start + skip;
+    blockSize = length - skip;
+    return true;
+}
+
 bool Cr3ExifBlock(const uchar* data, qint64 size, const uchar*& block, qint64& blockSize)
 {
     if (!data || size < 16 || Be32(data + 4) != Tag("ftyp") || Be32(data + 8) != Tag("crx "))

@@ -36,6 +36,11 @@ bool ReadAviDate(const uchar* data, qint64 size, RecordingDate& out);
 // gives up on all of it for one box longer than the file) doesn't hide them.
 bool Cr3ExifBlock(const uchar* data, qint64 size, const uchar*& block, qint64& blockSize);
 
+// The TIFF block of a HEIF picture's (HEIC, AVIF) EXIF item, found through the item list (iinf) and
+// the item locations (iloc) of the file's meta box. exiv2 reads every item's properties first and gives
+// up on all of them for one that is damaged (a colour profile it can't read).
+bool HeifExifBlock(const uchar* data, qint64 size, const uchar*& block, qint64& blockSize);
+
 // Whether the bytes are a Canon CRW (CIFF) file.
 bool LooksLikeCrw(const uchar* data, qint64 size);
 

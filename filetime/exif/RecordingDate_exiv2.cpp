@@ -310,11 +310,16 @@ bool ReadRecordingDate(const QByteArray& path, RecordingDate& out)
                 return true;
             // Without an EXIF date the other places are looked at below, in their order.
         }
-        const uchar* cr3 = nullptr;
-        qint64 cr3Size = 0;
-        if (Cr3ExifBlock(data, size, cr3, cr3Size)) {
+        const uchar* tiff = nullptr;
+        qint64 tiffSize = 0;
+        if (HeifExifBlock(data, size, tiff, tiffSize) && tiffSize <= LONG_MAX) {
             Exiv2::ExifData exif;
-            Exiv2::ExifParser::decode(exif, cr3, uint32_t(cr3Size));
+            Exiv2::ExifParser::decode(exif, tiff, uint32_t(tiffSize));
+            if (ExifDate(exif, out))
+                return true;
+        } else if (Cr3ExifBlock(data, size, tiff, tiffSize) && tiffSize <= LONG_MAX) {
+            Exiv2::ExifData exif;
+            Exiv2::ExifParser::decode(exif, tiff, uint32_t(tiffSize));
             if (ExifDate(exif, out, "Image"))
                 return true;
         }

@@ -167,6 +167,49 @@ QByteArray Cr3Bytes(const QByteArray& cmt1, const QByteArray& cmt2, bool preview
            box("mdat", QByteArray(256, '\x5a'));
 }
 
+QByteArray HeifBytes(const QByteArray& tiff, bool damagedProfile, bool inIdat)
+{
+    auto full = [](const char* type, int version, const QByteArray& body) {
+        return box(type, QByteArray(1, char(version)) + QByteArray(3, '\0') + body);
+    };
+    auto be16 = [](quint16 v) { return QByteArray(1, char(v >> 8)) + char(v & 0xff); };
+    auto infe = [&](quint16 id, const char* type) {
+        return full("infe", 2, be16(id) + be16(0) + QByteArray(type, 4) + QByteArray(1, '\0'));
+    };
+    const QByteArray picture(64, '\x5a');
+    const QByteArray exif = be32(6) + QByteArray("Exif\0\0", 6) + tiff;
+    // A profile starts with its own length; a damaged one says more than the box holds.
+    QByteArray profile = be32(24) + QByteArray("kron", 4) + QByteArray(16, '\0');
+    if (damagedProfile)
+        profile.replace(0, 4, be32(0x00100000));
+    const QByteArray properties =
+        box("iprp",
+            box("ipco", box("colr", "prof" + profile) + full("ispe", 0, be32(8) + be32(8))) +
+                full("ipma", 0, be32(1) + be16(1) + QByteArray(1, '\2') + QByteArray(1, '\x81') + '\x82'));
+    // Item 1 is the picture in mdat; item 2 the EXIF item, in mdat or in idat.
+    auto meta = [&](quint32 pictureAt, quint32 exifAt) {
+        const QByteArray locations =
+            inIdat ? full("iloc", 1,
+                          QByteArray::fromHex("4400") + be16(2) + be16(1) + be16(0) + be16(0) + be16(1) +
+                              be32(pictureAt) + be32(quint32(picture.size())) + be16(2) + be16(1) + be16(0) +
+                              be16(1) + be32(exifAt) + be32(quint32(exif.size())))
+                   : full("iloc", 0,
+                          QByteArray::fromHex("4400") + be16(2) + be16(1) + be16(0) + be16(1) +
+                              be32(pictureAt) + be32(quint32(picture.size())) + be16(2) + be16(0) + be16(1) +
+                              be32(exifAt) + be32(quint32(exif.size())));
+        return full("meta", 0,
+                    full("hdlr", 0, be32(0) + "pict" + QByteArray(12, '\0') + '\0') +
+                        full("pitm", 0, be16(1)) +
+                        full("iinf", 0, be16(2) + infe(1, "hvc1") + infe(2, "Exif")) + properties +
+                        locations + (inIdat ? box("idat", exif) : QByteArray()));
+    };
+    const QByteArray ftyp = box("ftyp", QByteArray("heic") + be32(0) + "mif1heic");
+    const qsizetype metaSize = meta(0, 0).size();
+    const quint32 pictureAt = quint32(ftyp.size() + metaSize + 8);
+    const quint32 exifAt = inIdat ? 0 : pictureAt + quint32(picture.size());
+    return ftyp + meta(pictureAt, exifAt) + box("mdat", picture + (inIdat ? QByteArray() : exif));
+}
+
 QByteArray MovieBytes(const MovieFixture& m)
 {
     QByteArray out;

@@ -53,3 +53,8 @@ QByteArray TiffBytes(const TiffTags& ifd0, const TiffTags& exifIfd = {});
 // XMP uuid box, the preview's uuid box and the media data follow. `previewCut`: the preview box says it
 // is longer than the file, as tools that shrink raw files leave it.
 QByteArray Cr3Bytes(const QByteArray& cmt1, const QByteArray& cmt2, bool previewCut = false);
+
+// A HEIC picture: ftyp, meta with the item list (a picture and an EXIF item holding the TIFF block), the
+// items' properties, among them a colour profile (`damagedProfile`: one whose length field is wrong),
+// and their locations: in the media data, or (`inIdat`) in the meta box's idat.
+QByteArray HeifBytes(const QByteArray& tiff, bool damagedProfile = false, bool inIdat = false);

@@ -526,6 +526,9 @@ void TestTake::movieDates_data()
     QTest::newRow("AVI IDIT with colons") << "v.avi" << AviBytes("2006:10:26 16:46:04") << local;
     QTest::newRow("AVI IDIT unreadable") << "v.avi" << AviBytes("gestern") << Stamp{};
     QTest::newRow("AVI without IDIT") << "v.avi" << AviBytes({}) << Stamp{};
+    const QByteArray heicTiff = TiffBytes({}, {{0x9003, "2023:07:01 15:30:12"}});
+    QTest::newRow("every cut of a HEIC") << "cuts.heic" << HeifBytes(heicTiff, false, true) << Stamp{};
+    QTest::newRow("every cut of a CR3") << "cuts.cr3" << Cr3Bytes(TiffBytes({}), heicTiff) << Stamp{};
     QTest::newRow("every cut of an AVI") << "cuts.avi" << AviBytes("THU OCT 26 16:46:04 2006\n") << Stamp{};
 }
 
@@ -645,6 +648,12 @@ void TestTake::photoOtherDates_data()
         << "cut.cr3" << ExifTags{} << berlin << at("2023-07-01T15:30:12+02:00");
     QTest::newRow("Canon CR3 with offset") << "b.cr3" << ExifTags{} << utc << at("2023-07-01T15:30:12+09:00");
     QTest::newRow("Canon CR3 without CMT2") << "c.cr3" << ExifTags{} << berlin << Stamp{};
+    // A HEIC's EXIF item is found through its item list, whatever is wrong with the other items.
+    QTest::newRow("HEIC") << "a.heic" << ExifTags{} << berlin << at("2023-07-01T15:30:12+09:00");
+    QTest::newRow("HEIC with a damaged colour profile")
+        << "damaged.heic" << ExifTags{} << berlin << at("2023-07-01T15:30:12+09:00");
+    QTest::newRow("HEIC, EXIF item in idat")
+        << "idat.heic" << ExifTags{} << berlin << at("2023-07-01T15:30:12+09:00");
     // The camera's clock, the same whatever the computer's zone.
     QTest::newRow("Canon CRW") << "a.crw" << ExifTags{} << berlin << at("2004-08-20T17:39:26+02:00");
     QTest::newRow("Canon CRW, other zone") << "a.crw" << ExifTags{} << utc << at("2004-08-20T17:39:26Z");
@@ -673,6 +682,11 @@ void TestTake::photoOtherDates()
         path = makeFile(
             dir.path(), name,
             Cr3Bytes(ifd0, name.startsWith(u"c.") ? QByteArray() : TiffBytes(exif), name.startsWith(u"cut")));
+    } else if (name.endsWith(u".heic")) {
+        const QByteArray tiff =
+            TiffBytes({{0x010f, "Kronel"}}, {{0x9003, "2023:07:01 15:30:12"}, {0x9011, "+09:00"}});
+        path = makeFile(dir.path(), name,
+                        HeifBytes(tiff, name.startsWith(u"damaged"), name.startsWith(u"idat")));
     } else if (name.endsWith(u".crw")) {
         path = makeFile(dir.path(), name, CrwBytes(quint32(at("2004-08-20T17:39:26Z").sec)));
     } else {
