@@ -654,6 +654,9 @@ void TestTake::photoOtherDates_data()
         << "damaged.heic" << ExifTags{} << berlin << at("2023-07-01T15:30:12+09:00");
     QTest::newRow("HEIC, EXIF item in idat")
         << "idat.heic" << ExifTags{} << berlin << at("2023-07-01T15:30:12+09:00");
+    // A maker's own record (FLIR's) may keep an offset that exiv2 doesn't give: the EXIF date stays local.
+    QTest::newRow("EXIF date beside a FLIR record")
+        << "flir.jpg" << ExifTags{{"Exif.Photo.DateTimeOriginal", "2023:07:01 15:30:12"}} << berlin << july;
     // The camera's clock, the same whatever the computer's zone.
     QTest::newRow("Canon CRW") << "a.crw" << ExifTags{} << berlin << at("2004-08-20T17:39:26+02:00");
     QTest::newRow("Canon CRW, other zone") << "a.crw" << ExifTags{} << utc << at("2004-08-20T17:39:26Z");
@@ -692,6 +695,17 @@ void TestTake::photoOtherDates()
     } else {
         QVERIFY2(WritePhoto(dir.path() + u'/' + name, tags), "photo fixture not written");
         path = NativePath(dir.path() + u'/' + name);
+    }
+    if (name.startsWith(u"flir")) {
+        // FLIR's APP1 segment ("FLIR", then its FFF record with a zone of its own) right after the start.
+        QFile file(PathText(path));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        const QByteArray record = QByteArray("FLIR\0\1\1\0FFF\0", 12) + QByteArray(100, '\x3c');
+        bytes.insert(2, QByteArray::fromHex("ffe1") + char((record.size() + 2) >> 8) +
+                            char((record.size() + 2) & 0xff) + record);
+        path = makeFile(dir.path(), name, bytes);
     }
     QCOMPARE(takenRecordingDate(path), write);
 }
