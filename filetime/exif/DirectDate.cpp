@@ -489,7 +489,10 @@ bool ItemExtent(const Box& iloc, quint32 item, const uchar* file, qint64 fileSiz
         const quint64 base = f.take(baseSize);
         const quint64 extents = f.take(2);
         quint64 offset = 0, extentLength = 0;
-        for (quint64 e = 0; e < extents && f.ok(); ++e) {
+        // Extents of no bytes at all would let a damaged count spin here: one is enough to read them.
+        const quint64 extentsRead =
+            indexSize + offsetSize + lengthSize == 0 ? qMin<quint64>(extents, 1) : extents;
+        for (quint64 e = 0; e < extentsRead && f.ok(); ++e) {
             f.take(indexSize);
             const quint64 o = f.take(offsetSize), l = f.take(lengthSize);
             if (e == 0) {
