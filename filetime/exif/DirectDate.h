@@ -1,7 +1,8 @@
 #pragma once
-// Recording dates read without a metadata library: a movie's header and Apple's creation-date key, a
-// Canon CRW's own time stamp, and the ISO 8601 text that key and XMP both use. Every read stays inside
-// the bytes handed in.
+// Recording dates read without a metadata library: a movie's header and Apple's creation-date key,
+// Matroska's DateUTC, an AVI's IDIT, a Canon CRW's own time stamp, and the ISO 8601 text that key and
+// XMP both use; and where a CR3 or HEIC keeps its EXIF block, for exiv2's EXIF decoder. Every read
+// stays inside the bytes handed in.
 
 #include "filetime/RecordingDate.h"
 
