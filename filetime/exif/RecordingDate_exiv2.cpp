@@ -4,6 +4,7 @@
 #include "filetime/exif/DirectDate.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
 #include <mutex>
@@ -310,17 +311,16 @@ bool ReadRecordingDate(const QByteArray& path, RecordingDate& out)
                 return true;
             // Without an EXIF date the other places are looked at below, in their order.
         }
+        // HEIC and CR3 keep their EXIF block in boxes; a CR3 keeps the EXIF tags in IFD0 of its own.
         const uchar* tiff = nullptr;
         qint64 tiffSize = 0;
-        if (HeifExifBlock(data, size, tiff, tiffSize) && tiffSize <= LONG_MAX) {
+        const char* group = HeifExifBlock(data, size, tiff, tiffSize)  ? "Photo"
+                            : Cr3ExifBlock(data, size, tiff, tiffSize) ? "Image"
+                                                                       : nullptr;
+        if (group && tiffSize <= qint64(UINT32_MAX)) {
             Exiv2::ExifData exif;
             Exiv2::ExifParser::decode(exif, tiff, uint32_t(tiffSize));
-            if (ExifDate(exif, out))
-                return true;
-        } else if (Cr3ExifBlock(data, size, tiff, tiffSize) && tiffSize <= LONG_MAX) {
-            Exiv2::ExifData exif;
-            Exiv2::ExifParser::decode(exif, tiff, uint32_t(tiffSize));
-            if (ExifDate(exif, out, "Image"))
+            if (ExifDate(exif, out, group))
                 return true;
         }
         auto image = Exiv2::ImageFactory::open(data, long(size));
