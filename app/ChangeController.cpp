@@ -114,6 +114,7 @@ void ChangeController::actAendernExecute()
     hooks.walkProgress = [&walkProgress](int found) { return walkProgress->step(found); };
     hooks.runProgress = [&progress](int done, int) { return progress->step(done); };
     hooks.changeWithoutUndo = [this](const QString& reason) { return askWithoutUndo(reason); };
+    hooks.giveUpUndo = [this](const QString& message) { return askGiveUpUndo(message); };
     hooks.told = [this](Kronel::ChangeSession::Told what, const QString& message) {
         if (what == Kronel::ChangeSession::Told::OtherRun)
             tell(QStringLiteral("Ändern"), QStringLiteral("Ändern"), TUserDialogs::Warning, message);
@@ -201,6 +202,18 @@ bool ChangeController::askWithoutUndo(const QString& reason)
     question.caption = QStringLiteral("Achtung");
     question.title = QStringLiteral("Ohne Rückgängig-Möglichkeit ändern?");
     question.text = Kronel::WithoutUndoQuestion(reason);
+    question.icon = TUserDialogs::Warning;
+    question.buttons = TUserDialogs::Yes | TUserDialogs::No;
+    question.defaultButton = TUserDialogs::No;
+    return m_dialogs.ask(question) == TUserDialogs::Yes;
+}
+
+bool ChangeController::askGiveUpUndo(const QString& message)
+{
+    TUserDialogs::Message question;
+    question.caption = QStringLiteral("Achtung");
+    question.title = QStringLiteral("Trotzdem ändern?");
+    question.text = message;
     question.icon = TUserDialogs::Warning;
     question.buttons = TUserDialogs::Yes | TUserDialogs::No;
     question.defaultButton = TUserDialogs::No;

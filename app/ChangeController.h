@@ -56,6 +56,8 @@ class ChangeController : public QObject
   private:
     void reportChangeOutcome(const Kronel::ChangeOutcome& outcome, const QList<QByteArray>& paths);
     bool askWithoutUndo(const QString& reason);
+    // The run would take runs that can still be undone out of the history.
+    bool askGiveUpUndo(const QString& message);
     void showUndone(const Kronel::JournalHeader& run, const Kronel::UndoOutcome& outcome);
     // A line in the status bar that goes after a while.
     void showStatus(const QString& line);

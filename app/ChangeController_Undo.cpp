@@ -12,6 +12,7 @@
 #include "settings/Registry.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QWidget>
@@ -204,6 +205,13 @@ void ChangeController::offerCrashedRunUndo()
     QList<Kronel::RunSummary> runs;
     {
         TBusyCursor busy;
+        // A run killed at its very start left a journal without its header: it holds no change.
+        // Only under the lock, so that none is a run being started right now.
+        if (QFileInfo(Kronel::HistoryFolder()).isDir()) {
+            Kronel::RunLock lock;
+            if (lock.TryLock() == Kronel::RunLock::Taken)
+                Kronel::RemoveEmptyJournals(Kronel::HistoryFolder());
+        }
         runs = Kronel::ListRuns();
     }
     // The newest run not undone; a crash may also have torn its last record.

@@ -277,6 +277,12 @@ int RunChangeCommand(const CliOptions& given)
                                   "Rückgängig-Möglichkeit."));
         return false;
     };
+    // Scripts must not block on a question: told, and the run goes on unless --keep-undo says no.
+    hooks.giveUpUndo = [&options](const QString& message) {
+        PrintError(options.keepUndo ? message + QStringLiteral(" Wegen --keep-undo wurde nichts geändert.")
+                                    : message);
+        return !options.keepUndo;
+    };
     hooks.told = [](ChangeSession::Told, const QString& message) { PrintError(message); };
     ChangeSession session(std::move(hooks));
 
@@ -307,6 +313,8 @@ int RunChangeCommand(const CliOptions& given)
         return ExitFailed;
     case ChangeSession::WithoutUndo:
         return ExitNoJournal;
+    case ChangeSession::KeptUndo:
+        return ExitKeptUndo;
     }
     PlanRecorder recorder(session.Journal());
     ChangeJournal* watcher = options.json ? &recorder : session.Journal();

@@ -263,6 +263,12 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
             out.noJournal = true;
             continue;
         }
+        if (name == "--keep-undo") {
+            if (value || !changes)
+                return refuse(arg);
+            out.keepUndo = true;
+            continue;
+        }
         if (out.command == C::Shift) {
             for (const ShiftOption& o : ShiftOptions) {
                 if (name != o.name)
@@ -481,13 +487,23 @@ QString HelpText()
                "  -q, --quiet      keine Zusammenfassung und kein Fortschritt\n"
                "  --json           ein JSON-Objekt je Eintrag (show, Probeläufe, Ergebnisse)\n"
                "  --no-journal     ohne Verlauf ändern: nicht rückgängig zu machen\n"
+               "  --keep-undo      nichts ändern, wenn sich dadurch ein älterer Lauf nicht mehr\n"
+               "                   rückgängig machen ließe\n"
                "\n"
                "undo nimmt den neuesten Lauf zurück, der noch nicht zurückgenommen ist, oder den Lauf "
                "mit der Nummer (oder Kennung), die „history“ zeigt.\n"
                "\n"
+               "Der Verlauf behält die letzten 100 Läufe, zusammen höchstens 200 MB; der neueste Lauf, "
+               "der sich noch rückgängig machen lässt, zählt dabei nicht mit. Zuerst fallen zurückgenommene "
+               "Läufe und die Protokolle ihres Zurücknehmens weg; ein Zurücknehmen nimmt keinem Lauf das "
+               "Rückgängig. Nähme ein neuer Lauf einem älteren das Rückgängig, sagt kronel-cli das vorher "
+               "(„Der Lauf vom … lässt sich danach nicht mehr rückgängig machen“) und ändert trotzdem, "
+               "mit --keep-undo nicht.\n"
+               "\n"
                "Rückgabewert: 0 alles geändert; 1 einzelne Einträge nicht (je eine Zeile „PFAD: "
                "Grund“) oder abgebrochen; 2 Aufruf fehlerhaft; 3 der Verlauf lässt sich nicht "
-               "schreiben (ohne --no-journal wird dann nichts geändert).\n");
+               "schreiben (ohne --no-journal wird dann nichts geändert); 4 mit --keep-undo abgelehnt, "
+               "nichts geändert.\n");
 }
 
 } // namespace Kronel::Cli

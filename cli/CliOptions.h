@@ -11,10 +11,11 @@ namespace Kronel::Cli {
 
 enum ExitStatus
 {
-    ExitDone = 0,     // everything changed
-    ExitFailed = 1,   // some entries failed (or the run was stopped)
-    ExitUsage = 2,    // the command line was refused; nothing happened
-    ExitNoJournal = 3 // the journal can't be written; refused without --no-journal
+    ExitDone = 0,      // everything changed
+    ExitFailed = 1,    // some entries failed (or the run was stopped)
+    ExitUsage = 2,     // the command line was refused; nothing happened
+    ExitNoJournal = 3, // the journal can't be written; refused without --no-journal
+    ExitKeptUndo = 4   // --keep-undo: the run would have cost an older run its undo; nothing changed
 };
 
 struct CliOptions
@@ -39,6 +40,7 @@ struct CliOptions
     bool quiet = false;
     bool json = false;
     bool noJournal = false;
+    bool keepUndo = false;   // refuse a run that would cost a run that can still be undone its undo
     QList<QByteArray> paths; // "-" stands for the paths on standard input
     QByteArray run;          // undo: the number history shows, or the run's id
 };

@@ -35,7 +35,17 @@ ChangeSession::Start ChangeSession::Begin(const ChangeRequest& request, const QB
             m_hooks.told(Told::OtherRun, OtherRunText());
         return OtherRun;
     }
-    if (!withJournal || m_journal.Open(HeaderForChange(request, folder, total)))
+    if (!withJournal)
+        return Started;
+    // Asked under the lock: no other run can change the history until this one has its journal.
+    QStringList givenUp;
+    if (const QList<RunSummary> runs = m_journal.RunsGivenUp(); !runs.isEmpty()) {
+        if (!m_hooks.giveUpUndo || !m_hooks.giveUpUndo(RunsGivenUpText(runs)))
+            return KeptUndo;
+        for (const RunSummary& run : runs)
+            givenUp.append(run.id);
+    }
+    if (m_journal.Open(HeaderForChange(request, folder, total), givenUp))
         return Started;
     if (m_hooks.changeWithoutUndo && m_hooks.changeWithoutUndo(m_journal.ErrorText()))
         return Started;

@@ -24,12 +24,16 @@ class ChangeSession
     };
 
     // How the session talks to its caller. Any of them may be left empty: no progress is shown,
-    // nothing is told, and a run whose journal can't be written does not go on.
+    // nothing is told, and a run whose journal can't be written, or that would cost another run its
+    // undo, does not go on.
     struct Hooks
     {
         WalkProgressFn walkProgress;                                  // (found) -> keep going
         ChangeProgressFn runProgress;                                 // (done, total) -> keep going
         std::function<bool(const QString& reason)> changeWithoutUndo; // the journal can't be written
+        // The new run's journal would take runs that can still be undone out of the history; true
+        // goes on all the same. message names them.
+        std::function<bool(const QString& message)> giveUpUndo;
         std::function<void(Told what, const QString& message)> told;
         // Set: takes the run lock its own way (waiting for it, say); false: the run does not start.
         // Empty: a lock held by another run is told and refused at once.
@@ -49,6 +53,7 @@ class ChangeSession
         Started,
         OtherRun,    // the lock is held by another run, or takeLock said no
         WithoutUndo, // the journal can't be written and the caller did not want to go on
+        KeptUndo,    // the run would cost another its undo and the caller did not want to go on
     };
     // Takes the run lock, then starts the journal of a run over `total` entries of `folder`
     // (unless withJournal is false). Nothing has been written when it returns other than Started.

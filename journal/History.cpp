@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QTimeZone>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace Kronel {
 
@@ -62,6 +64,8 @@ QList<RunSummary> ListRuns(const QString& folder, const QString& newerThan)
             run.state = RunSummary::NewerVersion;
         else if (!run.journal.hasClosing && JournalBeingWritten(run.path))
             run.state = RunSummary::Running;
+        else if (!run.journal.hasHeader)
+            continue; // no run: nothing can have been changed before its header was on the disk
         else if (run.journal.damaged)
             run.state = RunSummary::Damaged;
         else if (!run.journal.hasClosing)
@@ -116,25 +120,189 @@ QString JournalPath(const QString& folder, const QString& runId)
     return QFileInfo::exists(path) ? path : QString();
 }
 
-void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QString& keep)
+bool CanStillBeUndone(const RunSummary& run)
 {
-    int runs = 0;
+    if (run.state == RunSummary::NewerVersion)
+        return true;
+    return run.journal.hasHeader && run.journal.header.mode != JournalHeader::Undo &&
+           run.state != RunSummary::Undone;
+}
+
+namespace {
+
+// Whether the journals there now, with room for `room` more, are within the limits as they are: then
+// retention needs to know nothing of their runs.
+bool WithinLimits(const QString& folder, int maxRuns, qint64 maxBytes, int room)
+{
+    const QFileInfoList files = JournalFiles(folder);
     qint64 bytes = 0;
+    for (const QFileInfo& file : files)
+        bytes += file.size();
+    return files.size() + room <= maxRuns && bytes <= maxBytes;
+}
+
+// Retention over runs (newest first, as ListRuns gives them); remove(i) takes the journal of run i
+// out and says whether it went. newChangeRun: a change run is about to join, so none of these is
+// the newest run that can be undone. The runs that can still be undone that went, oldest first.
+QList<RunSummary> Retain(const QList<RunSummary>& runs, int maxRuns, qint64 maxBytes, const QString& keep,
+                         bool newChangeRun, const std::function<bool(qsizetype)>& remove)
+{
+    const qsizetype n = runs.size();
+    QHash<QString, qsizetype> index;
+    std::vector<bool> undoable(static_cast<size_t>(n)), gone(static_cast<size_t>(n), false);
+    for (qsizetype i = 0; i < n; ++i) {
+        index.insert(runs[i].id, i);
+        undoable[size_t(i)] = CanStillBeUndone(runs[i]);
+    }
+    // An undo that put back part of a run that can still be undone belongs to it: the run's state
+    // and its next undo read it.
+    std::vector<qsizetype> owner(size_t(n), -1);
+    for (qsizetype i = 0; i < n; ++i) {
+        const JournalContents& j = runs[i].journal;
+        if (!j.hasHeader || j.header.mode != JournalHeader::Undo || runs[i].state == RunSummary::Undone)
+            continue;
+        const qsizetype target = index.value(j.header.undoOf, -1);
+        if (target >= 0 && undoable[size_t(target)])
+            owner[size_t(i)] = target;
+    }
+    qsizetype exempt = -1;
+    for (qsizetype i = 0; i < n && !newChangeRun && exempt < 0; ++i) {
+        if (undoable[size_t(i)])
+            exempt = i;
+    }
+    const auto counted = [&](qsizetype i) { return i == exempt ? 0 : runs[i].bytes; };
+    qsizetype count = n;
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        bytes += counted(i);
+    const auto over = [&] { return count > maxRuns || bytes > maxBytes; };
+    const auto take = [&](qsizetype i) {
+        if (runs[i].id == keep || !remove(i))
+            return false;
+        gone[size_t(i)] = true;
+        --count;
+        bytes -= counted(i);
+        return true;
+    };
+    const auto settled = [&](qsizetype i) { return !undoable[size_t(i)] && owner[size_t(i)] < 0; };
+
+    // An undo is newer than the run it undid: oldest first, a run goes before its undo, and no run
+    // left behind reads as undone when it is not.
+    for (qsizetype i = n - 1; i >= 0 && over(); --i) {
+        if (settled(i))
+            take(i);
+    }
+    QList<RunSummary> givenUp;
+    if (!over())
+        return givenUp;
+
+    int roomRuns = maxRuns;
+    qint64 roomBytes = maxBytes;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (settled(i) && !gone[size_t(i)]) {
+            --roomRuns;
+            roomBytes -= counted(i);
+        }
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!undoable[size_t(i)])
+            continue;
+        QList<qsizetype> group{i};
+        for (qsizetype j = 0; j < i; ++j) {
+            if (owner[size_t(j)] == i)
+                group.append(j);
+        }
+        int groupRuns = 0;
+        qint64 groupBytes = 0;
+        bool kept = i == exempt;
+        for (const qsizetype j : std::as_const(group)) {
+            ++groupRuns;
+            groupBytes += counted(j);
+            kept = kept || runs[j].id == keep;
+        }
+        if (kept || (groupRuns <= roomRuns && groupBytes <= roomBytes) || !take(i)) {
+            roomRuns -= groupRuns;
+            roomBytes -= groupBytes;
+            continue;
+        }
+        givenUp.prepend(runs[i]);
+        for (const qsizetype j : group.mid(1)) {
+            if (!take(j)) {
+                --roomRuns;
+                roomBytes -= counted(j);
+            }
+        }
+    }
+    return givenUp;
+}
+
+void Prune(const QString& folder, int maxRuns, qint64 maxBytes, const QString& keep,
+           const QStringList& givenUp, bool newChangeRun)
+{
+    if (WithinLimits(folder, maxRuns, maxBytes, 0))
+        return;
+    const QList<RunSummary> runs = ListRuns(folder);
+    Retain(runs, maxRuns, maxBytes, keep, newChangeRun, [&](qsizetype i) {
+        if (CanStillBeUndone(runs[i]) && !givenUp.contains(runs[i].id))
+            return false;
+        return RemoveUnheldJournal(runs[i].path);
+    });
+}
+
+} // namespace
+
+void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QString& keep,
+                  const QStringList& givenUp)
+{
+    Prune(folder, maxRuns, maxBytes, keep, givenUp, false);
+}
+
+void PruneForNewJournal(const QString& folder, bool changeRun, const QStringList& givenUp)
+{
+    Prune(folder, HistoryMaxRuns - 1, HistoryMaxBytes, {}, changeRun ? givenUp : QStringList(), changeRun);
+}
+
+QList<RunSummary> RunsGivenUpForNewRun(const QString& folder, int maxRuns, qint64 maxBytes)
+{
+    if (WithinLimits(folder, maxRuns, maxBytes, 1))
+        return {};
+    const QList<RunSummary> runs = ListRuns(folder);
+    // A journal someone holds stays whatever retention says.
+    return Retain(runs, maxRuns - 1, maxBytes, {}, true,
+                  [&](qsizetype i) { return runs[i].state != RunSummary::Running; });
+}
+
+QString RunsGivenUpText(const QList<RunSummary>& runs)
+{
+    if (runs.isEmpty())
+        return {};
+    const auto timeOf = [](const RunSummary& run) {
+        if (run.journal.hasHeader)
+            return RunTimeText(run.journal.header);
+        // A newer program's journal: its id starts with its start in UTC.
+        QDateTime utc = QDateTime::fromString(run.id.left(19), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        utc.setTimeZone(QTimeZone::utc());
+        return utc.isValid() ? LocalText(utc.toMSecsSinceEpoch()) : run.id;
+    };
+    const QString limits =
+        QStringLiteral(" (der Verlauf behält die letzten %1 Läufe, zusammen höchstens %2 MB)")
+            .arg(HistoryMaxRuns)
+            .arg(HistoryMaxBytes >> 20);
+    if (runs.size() == 1)
+        return QStringLiteral("Der Lauf vom %1 lässt sich danach nicht mehr rückgängig machen")
+                   .arg(timeOf(runs[0])) +
+               limits + u'.';
+    return QStringLiteral("Die %1 Läufe vom %2 bis %3 lassen sich danach nicht mehr rückgängig machen")
+               .arg(runs.size())
+               .arg(timeOf(runs.first()), timeOf(runs.last())) +
+           limits + u'.';
+}
+
+void RemoveEmptyJournals(const QString& folder)
+{
     for (const QFileInfo& file : JournalFiles(folder)) {
-        if (IdOf(file) == keep) {
-            ++runs;
-            bytes += file.size();
-            continue;
-        }
-        if (runs < maxRuns && bytes + file.size() <= maxBytes) {
-            ++runs;
-            bytes += file.size();
-            continue;
-        }
-        if (!RemoveUnheldJournal(file.filePath())) {
-            ++runs;
-            bytes += file.size();
-        }
+        if (!HasWholeHeader(file.filePath()))
+            RemoveUnheldJournal(file.filePath());
     }
 }
 

@@ -5,6 +5,8 @@
 #include "journal/HistoryFolder.h"
 #include "journal/JournalFormat.h"
 
+#include <QStringList>
+
 namespace Kronel {
 
 struct RunSummary
@@ -27,7 +29,8 @@ struct RunSummary
     JournalContents journal; // without the entries
 };
 
-// Newest first; with newerThan, only the runs started after that one.
+// Newest first; with newerThan, only the runs started after that one. A journal without a whole
+// header, and not being written, holds no run and is not listed.
 QList<RunSummary> ListRuns(const QString& folder = HistoryFolder(), const QString& newerThan = {});
 // The newest run that is no undo itself and is not (wholly) undone yet; empty when there is none.
 // That run may be one that can't be undone now (Running, NewerVersion): an undo then refuses and
@@ -36,10 +39,35 @@ QString LatestUndoableRun(const QList<RunSummary>& runs);
 // The journal of a run by its id, or an empty path when there is none.
 QString JournalPath(const QString& folder, const QString& runId);
 
-// Removes the oldest journals until at most maxRuns are left and those take at most maxBytes.
+// Newest runs kept, and the most their journals may take together.
+constexpr int HistoryMaxRuns = 100;
+constexpr qint64 HistoryMaxBytes = 200LL << 20;
+
+// Whether undo may still put back something of the run: a change run not wholly undone, or a journal
+// of a newer program, which may be one.
+bool CanStillBeUndone(const RunSummary& run);
+
+// Removes journals until at most maxRuns are left and those take at most maxBytes. Journals of no
+// run that can still be undone go first, oldest first; of the runs that can, only those named in
+// givenUp ever go, each with the undos that put back part of it, the newest kept first. The newest
+// run that can still be undone does not count against maxBytes, however large its journal.
 // keep is never removed (the run being written), nor any journal someone holds (a run in progress,
 // an undo, the run an undo is undoing); those count as kept.
-void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QString& keep = {});
+void PruneHistory(const QString& folder, int maxRuns, qint64 maxBytes, const QString& keep = {},
+                  const QStringList& givenUp = {});
+// The runs that can still be undone and that a new change run would take out of the history to keep
+// within the limits, oldest first; the caller asks or tells before that run writes anything.
+QList<RunSummary> RunsGivenUpForNewRun(const QString& folder, int maxRuns = HistoryMaxRuns,
+                                       qint64 maxBytes = HistoryMaxBytes);
+// Prunes for a new journal, before it is made: room for one more, and for a change run none of the
+// runs there now is the newest that can be undone any longer.
+void PruneForNewJournal(const QString& folder, bool changeRun, const QStringList& givenUp);
+// "Der Lauf vom 24.12.2023 18:30:00 lässt sich danach nicht mehr rückgängig machen", for the runs a
+// new run gives up, with why.
+QString RunsGivenUpText(const QList<RunSummary>& runs);
+// Journals that hold no run: empty, or cut off before their header was whole, as a run killed at its
+// very start leaves one. The caller holds the run lock, so none is one being started.
+void RemoveEmptyJournals(const QString& folder);
 
 QString RunStateText(RunSummary::State state);
 // A folder without the separator at its end, unless it is a root ("/", "C:\").

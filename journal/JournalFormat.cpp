@@ -603,6 +603,21 @@ bool RecordAt(QFile& f, qint64 offset, qint64 size, quint8 kind, QByteArray& bod
 
 } // namespace
 
+bool HasWholeHeader(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return true; // not known: left as it is
+    const QByteArray start = f.read(StartSize);
+    if (start.size() != StartSize || std::memcmp(start.constData(), Magic, sizeof Magic) != 0)
+        return false;
+    quint32 version = 0;
+    std::memcpy(&version, start.constData() + sizeof Magic, 4);
+    QByteArray header;
+    return qFromLittleEndian(version) > JournalFormatVersion ||
+           RecordAt(f, StartSize, f.size(), HeaderRecord, header);
+}
+
 JournalContents ReadJournalSummary(const QString& path)
 {
     QFile f(path);

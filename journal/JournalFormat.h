@@ -118,6 +118,10 @@ JournalContents ReadJournal(const QString& path, bool withEntries = true);
 // that points at its closing one; else the whole file is read as ReadJournal does.
 JournalContents ReadJournalSummary(const QString& path);
 
+// Whether the journal begins with its start and a whole header record, or is of a newer format
+// (whose header this program can't judge); reads those only.
+bool HasWholeHeader(const QString& path);
+
 // A journal read a part at a time, so that one of millions of entries never sits in memory whole:
 // Open reads it through once and keeps where each entry lies; Entries reads a run of them.
 class JournalStream

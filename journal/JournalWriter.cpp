@@ -25,11 +25,15 @@ QString NewRunId(const QString& started, int attempt)
 
 JournalWriter::JournalWriter(QString folder) : m_folder(std::move(folder)), m_runLock(m_folder) {}
 
-bool JournalWriter::Open(const JournalHeader& header)
+bool JournalWriter::Open(const JournalHeader& header, const QStringList& givenUp)
 {
     if (!MakeHistoryFolder(m_folder, m_error))
         return false;
-    PruneHistory(m_folder, HistoryMaxRuns - 1, HistoryMaxBytes);
+    RemoveEmptyJournals(m_folder);
+    // An undo's journal never takes a run that can still be undone out of the history.
+    const bool changeRun = header.mode != JournalHeader::Undo;
+    m_givenUp = changeRun ? givenUp : QStringList();
+    PruneForNewJournal(m_folder, changeRun, m_givenUp);
 
     QString path;
     const QString started = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
@@ -134,7 +138,7 @@ void JournalWriter::EndRun(const JournalClosing& closing)
     if (!m_file.Append(m_written + closingRecord + EncodeEnd(closingRecord.size(), m_entries)) || !m_file.Flush())
         m_file.Truncate(m_whole);
     m_file.Close();
-    PruneHistory(m_folder, HistoryMaxRuns, HistoryMaxBytes, m_runId);
+    PruneHistory(m_folder, HistoryMaxRuns, HistoryMaxBytes, m_runId, m_givenUp);
 }
 
 JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& folder, int total)

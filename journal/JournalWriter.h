@@ -3,15 +3,12 @@
 // any entry of the batch is written.
 
 #include "journal/DurableFile.h"
+#include "journal/History.h"
 #include "journal/HistoryFolder.h"
 #include "journal/JournalFormat.h"
 #include "journal/RunLock.h"
 
 namespace Kronel {
-
-// Newest runs kept, and the most their journals may take together.
-constexpr int HistoryMaxRuns = 100;
-constexpr qint64 HistoryMaxBytes = 200LL << 20;
 
 class JournalWriter : public ChangeJournal
 {
@@ -23,8 +20,13 @@ class JournalWriter : public ChangeJournal
     RunLock& Runs() { return m_runLock; }
 
     // Creates the run's journal and makes its header durable; older journals beyond the
-    // retention are removed first. False: the run has no journal, ErrorText says why.
-    bool Open(const JournalHeader& header);
+    // retention are removed first, but of the runs that can still be undone only those in givenUp
+    // (RunsGivenUpForNewRun, told to the user first); an undo gives up none. False: the run has no
+    // journal, ErrorText says why.
+    bool Open(const JournalHeader& header, const QStringList& givenUp = {});
+    // The runs that can still be undone and that a change run's journal would take out of the
+    // history now, oldest first.
+    QList<RunSummary> RunsGivenUp() const { return RunsGivenUpForNewRun(m_folder); }
     bool IsOpen() const { return !m_runId.isEmpty(); }
     QString RunId() const { return m_runId; }
     QString ErrorText() const { return m_error; }
@@ -42,11 +44,12 @@ class JournalWriter : public ChangeJournal
     QString m_folder;
     QString m_runId;
     QString m_error;
+    QStringList m_givenUp;
     bool m_failed = false;
     RunLock m_runLock; // goes after the journal is closed: the next run finds it no longer held
     DurableFile m_file;
     QByteArray m_buffer;
-    qint64 m_whole = 0; // bytes on the disk up to the last whole record
+    qint64 m_whole = 0;          // bytes on the disk up to the last whole record
     QByteArray m_written;        // records of written batches, not yet on disk
     QList<qint64> m_batchStarts; // number of the first entry of each batch handed over, not yet written
     qint64 m_entries = 0;

@@ -329,6 +329,9 @@ class TestCli : public QObject
         QTest::newRow("option of another command")
             << l("set 24.12.2023 10:00:00 --hours 1 a.txt") << 2 << QByteArray("a.txt") << w << a
             << QByteArray("Die Option „--hours“ gibt es bei „set“ nicht.");
+        QTest::newRow("--keep-undo is for changes")
+            << l("undo --keep-undo") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Die Option „--keep-undo“ gibt es bei „undo“ nicht.");
     }
 
     void commands()
@@ -363,32 +366,74 @@ class TestCli : public QObject
             QVERIFY(Kronel::ListRuns(historyFolder()).isEmpty());
     }
 
-    // Status 3: without a journal nothing is written, unless --no-journal says so.
+    // Status 3: without a journal nothing is written, unless --no-journal says so. Status 4: a run
+    // that would cost a run that can still be undone its undo says so first, and goes on unless
+    // --keep-undo says no.
     void journalUnwritable_data()
     {
-        QTest::addColumn<bool>("noJournal");
-        QTest::newRow("refused") << false;
-        QTest::newRow("--no-journal") << true;
+        QTest::addColumn<QString>("obstacle"); // "folder blocked", or "big run": one over the size limit
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("refused") << "folder blocked"
+                                 << "" << 3;
+        QTest::newRow("--no-journal") << "folder blocked"
+                                      << "--no-journal" << 0;
+        QTest::newRow("a big run given up, told") << "big run"
+                                                  << "" << 0;
+        QTest::newRow("a big run given up, --keep-undo refuses") << "big run"
+                                                                 << "--keep-undo" << 4;
     }
 
     void journalUnwritable()
     {
-        QFETCH(bool, noJournal);
-        // A file where the state folder should go: no folder can be made below it, also as root.
-        QFile blocker(m_stateHome);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QFETCH(QString, obstacle);
+        QFETCH(QString, option);
+        QFETCH(int, exitCode);
+        const QString big =
+            historyFolder() + QStringLiteral("/20231224-173000-123-1") + Kronel::JournalSuffix;
+        if (obstacle == "big run") {
+            // Its journal alone is over the 200 MB: kept while it is the newest run, given up by the next.
+            Kronel::JournalHeader h;
+            h.mode = Kronel::JournalHeader::Shift;
+            h.startMs = 1703439000123;
+            h.shift.hours = 1;
+            h.folder = QFile::encodeName(m_dir->path());
+            QVERIFY(QDir().mkpath(historyFolder()));
+            QFile journal(big);
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            journal.write(Kronel::EncodeJournalStart() + Kronel::EncodeHeader(h) +
+                          Kronel::EncodeClosing(Kronel::JournalClosing{}));
+            QVERIFY(journal.resize(Kronel::HistoryMaxBytes + 1));
+            journal.close();
+        } else {
+            // A file where the state folder should go: no folder can be made below it, also as root.
+            QFile blocker(m_stateHome);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+        }
 
         QStringList args{QStringLiteral("set"), QStringLiteral("24.12.2023"), QStringLiteral("18:30:00"),
                          QStringLiteral("a.txt")};
-        if (noJournal)
-            args.append(QStringLiteral("--no-journal"));
+        if (!option.isEmpty())
+            args.append(option);
         const Result r = run(args);
-        QCOMPARE(r.exitCode, noJournal ? 0 : 3);
-        QCOMPARE(writeOf(path("a.txt")), noJournal ? ChristmasEve : OriginalWrite);
-        if (!noJournal)
+        QCOMPARE(r.exitCode, exitCode);
+        const bool written = exitCode == 0;
+        QCOMPARE(writeOf(path("a.txt")), written ? ChristmasEve : OriginalWrite);
+        if (exitCode == 3)
             QVERIFY2(r.err.contains("Das Protokoll für „Rückgängig“ kann nicht geschrieben werden"),
                      r.err.constData());
+        if (obstacle == "big run") {
+            const QByteArray told =
+                "kronel-cli: Der Lauf vom 24.12.2023 18:30:00 lässt sich danach nicht mehr "
+                "rückgängig machen (der Verlauf behält die letzten 100 Läufe, zusammen "
+                "höchstens 200 MB).";
+            QVERIFY2(
+                r.err.startsWith(told + (written ? "\n" : " Wegen --keep-undo wurde nichts geändert.\n")),
+                r.err.constData());
+            QCOMPARE(QFile::exists(big), !written);
+            QCOMPARE(Kronel::ListRuns(historyFolder()).size(), 1);
+        }
     }
 
     // Paths from find -print0 arrive as exact bytes, whatever they hold.
@@ -1118,6 +1163,7 @@ class TestCli : public QObject
         QTest::newRow("the options of undo")
             << QStringList{"undo", "-"} << QStringList{"--no-journal", "--quiet", "-q"};
         QTest::newRow("history takes no paths") << QStringList{"history", ""} << QStringList();
+        QTest::newRow("the options of a change") << QStringList{"shift", "--k"} << QStringList{"--keep-undo"};
         QTest::newRow("the sources of take") << QStringList{"take", "--from-"}
                                              << QStringList{"--from-stamp",   "--from-exif",   "--from-name",
                                                             "--from-sidecar", "--from-folder", "--from-list"};
@@ -1415,6 +1461,8 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
                                    "--from-folder ORDNER", "--from-list DATEI", "--reference DATEI"})
             QTest::newRow(option) << QByteArray(option);
         QTest::newRow("photo and video") << QByteArray("Aufnahmedatum (Foto/Video)");
+        QTest::newRow("--keep-undo") << QByteArray("--keep-undo");
+        QTest::newRow("how long runs are kept") << QByteArray("Der Verlauf behält die letzten 100 Läufe");
     }
 
     void helpNamesSources()

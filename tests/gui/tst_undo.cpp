@@ -367,27 +367,58 @@ void TestUndo::nothingToUndo()
 
 void TestUndo::noJournal_data()
 {
+    QTest::addColumn<QString>("obstacle"); // "folder blocked", or "big run": one over the size limit
     QTest::addColumn<int>("answer");
-    QTest::newRow("Nein writes nothing") << int(TUserDialogs::No);
-    QTest::newRow("Ja changes without undo") << int(TUserDialogs::Yes);
+    QTest::newRow("Nein writes nothing") << "folder blocked" << int(TUserDialogs::No);
+    QTest::newRow("Ja changes without undo") << "folder blocked" << int(TUserDialogs::Yes);
+    QTest::newRow("a big run given up, Nein writes nothing") << "big run" << int(TUserDialogs::No);
+    QTest::newRow("a big run given up, Ja changes") << "big run" << int(TUserDialogs::Yes);
 }
 
-// A history folder that can't be made: the change asks first, with Nein as the default.
+// A history folder that can't be made, or a run that would cost an older one its undo: the change
+// asks first, with Nein as the default.
 void TestUndo::noJournal()
 {
+    QFETCH(QString, obstacle);
     QFETCH(int, answer);
     Folder f;
     Window win(f.base);
     const QString blocked = m_state.path() + "/blocked";
-    QFile file(blocked);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    qputenv(HistoryBaseVariable(), QFile::encodeName(blocked));
+    const QString big =
+        Kronel::HistoryFolder() + QStringLiteral("/20231224-173000-123-1") + Kronel::JournalSuffix;
+    if (obstacle == "big run") {
+        // Its journal alone is over the 200 MB: kept while it is the newest run, given up by the next.
+        Kronel::JournalHeader h;
+        h.mode = Kronel::JournalHeader::Shift;
+        h.startMs = 1703439000123;
+        h.shift.hours = 1;
+        h.folder = f.base;
+        QVERIFY(QDir().mkpath(Kronel::HistoryFolder()));
+        QFile journal(big);
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(Kronel::EncodeJournalStart() + Kronel::EncodeHeader(h) +
+                      Kronel::EncodeClosing(Kronel::JournalClosing{}));
+        QVERIFY(journal.resize(Kronel::HistoryMaxBytes + 1));
+        journal.close();
+    } else {
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv(HistoryBaseVariable(), QFile::encodeName(blocked));
+    }
     Dialogs().answers = {answer};
 
     win.changeToChristmas();
     QCOMPARE(g_shown.size(), 1);
-    QCOMPARE(g_shown[0].title, QStringLiteral("Ohne Rückgängig-Möglichkeit ändern?"));
+    if (obstacle == "big run") {
+        QCOMPARE(g_shown[0].title, QStringLiteral("Trotzdem ändern?"));
+        QCOMPARE(g_shown[0].text,
+                 QStringLiteral("Der Lauf vom 24.12.2023 18:30:00 lässt sich danach nicht mehr "
+                                "rückgängig machen (der Verlauf behält die letzten 100 Läufe, "
+                                "zusammen höchstens 200 MB)."));
+    } else {
+        QCOMPARE(g_shown[0].title, QStringLiteral("Ohne Rückgängig-Möglichkeit ändern?"));
+    }
     QCOMPARE(g_shown[0].buttons, int(TUserDialogs::Yes | TUserDialogs::No));
     QCOMPARE(g_shown[0].defaultButton, int(TUserDialogs::No));
     const bool yes = answer == TUserDialogs::Yes;
@@ -395,7 +426,12 @@ void TestUndo::noJournal()
         QCOMPARE(writeOf(f.path(name)), yes ? ChristmasEve : OriginalWrite);
         QCOMPARE(accessOf(f.path(name)), yes ? ChristmasEve : OriginalAccess);
     }
-    QVERIFY(QFileInfo(blocked).isFile());
+    if (obstacle == "big run") {
+        QCOMPARE(QFile::exists(big), !yes);
+        QCOMPARE(Kronel::ListRuns().size(), 1);
+    } else {
+        QVERIFY(QFileInfo(blocked).isFile());
+    }
 }
 
 void TestUndo::undoRefused_data()

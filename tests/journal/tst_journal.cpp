@@ -90,6 +90,14 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+QStringList Ids(const QList<RunSummary>& runs)
+{
+    QStringList ids;
+    for (const RunSummary& run : runs)
+        ids.append(run.id);
+    return ids;
+}
+
 } // namespace
 
 class TestJournal : public QObject
@@ -220,11 +228,21 @@ void TestJournal::damaged()
     for (const JournalEntry& e : j.entries)
         QVERIFY(e.path.startsWith("/tmp/f/"));
 
+    // A journal without a whole header holds no run (a run killed at its very start leaves one):
+    // never listed, and gone at the next run's start.
+    const bool run = hasHeader || unknownVersion;
     const QList<RunSummary> runs = ListRuns();
-    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.size(), run ? 1 : 0);
     // A newer program's journal is no damaged one: it may be whole, only not for this program.
-    QCOMPARE(RunStateText(runs[0].state), unknownVersion ? QStringLiteral("von einer neueren Programmversion")
-                                                         : QStringLiteral("beschädigt"));
+    if (run)
+        QCOMPARE(RunStateText(runs[0].state), unknownVersion
+                                                  ? QStringLiteral("von einer neueren Programmversion")
+                                                  : QStringLiteral("beschädigt"));
+    JournalWriter next;
+    QVERIFY2(next.Open(ShiftHeader(2)), qPrintable(next.ErrorText()));
+    next.EndRun(JournalClosing{});
+    QCOMPARE(QFile::exists(path), run);
+    QCOMPARE(ListRuns().size(), run ? 2 : 1);
 }
 
 void TestJournal::historyFolder()
@@ -435,8 +453,19 @@ void TestJournal::retention()
     }
     QVERIFY(WriteFile(m_folder + "/notiz.txt", "bleibt"));
 
+    // Each of them can still be undone: the new run names the five it takes out before it writes,
+    // and takes them out only when told to.
     JournalWriter writer;
-    QVERIFY2(writer.Open(ShiftHeader(2)), qPrintable(writer.ErrorText()));
+    const QList<RunSummary> givenUp = writer.RunsGivenUp();
+    QCOMPARE(Ids(givenUp),
+             (QStringList{"20240101-100000-000-9", "20240101-100001-000-9", "20240101-100002-000-9",
+                          "20240101-100003-000-9", "20240101-100004-000-9"}));
+    QCOMPARE(
+        RunsGivenUpText(givenUp),
+        QStringLiteral("Die 5 Läufe vom 14.11.2023 23:13:20 bis 14.11.2023 23:13:20 lassen sich danach "
+                       "nicht mehr rückgängig machen (der Verlauf behält die letzten 100 Läufe, zusammen "
+                       "höchstens 200 MB)."));
+    QVERIFY2(writer.Open(ShiftHeader(2), Ids(givenUp)), qPrintable(writer.ErrorText()));
     writer.EndRun(JournalClosing{});
     const QList<RunSummary> runs = ListRuns();
     QCOMPARE(runs.size(), HistoryMaxRuns);
@@ -444,11 +473,16 @@ void TestJournal::retention()
     QCOMPARE(runs.last().id, QStringLiteral("20240101-100005-000-9"));
     QVERIFY(QFile::exists(m_folder + "/notiz.txt"));
 
-    // The size limit: with room for three journals, the three newest stay; the run being
-    // written stays even when it alone is over the limit.
-    PruneHistory(m_folder, HistoryMaxRuns, runs[0].bytes + runs[1].bytes + runs[2].bytes + runs[3].bytes - 1);
-    QCOMPARE(ListRuns().size(), 3);
-    PruneHistory(m_folder, HistoryMaxRuns, 1, writer.RunId());
+    // The size limit: the newest run that can still be undone does not count against it; of the
+    // others, the newest that fit beside it stay.
+    const QStringList all = Ids(runs);
+    PruneHistory(m_folder, HistoryMaxRuns, runs[1].bytes + runs[2].bytes + runs[3].bytes + runs[4].bytes - 1,
+                 {}, all);
+    QCOMPARE(ListRuns().size(), 4);
+    // No run that can still be undone goes unless the caller says so.
+    PruneHistory(m_folder, HistoryMaxRuns, 1);
+    QCOMPARE(ListRuns().size(), 4);
+    PruneHistory(m_folder, HistoryMaxRuns, 1, writer.RunId(), all);
     QCOMPARE(ListRuns().size(), 1);
     QCOMPARE(ListRuns().first().id, writer.RunId());
 }
@@ -992,6 +1026,9 @@ void TestJournal::heldJournalsOutlastRetention_data()
                                                             << "100 runs";
     QTest::newRow("undo in progress, over the size limit") << "undo"
                                                            << "size limit";
+    // Each undo writes a journal of its own; none of them may push out a run still to be undone.
+    QTest::newRow("oldest of 100 runs, the 99 after it undone first") << "undone last"
+                                                                      << "100 runs";
 }
 
 // Retention removes no journal someone holds: not that of a run in progress, of the run an undo
@@ -1001,15 +1038,16 @@ void TestJournal::heldJournalsOutlastRetention()
     QFETCH(QString, holder);
     QFETCH(QString, others);
 
+    // As hard as retention gets: every run it names may go, as after a "Ja".
     auto meanwhile = [&] {
         if (others == "size limit") {
-            PruneHistory(m_folder, HistoryMaxRuns, 1);
+            PruneHistory(m_folder, HistoryMaxRuns, 1, {}, Ids(ListRuns()));
             return;
         }
         // The run being undone is to be the oldest of the history, the one retention takes next.
-        for (int i = holder == "undo target" ? 1 : 0; i < HistoryMaxRuns; ++i) {
+        for (int i = holder == "run" ? 0 : 1; i < HistoryMaxRuns; ++i) {
             JournalWriter writer;
-            writer.Open(ShiftHeader(1));
+            writer.Open(ShiftHeader(1), Ids(writer.RunsGivenUp()));
             writer.EndRun(JournalClosing{});
         }
     };
@@ -1038,6 +1076,15 @@ void TestJournal::heldJournalsOutlastRetention()
         QVERIFY(stopped.cancelled);
         QCOMPARE(stopped.restored, 1);
         QVERIFY2(!JournalPath(m_folder, run).isEmpty(), "the journal of the run being undone is gone");
+    }
+    if (holder == "undone last") {
+        meanwhile();
+        for (int i = 1; i < HistoryMaxRuns; ++i) {
+            const QString newest = LatestUndoableRun(ListRuns());
+            QVERIFY2(!newest.isEmpty() && newest != run, "a run still to be undone is gone");
+            QVERIFY(!UndoRun(newest).noUndoJournal);
+        }
+        QCOMPARE(LatestUndoableRun(ListRuns()), run);
     }
     int journals = -1;
     const UndoOutcome undone = UndoRun(run, UndoJournal::Required, [&](int done, int) {
