@@ -503,20 +503,43 @@ void TestUndo::undoRefused()
 
 void TestUndo::crashedRunIsOffered_data()
 {
+    QTest::addColumn<bool>("killedAtStart"); // before its header was on the disk
     QTest::addColumn<int>("answer");
-    QTest::newRow("Ja undoes it") << int(TUserDialogs::Yes);
-    QTest::newRow("Nein leaves it, and the next start does not ask again") << int(TUserDialogs::No);
+    QTest::newRow("Ja undoes it") << false << int(TUserDialogs::Yes);
+    QTest::newRow("Nein leaves it, and the next start does not ask again") << false << int(TUserDialogs::No);
+    // An empty journal holds no run: nothing to offer, nothing to show as damaged, and it goes.
+    QTest::newRow("killed at its very start") << true << int(TUserDialogs::Yes);
 }
 
 // The first start after a run that did not end offers its undo, with Nein as the default. Its last
 // batch was journaled but never confirmed: those entries may or may not have been written.
 void TestUndo::crashedRunIsOffered()
 {
+    QFETCH(bool, killedAtStart);
     QFETCH(int, answer);
     Folder f;
     QList<QByteArray> paths;
     for (const char* name : {"a.txt", "b.txt", "c.txt", "sub"})
         paths << f.path(name);
+    if (killedAtStart) {
+        const QString empty =
+            Kronel::HistoryFolder() + QStringLiteral("/20240101-120000-000-1") + Kronel::JournalSuffix;
+        {
+            Kronel::DurableFile journal;
+            QVERIFY(QDir().mkpath(Kronel::HistoryFolder()));
+            QVERIFY(journal.Create(empty));
+        }
+        Dialogs().answers = {answer};
+        Window win(f.base);
+        waitForFill(win.w);
+        QCoreApplication::processEvents();
+        QVERIFY(g_shown.isEmpty());
+        QVERIFY(!QFile::exists(empty));
+        QVERIFY(Kronel::ListRuns().isEmpty());
+        for (const QByteArray& path : std::as_const(paths))
+            QCOMPARE(writeOf(path), OriginalWrite);
+        return;
+    }
     Kronel::ChangeRequest request;
     request.mode = Kronel::ChangeRequest::Shift;
     request.shift.hours = 1;
