@@ -1,5 +1,6 @@
 // kronel-cli as a process on real files: its commands, exit statuses, odd names on standard input,
 // dry runs, JSON, and undo shared with the window's history.
+#include "JournalFixture.h"
 #include "MountedImage.h"
 #include "StampFixture.h"
 #include "filetime/ChangeRun.h"
@@ -389,22 +390,10 @@ class TestCli : public QObject
         QFETCH(QString, obstacle);
         QFETCH(QString, option);
         QFETCH(int, exitCode);
-        const QString big =
-            historyFolder() + QStringLiteral("/20231224-173000-123-1") + Kronel::JournalSuffix;
+        QString big;
         if (obstacle == "big run") {
-            // Its journal alone is over the 200 MB: kept while it is the newest run, given up by the next.
-            Kronel::JournalHeader h;
-            h.mode = Kronel::JournalHeader::Shift;
-            h.startMs = 1703439000123;
-            h.shift.hours = 1;
-            h.folder = QFile::encodeName(m_dir->path());
-            QVERIFY(QDir().mkpath(historyFolder()));
-            QFile journal(big);
-            QVERIFY(journal.open(QIODevice::WriteOnly));
-            journal.write(Kronel::EncodeJournalStart() + Kronel::EncodeHeader(h) +
-                          Kronel::EncodeClosing(Kronel::JournalClosing{}));
-            QVERIFY(journal.resize(Kronel::HistoryMaxBytes + 1));
-            journal.close();
+            big = AddBigRun(historyFolder(), QFile::encodeName(m_dir->path()));
+            QVERIFY(!big.isEmpty());
         } else {
             // A file where the state folder should go: no folder can be made below it, also as root.
             QFile blocker(m_stateHome);

@@ -1,5 +1,6 @@
 // Undo and the history, driven through the main window: the actions and where they sit, the history
 // window's rows, its buttons, and the question when no journal can be written.
+#include "../JournalFixture.h"
 #include "../StampFixture.h"
 #include "FileListPane.h"
 #include "HistoryWindow.h"
@@ -384,22 +385,10 @@ void TestUndo::noJournal()
     Folder f;
     Window win(f.base);
     const QString blocked = m_state.path() + "/blocked";
-    const QString big =
-        Kronel::HistoryFolder() + QStringLiteral("/20231224-173000-123-1") + Kronel::JournalSuffix;
+    QString big;
     if (obstacle == "big run") {
-        // Its journal alone is over the 200 MB: kept while it is the newest run, given up by the next.
-        Kronel::JournalHeader h;
-        h.mode = Kronel::JournalHeader::Shift;
-        h.startMs = 1703439000123;
-        h.shift.hours = 1;
-        h.folder = f.base;
-        QVERIFY(QDir().mkpath(Kronel::HistoryFolder()));
-        QFile journal(big);
-        QVERIFY(journal.open(QIODevice::WriteOnly));
-        journal.write(Kronel::EncodeJournalStart() + Kronel::EncodeHeader(h) +
-                      Kronel::EncodeClosing(Kronel::JournalClosing{}));
-        QVERIFY(journal.resize(Kronel::HistoryMaxBytes + 1));
-        journal.close();
+        big = AddBigRun(Kronel::HistoryFolder(), f.base);
+        QVERIFY(!big.isEmpty());
     } else {
         QFile file(blocked);
         QVERIFY(file.open(QIODevice::WriteOnly));
