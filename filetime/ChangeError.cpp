@@ -61,6 +61,12 @@ QString StampErrorText(StampError error)
         return QStringLiteral("keine der Quellen hat einen Wert");
     case StampError::SidecarTooLarge:
         return QStringLiteral("Begleitdatei zu groß");
+    case StampError::UnreadableTime:
+        return QStringLiteral("Uhrzeit im Namen nicht lesbar");
+    case StampError::NoFolderDate:
+        return QStringLiteral("kein Datum im Ordnernamen");
+    case StampError::NumberTooLarge:
+        return QStringLiteral("Nummer im Namen größer als die Sekunden eines Tages");
     case StampError::Other:
         break;
     }

@@ -35,10 +35,13 @@ enum class StampError
     NoCounterpart,     // the folder holds no entry of that name
     NotInList,         // the saved list does not name the entry
     NoSourceValue,     // none of the sources of a chain has a value for the entry
-    SidecarTooLarge    // the companion file is far larger than any real one; it is not read
+    SidecarTooLarge,   // the companion file is far larger than any real one; it is not read
+    UnreadableTime,    // the name holds a date and a time in a form not read
+    NoFolderDate,      // no folder above the entry has a date in its name
+    NumberTooLarge     // the name's number, as seconds, runs past the day
 };
 // The newest reason; a journal's number beyond it comes from a newer program.
-constexpr StampError LastStampError = StampError::SidecarTooLarge;
+constexpr StampError LastStampError = StampError::NumberTooLarge;
 
 // Short German reason, without a trailing full stop.
 QString StampErrorText(StampError error);

@@ -36,7 +36,8 @@ enum class TakeSource
     ReferenceFile,    // each chosen stamp from the same stamp of one other file
     Sidecar,          // a companion file beside the entry: a photo export's JSON, an XMP file
     SameNameInFolder, // each chosen stamp from the same stamp of the entry's counterpart in a folder
-    SavedList         // each chosen stamp from a list the command line saved before
+    SavedList,        // each chosen stamp from a list the command line saved before
+    FolderNameDate    // a date in the name of a folder above the entry
 };
 
 struct ChangeRequest
@@ -60,6 +61,9 @@ struct ChangeRequest
     QList<QByteArray> namedPaths;
     QByteArray savedList;                      // Take from SavedList: the list file
     std::shared_ptr<const SavedStamps> savedStamps; // ... as read (LoadSavedList) before the run
+    // Take from a date without time (a name's, a folder's): false keeps each stamp's time of day,
+    // true gives 00:00:00 plus one second per step of the number in the entry's name.
+    bool sequence = false;
     bool creation = true;
     bool lastAccess = true;
     bool lastWrite = true;

@@ -8,7 +8,9 @@
 #include "filetime/Sidecar.h"
 #include "filetime/StampText.h"
 
+#include <QDir>
 #include <QSet>
+#include <algorithm>
 
 namespace Kronel {
 
@@ -39,6 +41,76 @@ QString NameOf(const QByteArray& path)
     return QString::fromUtf8(path.mid(cut));
 }
 
+// The values of a date from a name or a folder for the chosen targets. With its time it is one
+// instant. Without one, each stamp keeps its own time of day on that date ("Uhrzeit behalten"), so
+// that a day's files keep their order; with request.sequence they get 00:00:00 plus one second
+// per step of the name's number.
+StampError DateValues(const NameDate& date, const RawStamps& stamps, const ChangeRequest& request,
+                      const bool targets[3], StampTime values[3])
+{
+    if (date.hasTime || request.sequence) {
+        WallClock w = date.clock;
+        if (!date.hasTime) {
+            const qint64 number = std::max<qint64>(date.number, 0);
+            if (number >= 86'400)
+                return StampError::NumberTooLarge;
+            w.hour = int(number / 3600);
+            w.minute = int(number / 60 % 60);
+            w.second = int(number % 60);
+        }
+        const int utc = 0;
+        StampTime value;
+        if (const StampError error = WallClockToStamp(w, date.utc ? &utc : nullptr, value);
+            error != StampError::None)
+            return error;
+        for (int t = 0; t < 3; ++t)
+            values[t] = value;
+        return StampError::None;
+    }
+    for (int t = 0; t < 3; ++t) {
+        if (!targets[t])
+            continue;
+        const std::optional<StampTime>& now = t == 0   ? stamps.creation
+                                              : t == 1 ? stamps.lastAccess
+                                                       : stamps.lastWrite;
+        int offset = 0;
+        if (!now)
+            return StampError::SourceUnknown;
+        if (!LocalOffsetAt(now->seconds, offset))
+            return StampError::NoFileTime;
+        const qint64 secondOfDay = FloorMod(now->seconds + offset, 86'400);
+        WallClock w = date.clock;
+        w.hour = int(secondOfDay / 3600);
+        w.minute = int(secondOfDay / 60 % 60);
+        w.second = int(secondOfDay % 60);
+        if (const StampError error = WallClockToStamp(w, nullptr, values[t]); error != StampError::None)
+            return error;
+        values[t].nanoseconds = now->nanoseconds;
+    }
+    return StampError::None;
+}
+
+// The date a name or the folders above the entry give, or why there is none.
+StampError FindDate(TakeSource source, const QByteArray& path, NameDate& date)
+{
+    if (source == TakeSource::NameDate) {
+        switch (FindDateInName(NameOf(path), date)) {
+        case NameDateFound::Date:
+            return StampError::None;
+        case NameDateFound::TimeUnreadable:
+            return StampError::UnreadableTime;
+        case NameDateFound::None:
+            break;
+        }
+        return StampError::NoNameDate;
+    }
+    // The folders above a relative path are those of the working folder.
+    QString text = PathText(path);
+    if (QDir::isRelativePath(text))
+        text = QDir::current().absoluteFilePath(text);
+    return FindDateInFolders(text, date) == NameDateFound::Date ? StampError::None : StampError::NoFolderDate;
+}
+
 // The value of the sources that give one value for all stamps.
 StampError CommonValue(TakeSource source, const QByteArray& path, const RawStamps& stamps, StampTime& out)
 {
@@ -59,14 +131,10 @@ StampError CommonValue(TakeSource source, const QByteArray& path, const RawStamp
             return StampError::NoRecordingDate;
         return WallClockToStamp(date.clock, date.hasOffset ? &date.offsetSeconds : nullptr, out);
     }
-    case TakeSource::NameDate: {
-        WallClock w;
-        if (!FindDateInName(NameOf(path), w))
-            return StampError::NoNameDate;
-        return WallClockToStamp(w, nullptr, out);
-    }
     case TakeSource::Sidecar:
         return ReadSidecarDate(path, out);
+    case TakeSource::NameDate:
+    case TakeSource::FolderNameDate:
     case TakeSource::ReferenceFile:
     case TakeSource::SameNameInFolder:
     case TakeSource::SavedList:
@@ -98,6 +166,8 @@ QString TakeSourceName(TakeSource source)
         return QStringLiteral("Gleichnamiger Eintrag in Ordner");
     case TakeSource::SavedList:
         return QStringLiteral("Gespeicherte Liste");
+    case TakeSource::FolderNameDate:
+        return QStringLiteral("Datum im Ordnernamen");
     }
     return {};
 }
@@ -209,6 +279,13 @@ StampError SourceValues(TakeSource source, const QByteArray& path, const RawStam
         from = *it;
         break;
     }
+    case TakeSource::NameDate:
+    case TakeSource::FolderNameDate: {
+        NameDate date;
+        if (const StampError error = FindDate(source, path, date); error != StampError::None)
+            return error;
+        return DateValues(date, stamps, request, targets, values);
+    }
     default: {
         StampTime value;
         if (const StampError error = CommonValue(source, path, stamps, value); error != StampError::None)
@@ -237,6 +314,9 @@ bool NoValueHere(StampError error)
     case StampError::NoFileTime:
     case StampError::NoRecordingDate:
     case StampError::NoNameDate:
+    case StampError::UnreadableTime:
+    case StampError::NoFolderDate:
+    case StampError::NumberTooLarge:
     case StampError::SourceNotOffered:
     case StampError::NoSidecar:
     case StampError::SidecarNoDate:

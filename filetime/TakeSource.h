@@ -1,6 +1,7 @@
 #pragma once
 // The values of the take mode: from another stamp, a photo's recording date, a date in the name or
-// a reference file. PlanChange uses them; the window shows them for the current row.
+// a folder's name, or a reference file. PlanChange uses them; the window shows them for the
+// current row.
 
 #include "filetime/ChangeRun.h"
 #include "filetime/NameDate.h"

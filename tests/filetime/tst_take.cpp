@@ -124,6 +124,8 @@ class TestTake : public QObject
     void stampSources();
     void nameDates_data();
     void nameDates();
+    void datesWithoutTime_data();
+    void datesWithoutTime();
     void photoDates_data();
     void photoDates();
     void movieDates_data();
@@ -201,12 +203,18 @@ void TestTake::nameDates_data()
     QTest::addColumn<Stamp>("write"); // sec 0: no date in the name
 
     const Stamp none{};
+    const Stamp unreadable{-1, 0}; // a time in the name, not read
     const Stamp july = at("2023-07-01T15:30:12+02:00");
+    // A date without time keeps the entry's time of day, 14:00 in Berlin.
+    const auto kept = [](const char* iso) { return at(iso, OriginalWrite.nsec); };
     QTest::newRow("camera IMG_") << "IMG_20230701_153012.jpg" << july;
     QTest::newRow("camera VID_") << "VID_20230701_153012.mp4" << july;
+    // The Pixel camera names its files in UTC.
     QTest::newRow("Pixel, milliseconds")
-        << "PXL_20230701_153012345.jpg" << at("2023-07-01T15:30:12+02:00", 345'000'000);
-    QTest::newRow("messenger, date only") << "IMG-20230701-WA0001.jpg" << at("2023-07-01T00:00:00+02:00");
+        << "PXL_20230701_153012345.jpg" << at("2023-07-01T15:30:12Z", 345'000'000);
+    QTest::newRow("Pixel, UTC as its EXIF says")
+        << "PXL_20231006_063000139.jpg" << at("2023-10-06T08:30:00+02:00", 139'000'000);
+    QTest::newRow("messenger, date only") << "IMG-20230701-WA0001.jpg" << kept("2023-07-01T14:00:00+02:00");
     QTest::newRow("phone screenshot") << "Screenshot_2023-07-01-15-30-12.png" << july;
     QTest::newRow("desktop screenshot") << "Screenshot 2023-07-01 at 15.30.12.png" << july;
     QTest::newRow("date and dotted time") << "2023-07-01 15.30.12.jpg" << july;
@@ -229,11 +237,13 @@ void TestTake::nameDates_data()
 
     // The names cameras, phones, messengers and desktops write, one or more forms per family.
     const Stamp t = at("2023-07-04T15:30:12+02:00");
-    const Stamp day = at("2023-07-04T00:00:00+02:00");
+    const Stamp day = kept("2023-07-04T14:00:00+02:00");
     const Stamp ms = at("2023-07-04T15:30:12+02:00", 123'000'000);
     QTest::newRow("Android burst") << "00000IMG_00000_BURST20230704153012_COVER.jpg" << t;
-    QTest::newRow("Pixel motion photo") << "PXL_20230704_153012123.MP.jpg" << ms;
-    QTest::newRow("Pixel night sight") << "PXL_20230704_153012123.NIGHT.jpg" << ms;
+    const Stamp pixel = at("2023-07-04T15:30:12Z", 123'000'000);
+    QTest::newRow("Pixel motion photo") << "PXL_20230704_153012123.MP.jpg" << pixel;
+    QTest::newRow("Pixel night sight") << "PXL_20230704_153012123.NIGHT.jpg" << pixel;
+    QTest::newRow("Pixel-like name elsewhere, local") << "IMG_PXL_20230704_153012123.jpg" << ms;
     QTest::newRow("Samsung camera video") << "20230704_153012.mp4" << t;
     QTest::newRow("Samsung screenshot") << "Screenshot_20230704-153012_Chrome.jpg" << t;
     QTest::newRow("Android screenshot") << "Screenshot_20230704-153012.png" << t;
@@ -282,7 +292,8 @@ void TestTake::nameDates_data()
     QTest::newRow("date only, at the end") << "Rechnung 2023-07-04.pdf" << day;
     QTest::newRow("date only, at the start") << "2023-07-04 Urlaub.jpg" << day;
     QTest::newRow("date only, dotted") << "Protokoll 2023.07.04.txt" << day;
-    QTest::newRow("leap day") << "2024-02-29 Schalttag.jpg" << at("2024-02-29T00:00:00+01:00");
+    QTest::newRow("leap day") << "2024-02-29 Schalttag.jpg" << kept("2024-02-29T14:00:00+01:00");
+    QTest::newRow("date only, winter") << "Scan 2023-01-15.jpg" << kept("2023-01-15T14:00:00+01:00");
     QTest::newRow("German am after the time") << "2023-07-04 15.30.12 am Strand.jpg" << t;
     QTest::newRow("word starting with Am after the time")
         << "2023-07-04 11.30.12 Amsterdam.jpg" << at("2023-07-04T11:30:12+02:00");
@@ -302,7 +313,28 @@ void TestTake::nameDates_data()
     QTest::newRow("hour 13 on the 12-hour clock") << "Screenshot 2023-07-04 at 13.30.12 PM.png" << none;
     QTest::newRow("year 1899") << "18991231_120000.jpg" << none;
     QTest::newRow("year 2100") << "21000101_120000.jpg" << none;
-    QTest::newRow("ten-digit number") << "1688477412.jpg" << none;
+    // Unix times from 2000 to now.
+    QTest::newRow("Unix seconds") << "1688477412.jpg" << t;
+    QTest::newRow("Unix milliseconds") << "1688477412123.jpg" << ms;
+    QTest::newRow("Unix milliseconds after a word") << "received_1688477412123.jpeg" << ms;
+    QTest::newRow("ten digits before 2000") << "0946684799.jpg" << none;
+    QTest::newRow("ten digits after now") << "9999999999.jpg" << none;
+    QTest::newRow("eleven digits") << "16884774121.jpg" << none;
+    QTest::newRow("two-digit year") << "IMG_230704_153012.jpg" << none;
+    QTest::newRow("two-digit year, glued") << "230704153012.jpg" << none;
+
+    // A time in a form of its own is read, or the name gives no date: never midnight.
+    QTest::newRow("ISO T, underscores, milliseconds")
+        << "photo-2025-04-24T13_36_44.640.jpg" << at("2025-04-24T13:36:44+02:00", 640'000'000);
+    QTest::newRow("ISO T, colons") << "2023-07-04T15:30:12.jpg" << t;
+    QTest::newRow("afternoon before the hour")
+        << QStringLiteral("2023_02_17 下午9_30.jpg") << at("2023-02-17T21:30:00+01:00");
+    QTest::newRow("morning before the hour, Korean")
+        << QStringLiteral("2023_02_17 오전 9_30_05.jpg") << at("2023-02-17T09:30:05+01:00");
+    QTest::newRow("hour and minute") << "2023-07-04 15.30.jpg" << at("2023-07-04T15:30:00+02:00");
+    QTest::newRow("evening word, not read") << QStringLiteral("2023_02_17 晚上9_30.jpg") << unreadable;
+    QTest::newRow("hour with h") << "2023-07-04 15h30.jpg" << unreadable;
+    QTest::newRow("commas in the time") << "2023-07-04 15,30,12.jpg" << unreadable;
     QTest::newRow("date glued to two more digits") << "IMG_2023070415.jpg" << none;
     QTest::newRow("date and time inside a longer number") << "Bestellung 120230704153012.pdf" << none;
     QTest::newRow("date and time glued to more digits") << "20230704153012345678.jpg" << none;
@@ -324,11 +356,89 @@ void TestTake::nameDates()
         QCOMPARE(error, StampError::NoNameDate);
         QCOMPARE(StampErrorText(error), QStringLiteral("kein Datum im Dateinamen"));
         write = OriginalWrite;
+    } else if (write.sec == -1) {
+        QCOMPARE(error, StampError::UnreadableTime);
+        QCOMPARE(StampErrorText(error), QStringLiteral("Uhrzeit im Namen nicht lesbar"));
+        write = OriginalWrite;
     } else {
         QCOMPARE(error, StampError::None);
     }
     QCOMPARE(writeOf(path), write);
     QCOMPARE(accessOf(path), OriginalAccess);
+}
+
+void TestTake::datesWithoutTime_data()
+{
+    QTest::addColumn<TakeSource>("source");
+    QTest::addColumn<QString>("path"); // below the test's folder
+    QTest::addColumn<bool>("sequence");
+    QTest::addColumn<StampError>("error");
+    QTest::addColumn<Stamp>("write");
+
+    const auto kept = [](const char* iso) { return at(iso, OriginalWrite.nsec); };
+    const StampError none = StampError::None;
+    const TakeSource name = TakeSource::NameDate, folder = TakeSource::FolderNameDate;
+    // The entry's own time of day (14:00 in Berlin), on the date of the name.
+    QTest::newRow("name, time kept") << name << "IMG-20230704-WA0001.jpg" << false << none
+                                     << kept("2023-07-04T14:00:00+02:00");
+    QTest::newRow("name, time kept in winter")
+        << name << "IMG-20230115-WA0001.jpg" << false << none << kept("2023-01-15T14:00:00+01:00");
+    // One second per step of the counter keeps a day's files in order.
+    QTest::newRow("name, sequence") << name << "IMG-20230704-WA0137.jpg" << true << none
+                                    << at("2023-07-04T00:02:17+02:00");
+    QTest::newRow("name, sequence, number before the date")
+        << name << "Scan 12 2023-07-04.jpg" << true << none << at("2023-07-04T00:00:12+02:00");
+    QTest::newRow("name, sequence, no number")
+        << name << "Rechnung 2023-07-04.pdf" << true << none << at("2023-07-04T00:00:00+02:00");
+    QTest::newRow("name, sequence, number beyond the day")
+        << name << "IMG-20230704-WA86400.jpg" << true << StampError::NumberTooLarge << OriginalWrite;
+    QTest::newRow("name with a time, sequence has no say")
+        << name << "IMG_20230704_153012.jpg" << true << none << at("2023-07-04T15:30:12+02:00");
+
+    QTest::newRow("folder with date and words")
+        << folder << "2019-05-03 Hochzeit/IMG_1234.jpg" << false << none << kept("2019-05-03T14:00:00+02:00");
+    QTest::newRow("folders for year, month and day")
+        << folder << "2019/05/03/IMG_1234.jpg" << false << none << kept("2019-05-03T14:00:00+02:00");
+    QTest::newRow("folders for year and month")
+        << folder << "2019/05/IMG_1234.jpg" << false << none << kept("2019-05-01T14:00:00+02:00");
+    QTest::newRow("folder for year and month")
+        << folder << "2019_05/IMG_1234.jpg" << false << none << kept("2019-05-01T14:00:00+02:00");
+    QTest::newRow("nearest folder with a date")
+        << folder << "2018-01-01/2019-05-03 Hochzeit/Kirche/IMG_1234.jpg" << false << none
+        << kept("2019-05-03T14:00:00+02:00");
+    QTest::newRow("folder in winter")
+        << folder << "2019-01-03/IMG_1234.jpg" << false << none << kept("2019-01-03T14:00:00+01:00");
+    QTest::newRow("folder's time left out")
+        << folder << "2019-05-03 15.30.12/IMG_1234.jpg" << false << none << kept("2019-05-03T14:00:00+02:00");
+    QTest::newRow("folder, sequence by the entry's number")
+        << folder << "2019-05-03/IMG_0042.jpg" << true << none << at("2019-05-03T00:00:42+02:00");
+    QTest::newRow("a year alone is no date")
+        << folder << "2019/Urlaub/IMG_1234.jpg" << false << StampError::NoFolderDate << OriginalWrite;
+    QTest::newRow("the entry's own name is no folder")
+        << folder << "Urlaub/IMG_20230704_153012.jpg" << false << StampError::NoFolderDate << OriginalWrite;
+    QTest::newRow("impossible folder date")
+        << folder << "2019/02/30/IMG_1234.jpg" << false << StampError::NoFolderDate << OriginalWrite;
+}
+
+void TestTake::datesWithoutTime()
+{
+    QFETCH(TakeSource, source);
+    QFETCH(QString, path);
+    QFETCH(bool, sequence);
+    QFETCH(StampError, error);
+    QFETCH(Stamp, write);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + u'/' + path.section(u'/', 0, -2);
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray file = makeFile(folder, path.section(u'/', -1));
+    QVERIFY(setStamps(file, OriginalAccess, OriginalWrite));
+    ChangeRequest request = takeRequest(source, false, true);
+    request.sequence = sequence;
+    QCOMPARE(take(file, request), error);
+    QCOMPARE(writeOf(file), write);
+    QCOMPARE(accessOf(file), OriginalAccess);
 }
 
 void TestTake::photoDates_data()
