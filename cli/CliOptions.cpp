@@ -301,6 +301,14 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
                 chain.append(source);
                 return true;
             };
+            if (name == "--sequence") {
+                if (value)
+                    return refuse(arg);
+                if (out.request.sequence)
+                    return Repeated(name);
+                out.request.sequence = true;
+                continue;
+            }
             if (name == "--from-stamp") {
                 if (sourceOptions.contains(name))
                     return Repeated(name);
@@ -322,6 +330,7 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
             static const std::pair<const char*, TakeSource> plainSources[] = {
                 {"--from-exif", TakeSource::RecordingDate},
                 {"--from-name", TakeSource::NameDate},
+                {"--from-folder-name", TakeSource::FolderNameDate},
                 {"--from-sidecar", TakeSource::Sidecar}};
             for (const auto& [sourceName, source] : plainSources) {
                 if (name != sourceName)
@@ -400,7 +409,12 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
         if (chain.isEmpty())
             return QStringLiteral(
                 "Es fehlt die Quelle: geben Sie mindestens eine an, --from-stamp, --from-exif, "
-                "--from-name, --from-sidecar, --from-folder, --from-list oder --reference.");
+                "--from-name, --from-folder-name, --from-sidecar, --from-folder, --from-list oder "
+                "--reference.");
+        if (out.request.sequence && !chain.contains(TakeSource::NameDate) &&
+            !chain.contains(TakeSource::FolderNameDate))
+            return QStringLiteral("--sequence gilt für Daten ohne Uhrzeit: mit --from-name oder "
+                                  "--from-folder-name.");
         out.request.source = chain.takeFirst();
         out.request.fallbacks = chain;
         if ((out.request.source == TakeSource::RecordingDate || chain.contains(TakeSource::RecordingDate)) &&
@@ -463,7 +477,14 @@ QString HelpText()
                "einem Wert gilt (jede höchstens einmal):\n"
                "  --from-stamp m|c|a    ein anderer Stempel desselben Eintrags\n"
                "  --from-exif           Aufnahmedatum (Foto/Video)\n"
-               "  --from-name           Datum im Dateinamen\n"
+               "  --from-name           Datum im Dateinamen: Jahre 1900–2099 mit Monat und Tag, dahinter\n"
+               "                        gegebenenfalls die Uhrzeit; PXL_… (Pixel) gilt als UTC, andere\n"
+               "                        Namen als Ortszeit; eine Zahl von 13 oder 10 Ziffern als\n"
+               "                        Unix-Zeit (Millisekunden, Sekunden) von 2000 bis heute;\n"
+               "                        eine Uhrzeit in anderer Form ergibt kein Datum\n"
+               "  --from-folder-name    Datum im Ordnernamen: der nächste Ordner über dem Eintrag,\n"
+               "                        dessen Name ein Datum trägt (2019-05-03 Hochzeit, 2019_05,\n"
+               "                        2019/05/03); nur das Datum\n"
                "  --from-sidecar        Begleitdatei: NAME.json oder NAME.supplemental-metadata.json eines\n"
                "                        Foto-Exports (auch gekürzt, IMG(1).jpg: IMG.jpg(1).json),\n"
                "                        sonst NAME.EXT.xmp oder NAME.xmp\n"
@@ -474,6 +495,9 @@ QString HelpText()
                "                        DATEI schrieb; Pfade wie dort, vom selben Arbeitsordner aus\n"
                "  --reference DATEI     Referenzdatei: die Stempel einer anderen Datei, wie touch -r\n"
                "  Beispiel: take --from-exif --from-sidecar --from-name -m FOTOS...\n"
+               "  Ein Datum ohne Uhrzeit behält die Uhrzeit, die der Stempel hat; mit --sequence\n"
+               "  wird es 00:00:00 und eine Sekunde mehr je Schritt der Nummer im Namen\n"
+               "  (IMG-20230704-WA0137: 00:02:17).\n"
                "  Ein Eintrag, für den keine Quelle einen Wert hat, schlägt fehl und bleibt, wie er ist.\n"
                "\n"
                "OPTIONEN:\n"

@@ -229,8 +229,17 @@ class TestCli : public QObject
         QTest::newRow("take from the name")
             << l("take --from-name -m IMG_20230701_153012.jpg") << 0 << QByteArray("IMG_20230701_153012.jpg")
             << NameDate << a << QByteArray();
-
-        // Status 1: each failed entry on a line of its own, the rest changed.
+        // A date without time: the stamp keeps its time of day (14:00 in Berlin), or counts seconds.
+        const QByteArray dated("2019-05-03_Hochzeit/IMG-20190503-WA0042.jpg");
+        QTest::newRow("take from the folder's name, time kept")
+            << l("take --from-folder-name -m 2019-05-03_Hochzeit/IMG-20190503-WA0042.jpg") << 0 << dated
+            << Stamp{1556884800, w.nsec} << a << QByteArray();
+        QTest::newRow("take from the name, a second per number")
+            << l("take --from-name --sequence -m 2019-05-03_Hochzeit/IMG-20190503-WA0042.jpg") << 0 << dated
+            << Stamp{1556834442, 0} << a << QByteArray();
+        QTest::newRow("no folder with a date")
+            << l("take --from-folder-name -m a.txt") << 1 << QByteArray("a.txt") << w << a
+            << QByteArray("a.txt: kein Datum im Ordnernamen\n");
         // Never there: a typo is no entry that vanished.
         QTest::newRow("a missing entry")
             << l("set 24.12.2023 18:30:00 fehlt.txt a.txt") << 1 << QByteArray("a.txt") << ChristmasEve
@@ -312,6 +321,9 @@ class TestCli : public QObject
             << QByteArray("Die Verschiebung ist zu groß");
         QTest::newRow("take without a source")
             << l("take -m a.txt") << 2 << QByteArray("a.txt") << w << a << QByteArray("Es fehlt die Quelle");
+        QTest::newRow("a sequence without a date from a name")
+            << l("take --from-stamp m --sequence -a a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("--sequence gilt für Daten ohne Uhrzeit");
         QTest::newRow("a source given twice")
             << l("take --from-name -m --from-name a.txt") << 2 << QByteArray("a.txt") << w << a
             << QByteArray("Die Option „--from-name“ ist mehrfach angegeben.");
@@ -348,6 +360,10 @@ class TestCli : public QObject
                 QSKIP(qPrintable(problem));
             QVERIFY(MakeSymlink("nirgends", path("kaputt")));
             args[at] = QStringLiteral("kaputt");
+        }
+        if (file.contains('/')) {
+            QVERIFY(QDir().mkpath(Kronel::PathText(path(file.left(file.lastIndexOf('/'))))));
+            makeFile(file);
         }
 
         const Result r = run(args);
@@ -1153,9 +1169,10 @@ class TestCli : public QObject
             << QStringList{"undo", "-"} << QStringList{"--no-journal", "--quiet", "-q"};
         QTest::newRow("history takes no paths") << QStringList{"history", ""} << QStringList();
         QTest::newRow("the options of a change") << QStringList{"shift", "--k"} << QStringList{"--keep-undo"};
-        QTest::newRow("the sources of take") << QStringList{"take", "--from-"}
-                                             << QStringList{"--from-stamp",   "--from-exif",   "--from-name",
-                                                            "--from-sidecar", "--from-folder", "--from-list"};
+        QTest::newRow("the sources of take")
+            << QStringList{"take", "--from-"}
+            << QStringList{"--from-stamp",   "--from-exif",   "--from-name", "--from-folder-name",
+                           "--from-sidecar", "--from-folder", "--from-list"};
         QTest::newRow("a folder of counterparts")
             << QStringList{"take", "-m", "--from-folder", ""} << QStringList{"(filenames)", "Originale"};
     }
@@ -1446,9 +1463,12 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("usage") << QByteArray("kronel-cli take QUELLE [QUELLE...]");
         QTest::newRow("chain") << QByteArray("in der angegebenen Reihenfolge versucht");
-        for (const char* option : {"--from-stamp m|c|a", "--from-exif", "--from-name", "--from-sidecar",
-                                   "--from-folder ORDNER", "--from-list DATEI", "--reference DATEI"})
+        for (const char* option :
+             {"--from-stamp m|c|a", "--from-exif", "--from-name", "--from-folder-name", "--from-sidecar",
+              "--from-folder ORDNER", "--from-list DATEI", "--reference DATEI", "--sequence"})
             QTest::newRow(option) << QByteArray(option);
+        QTest::newRow("names in UTC") << QByteArray("PXL_… (Pixel) gilt als UTC");
+        QTest::newRow("years read") << QByteArray("Jahre 1900–2099");
         QTest::newRow("photo and video") << QByteArray("Aufnahmedatum (Foto/Video)");
         QTest::newRow("--keep-undo") << QByteArray("--keep-undo");
         QTest::newRow("how long runs are kept") << QByteArray("Der Verlauf behält die letzten 100 Läufe");
