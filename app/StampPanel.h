@@ -109,6 +109,8 @@ class StampPanel : public QObject
     QLabel* m_lblOrdner = nullptr;
     QLineEdit* m_editOrdner = nullptr;
     QToolButton* m_btnOrdner = nullptr;
+    QLabel* m_lblOhneUhrzeit = nullptr;
+    QComboBox* m_cbOhneUhrzeit = nullptr; // a date without time: keep the time, or count seconds
     QLabel* m_lblQuelleVorschau = nullptr;
     QCheckBox* m_cbUnterordner = nullptr;
 };

@@ -33,6 +33,7 @@
 namespace {
 
 const QString SubfoldersValue = QStringLiteral("Unterordner");
+const QString SequenceValue = QStringLiteral("Fortlaufend");
 // The chain: "Quelle" and the two "sonst:", each by its number; -1 where none is set.
 const QString ChainValues[3] = {QStringLiteral("Quelle"), QStringLiteral("Sonst1"), QStringLiteral("Sonst2")};
 
@@ -62,10 +63,11 @@ class TNameOnlyIcons : public QFileIconProvider
 };
 
 // The saved list is the command line's: it names paths as a terminal gives them.
-const Kronel::TakeSource Sources[] = {
-    Kronel::TakeSource::LastWrite,     Kronel::TakeSource::Creation,        Kronel::TakeSource::LastAccess,
-    Kronel::TakeSource::RecordingDate, Kronel::TakeSource::Sidecar,         Kronel::TakeSource::NameDate,
-    Kronel::TakeSource::ReferenceFile, Kronel::TakeSource::SameNameInFolder};
+const Kronel::TakeSource Sources[] = {Kronel::TakeSource::LastWrite,       Kronel::TakeSource::Creation,
+                                      Kronel::TakeSource::LastAccess,      Kronel::TakeSource::RecordingDate,
+                                      Kronel::TakeSource::Sidecar,         Kronel::TakeSource::NameDate,
+                                      Kronel::TakeSource::FolderNameDate,  Kronel::TakeSource::ReferenceFile,
+                                      Kronel::TakeSource::SameNameInFolder};
 
 bool Offered(Kronel::TakeSource source)
 {
@@ -213,6 +215,19 @@ void StampPanel::setupSource()
     m_btnOrdner->setText(QStringLiteral("…"));
     m_btnOrdner->setToolTip(QStringLiteral("Ordner wählen"));
 
+    m_lblOhneUhrzeit = new QLabel(QStringLiteral("Uhrzeit:"), page);
+    m_lblOhneUhrzeit->setObjectName(QStringLiteral("lblOhneUhrzeit"));
+    m_cbOhneUhrzeit = new QComboBox(page);
+    m_cbOhneUhrzeit->setObjectName(QStringLiteral("cbOhneUhrzeit"));
+    m_cbOhneUhrzeit->addItems({QStringLiteral("Uhrzeit behalten"), QStringLiteral("Sekunde je Nummer")});
+    m_cbOhneUhrzeit->setToolTip(
+        QStringLiteral("Für ein Datum ohne Uhrzeit: die Uhrzeit des Stempels behalten, oder 00:00:00 und "
+                       "eine Sekunde mehr je Schritt der Nummer im Namen (WA0137: 00:02:17)"));
+    m_cbOhneUhrzeit->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cbOhneUhrzeit->setMinimumContentsLength(8);
+    m_cbOhneUhrzeit->setCurrentIndex(RegReadBool(KeyListe, SequenceValue, false) ? 1 : 0);
+    m_lblOhneUhrzeit->setBuddy(m_cbOhneUhrzeit);
+
     m_lblQuelleVorschau = new TSourcePreview(page);
     m_lblQuelleVorschau->setObjectName(QStringLiteral("lblQuelleVorschau"));
     m_lblQuelleVorschau->setWordWrap(true);
@@ -234,8 +249,10 @@ void StampPanel::setupSource()
     grid->addWidget(m_lblOrdner, 5, 0);
     grid->addWidget(m_editOrdner, 5, 1);
     grid->addWidget(m_btnOrdner, 5, 2);
-    grid->addWidget(m_lblQuelleVorschau, 6, 0, 1, 3);
-    grid->setRowStretch(7, 1);
+    grid->addWidget(m_lblOhneUhrzeit, 6, 0);
+    grid->addWidget(m_cbOhneUhrzeit, 6, 1, 1, 2);
+    grid->addWidget(m_lblQuelleVorschau, 7, 0, 1, 3);
+    grid->setRowStretch(8, 1);
     grid->setColumnStretch(1, 1);
     m_ui.nbDatZeit->addWidget(page);
 
@@ -268,6 +285,10 @@ void StampPanel::setupSource()
             updateSourcePreview();
         });
     }
+    connect(m_cbOhneUhrzeit, &QComboBox::currentIndexChanged, this, [this](int index) {
+        RegWriteBool(KeyListe, SequenceValue, index == 1);
+        updateSourcePreview();
+    });
     connect(m_editReferenzdatei, &QLineEdit::textChanged, this, &StampPanel::updateSourcePreview);
     connect(m_btnReferenzdatei, &QToolButton::clicked, this, &StampPanel::btnReferenzdateiClick);
     connect(m_editOrdner, &QLineEdit::textChanged, this, &StampPanel::updateSourcePreview);
@@ -339,6 +360,13 @@ void StampPanel::updateChainChoices()
         field->setEnabled(folder);
         field->setVisible(folder);
     }
+    // Only a name or a folder gives a date without time.
+    const bool dateOnly =
+        taken.contains(Kronel::TakeSource::NameDate) || taken.contains(Kronel::TakeSource::FolderNameDate);
+    for (QWidget* field : {static_cast<QWidget*>(m_lblOhneUhrzeit), static_cast<QWidget*>(m_cbOhneUhrzeit)}) {
+        field->setEnabled(dateOnly);
+        field->setVisible(dateOnly);
+    }
 }
 
 Kronel::TakeSource StampPanel::chosenSource() const
@@ -364,6 +392,7 @@ Kronel::ChangeRequest StampPanel::takeRequest() const
     request.fallbacks = chain.mid(1);
     request.reference = Kronel::NativePath(m_editReferenzdatei->text());
     request.sourceFolder = Kronel::NativePath(m_editOrdner->text());
+    request.sequence = m_cbOhneUhrzeit->isEnabled() && m_cbOhneUhrzeit->currentIndex() == 1;
     chooseStamps(request);
     return request;
 }

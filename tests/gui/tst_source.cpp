@@ -169,6 +169,8 @@ class TestSource : public QObject
     void take();
     void preview_data();
     void preview();
+    void dateWithoutTime_data();
+    void dateWithoutTime();
     void previewElidesLongNames();
     void referenceFileMissing_data();
     void referenceFileMissing();
@@ -268,9 +270,15 @@ void TestSource::sourcesOffered()
 {
     Folder f;
     Window win(f.base);
-    QStringList expected{
-        "Änderungsdatum", "Erstelldatum",        "Letzter Zugriff", "Aufnahmedatum (Foto/Video)",
-        "Begleitdatei",   "Datum im Dateinamen", "Referenzdatei",   "Gleichnamiger Eintrag in Ordner"};
+    QStringList expected{"Änderungsdatum",
+                         "Erstelldatum",
+                         "Letzter Zugriff",
+                         "Aufnahmedatum (Foto/Video)",
+                         "Begleitdatei",
+                         "Datum im Dateinamen",
+                         "Datum im Ordnernamen",
+                         "Referenzdatei",
+                         "Gleichnamiger Eintrag in Ordner"};
     if (!Kronel::RecordingDateAvailable())
         expected.removeAll(QStringLiteral("Aufnahmedatum (Foto/Video)"));
     QCOMPARE(itemTexts(win.quelle()), expected);
@@ -283,9 +291,15 @@ void TestSource::chainChoices_data()
     QTest::addColumn<bool>("secondEnabled");
     QTest::addColumn<QStringList>("offered2"); // when enabled
 
-    QStringList all{
-        "Änderungsdatum", "Erstelldatum",        "Letzter Zugriff", "Aufnahmedatum (Foto/Video)",
-        "Begleitdatei",   "Datum im Dateinamen", "Referenzdatei",   "Gleichnamiger Eintrag in Ordner"};
+    QStringList all{"Änderungsdatum",
+                    "Erstelldatum",
+                    "Letzter Zugriff",
+                    "Aufnahmedatum (Foto/Video)",
+                    "Begleitdatei",
+                    "Datum im Dateinamen",
+                    "Datum im Ordnernamen",
+                    "Referenzdatei",
+                    "Gleichnamiger Eintrag in Ordner"};
     if (!Kronel::RecordingDateAvailable())
         all.removeAll(QStringLiteral("Aufnahmedatum (Foto/Video)"));
     const auto without = [&all](const QStringList& chosen) {
@@ -489,11 +503,12 @@ void TestSource::preview_data()
                                       << "IMG_20230701_153012.jpg\n"
                                          "Änderungsdatum: 01.07.2023 15:30:12\n"
                                          "Quelle: Datum im Dateinamen";
+    // A Pixel name is UTC: 17:30 in Berlin.
     QTest::newRow("milliseconds in the name, both stamps") << "Datum im Dateinamen"
                                                            << "PXL_20230701_153012345.jpg" << true
                                                            << "PXL_20230701_153012345.jpg\n"
-                                                              "Änderungsdatum: 01.07.2023 15:30:12,345\n"
-                                                              "Letzter Zugriff: 01.07.2023 15:30:12,345\n"
+                                                              "Änderungsdatum: 01.07.2023 17:30:12,345\n"
+                                                              "Letzter Zugriff: 01.07.2023 17:30:12,345\n"
                                                               "Quelle: Datum im Dateinamen";
     QTest::newRow("no date in the name") << "Datum im Dateinamen"
                                          << "a.txt" << false << "a.txt: kein Datum im Dateinamen";
@@ -544,6 +559,71 @@ void TestSource::preview()
     // Looking changes nothing, not even the last access.
     QCOMPARE(writeOf(path), OriginalWrite);
     QCOMPARE(accessOf(path), OriginalAccess);
+}
+
+// A date without time in the name or the folder's name: the stamp's own time of day, or a second
+// per step of the name's number; the choice shows only for those two sources.
+void TestSource::dateWithoutTime_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("entry"); // below the folder the window shows
+    QTest::addColumn<QString>("time");  // the choice in "Uhrzeit:"; empty where it is hidden
+    QTest::addColumn<QString>("value"); // of "Änderungsdatum" in the preview
+    QTest::addColumn<Stamp>("write");
+
+    const QString kept = QStringLiteral(" 14:00:00") + fraction(OriginalWrite);
+    QTest::newRow("name, time kept") << "Datum im Dateinamen"
+                                     << "IMG-20230704-WA0137.jpg"
+                                     << "Uhrzeit behalten"
+                                     << "04.07.2023" + kept << Stamp{1688472000, OriginalWrite.nsec};
+    QTest::newRow("name, a second per number") << "Datum im Dateinamen"
+                                               << "IMG-20230704-WA0137.jpg"
+                                               << "Sekunde je Nummer"
+                                               << "04.07.2023 00:02:17" << at("2023-07-04T00:02:17+02:00");
+    QTest::newRow("folder's name, time kept") << "Datum im Ordnernamen"
+                                              << "2019-05-03 Hochzeit/IMG_1234.jpg"
+                                              << "Uhrzeit behalten"
+                                              << "03.05.2019" + kept << Stamp{1556884800, OriginalWrite.nsec};
+    QTest::newRow("folder's name, a second per number")
+        << "Datum im Ordnernamen"
+        << "2019-05-03 Hochzeit/IMG_1234.jpg"
+        << "Sekunde je Nummer"
+        << "03.05.2019 00:20:34" << at("2019-05-03T00:20:34+02:00");
+    QTest::newRow("another stamp: no choice")
+        << "Letzter Zugriff"
+        << "2019-05-03 Hochzeit/IMG_1234.jpg" << QString() << "11.06.2021 14:00:00" + fraction(OriginalAccess)
+        << OriginalAccess;
+}
+
+void TestSource::dateWithoutTime()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, entry);
+    QFETCH(QString, time);
+    QFETCH(QString, value);
+    QFETCH(Stamp, write);
+    Folder f;
+    const QString folder = QFile::decodeName(f.base) + entry.section(u'/', 0, -2);
+    const QString name = entry.section(u'/', -1);
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray path = f.path(entry.toUtf8().constData());
+    QVERIFY(putText(path));
+    Window win(QFile::encodeName(folder) + '/');
+    win.tick(true, false);
+    win.chooseSource(source);
+    QComboBox* box = win.get<QComboBox>("cbOhneUhrzeit");
+    QVERIFY(box);
+    QCOMPARE(box->isVisible(), !time.isEmpty());
+    if (!time.isEmpty())
+        box->setCurrentIndex(box->findText(time));
+    QVERIFY(win.select(name));
+    const QString shown = win.preview() ? win.preview()->toolTip() : QString();
+    QCOMPARE(shown, name + "\nÄnderungsdatum: " + value + "\nQuelle: " + source);
+    win.get<QAction>("actAendern")->trigger();
+    box->setCurrentIndex(0);
+    win.resetChain();
+    QCOMPARE(Dialogs().texts(), QStringList());
+    QCOMPARE(writeOf(path), write);
 }
 
 // A name wider than the panel is cut in the middle, so that its start and its extension show; the

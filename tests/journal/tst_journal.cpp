@@ -293,6 +293,8 @@ void TestJournal::modeText_data()
                QDir::toNativeSeparators("/tmp/original") + ", sonst Referenzdatei " +
                QDir::toNativeSeparators("/tmp/vorlage.jpg")
         << QList<int>{int(TakeSource::SameNameInFolder), int(TakeSource::ReferenceFile)};
+    QTest::newRow("folder's name") << int(ChangeRequest::Take) << none << int(TakeSource::FolderNameDate)
+                                   << "Übernehmen: Datum im Ordnernamen" << QList<int>{};
     QTest::newRow("saved list") << int(ChangeRequest::Take) << none << int(TakeSource::SavedList)
                                 << "Übernehmen: Gespeicherte Liste " +
                                        QDir::toNativeSeparators("/tmp/stempel.json")
