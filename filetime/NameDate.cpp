@@ -213,18 +213,26 @@ qint64 ReadRun(QStringView s, qsizetype i, qsizetype& end)
     return value;
 }
 
-// The name's counter: the first number after `after`, else the last one before `before`.
+// The name's counter: the first number after `after`, else the last one before `before`; the
+// digits of an extension (".mp4", ".3gp") count no files.
 qint64 NumberBeside(QStringView s, qsizetype before, qsizetype after)
 {
+    const qsizetype dot = s.lastIndexOf(u'.');
+    if (dot > 0) {
+        for (qsizetype i = dot + 1; i < s.size(); ++i) {
+            if (s[i].isLetter()) {
+                s = s.first(dot);
+                break;
+            }
+        }
+    }
     qsizetype end = 0;
     for (qsizetype i = after; i < s.size(); ++i)
         if (IsDigit(s, i))
             return ReadRun(s, i, end);
-    for (qsizetype i = before - 1; i >= 0; --i) {
-        if (IsDigit(s, i) && !IsDigit(s, i - 1)) {
+    for (qsizetype i = std::min(before, s.size()) - 1; i >= 0; --i)
+        if (IsDigit(s, i) && !IsDigit(s, i - 1))
             return ReadRun(s, i, end);
-        }
-    }
     return -1;
 }
 

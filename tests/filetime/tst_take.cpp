@@ -389,7 +389,7 @@ void TestTake::datesWithoutTime_data()
     QTest::newRow("name, sequence, number before the date")
         << name << "Scan 12 2023-07-04.jpg" << true << none << at("2023-07-04T00:00:12+02:00");
     QTest::newRow("name, sequence, no number")
-        << name << "Rechnung 2023-07-04.pdf" << true << none << at("2023-07-04T00:00:00+02:00");
+        << name << "Rechnung 2023-07-04.mp4" << true << none << at("2023-07-04T00:00:00+02:00");
     QTest::newRow("name, sequence, number beyond the day")
         << name << "IMG-20230704-WA86400.jpg" << true << StampError::NumberTooLarge << OriginalWrite;
     QTest::newRow("name with a time, sequence has no say")
