@@ -166,7 +166,7 @@ void PrintResultsJson(const ChangeOutcome& outcome, const QList<QByteArray>& pat
         } else if (nextFailure < outcome.failures.size() &&
                    outcome.failures.at(nextFailure).path == paths.at(i)) {
             b.append(",\"result\":\"failed\",\"error\":");
-            AppendJsonString(b, StampErrorText(outcome.failures.at(nextFailure++).reason));
+            AppendJsonString(b, ChangeFailureText(outcome.failures.at(nextFailure++)));
         } else {
             b.append(",\"result\":\"changed\"");
             if (take && i < recorder.sources.size()) {

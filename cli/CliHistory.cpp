@@ -189,7 +189,7 @@ int RunUndoCommand(const CliOptions& options)
     }
     // The journal holds absolute paths; they are shown as they are.
     for (const ChangeFailure& f : outcome.failures)
-        PrintLine(ShownPath(f.path) + ": " + StampErrorText(f.reason).toUtf8());
+        PrintLine(ShownPath(f.path) + ": " + ChangeFailureText(f).toUtf8());
     if (outcome.journalDamaged)
         PrintError(UndoJournalDamagedText());
     if (outcome.undoJournalFailed) {

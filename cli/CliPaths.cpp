@@ -2,6 +2,7 @@
 #include "cli/CliText.h"
 #include "cli/Terminal.h"
 #include "filetime/ChangeError.h"
+#include "filetime/ChangeRun.h"
 #include "filetime/NativePath.h"
 
 namespace Kronel::Cli {
@@ -95,7 +96,7 @@ void PrintFailures(const QList<ChangeFailure>& failures, const QList<QByteArray>
         } else {
             AppendShownPath(line, f.path);
         }
-        line += ": " + StampErrorText(f.reason).toUtf8();
+        line += ": " + ChangeFailureText(f).toUtf8();
         PrintLine(line);
     }
 }

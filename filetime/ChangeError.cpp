@@ -67,6 +67,15 @@ QString StampErrorText(StampError error)
         return QStringLiteral("kein Datum im Ordnernamen");
     case StampError::NumberTooLarge:
         return QStringLiteral("Nummer im Namen größer als die Sekunden eines Tages");
+    case StampError::LastWriteNotKept:
+        return QStringLiteral("Dateisystem hat das Änderungsdatum nicht übernommen");
+    case StampError::CreationNotKept:
+        return QStringLiteral("Dateisystem hat das Erstelldatum nicht übernommen");
+    case StampError::LastAccessNotKept:
+        return QStringLiteral("Dateisystem hat den letzten Zugriff nicht übernommen");
+    case StampError::NotRestored:
+        return QStringLiteral(
+            "Änderung nicht übernommen, und der alte Wert ließ sich nicht wiederherstellen");
     case StampError::Other:
         break;
     }

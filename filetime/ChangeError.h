@@ -38,10 +38,15 @@ enum class StampError
     SidecarTooLarge,   // the companion file is far larger than any real one; it is not read
     UnreadableTime,    // the name holds a date and a time in a form not read
     NoFolderDate,      // no folder above the entry has a date in its name
-    NumberTooLarge     // the name's number, as seconds, runs past the day
+    NumberTooLarge,    // the name's number, as seconds, runs past the day
+    // Written within the file system's range, but it kept another value (or none of it); undone.
+    LastWriteNotKept,
+    CreationNotKept,
+    LastAccessNotKept,
+    NotRestored // not kept, and the old stamps did not land when put back: the entry holds others now
 };
 // The newest reason; a journal's number beyond it comes from a newer program.
-constexpr StampError LastStampError = StampError::NumberTooLarge;
+constexpr StampError LastStampError = StampError::NotRestored;
 
 // Short German reason, without a trailing full stop.
 QString StampErrorText(StampError error);

@@ -1,6 +1,7 @@
 #include "filetime/ChangeRun.h"
 
 #include "filetime/FileStamps.h"
+#include "filetime/StampText.h"
 #include "filetime/TakeSource.h"
 #include "filetime/TimestampWriter.h"
 
@@ -154,6 +155,38 @@ StampError Plan(const QByteArray& path, const ChangeRequest& request,
 
 } // namespace
 
+QString ChangeFailureText(const ChangeFailure& failure, const QString& fileSystemRange)
+{
+    QString text = StampErrorText(failure.reason, fileSystemRange);
+    if (!failure.left)
+        return text;
+    const LeftStamps& l = *failure.left;
+    QStringList values;
+    const auto add = [&](bool differs, const char* name, const std::optional<StampTime>& now,
+                         const std::optional<StampTime>& before) {
+        if (differs && now && before)
+            values << QString::fromUtf8(name) + QStringLiteral(" jetzt ") + StampLocalText(*now) +
+                          QStringLiteral(" statt ") + StampLocalText(*before);
+    };
+    add(l.differing.lastWrite, LastWriteName, l.now.lastWrite, l.before.lastWrite);
+    add(l.differing.creation, CreationName, l.now.creation, l.before.creation);
+    add(l.differing.lastAccess, LastAccessName, l.now.lastAccess, l.before.lastAccess);
+    if (!values.isEmpty())
+        text += QStringLiteral(": ") + values.join(QStringLiteral(", "));
+    return text;
+}
+
+std::shared_ptr<const LeftStamps> LeftStampsOf(const ChangePlan& plan, const RawStamps& now)
+{
+    auto left = std::make_shared<LeftStamps>();
+    left->differing = {plan.chosen.creation && now.creation != plan.before.creation,
+                       plan.chosen.lastAccess && now.lastAccess != plan.before.lastAccess,
+                       plan.chosen.lastWrite && now.lastWrite != plan.before.lastWrite};
+    left->before = plan.before;
+    left->now = now;
+    return left;
+}
+
 StampError PlanChange(const QByteArray& path, const ChangeRequest& request, ChangePlan& plan)
 {
     return Plan(path, request, AbsoluteStamp(request), plan);
@@ -180,7 +213,7 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
     WrittenBatch written;
     RawStamps stored;
     const auto apply = [&](const ChangePlan& plan) {
-        const StampError error = ApplyChange(plan, journal ? &stored : nullptr);
+        const StampError error = ApplyChange(plan, &stored);
         ++written.tried;
         if (error == StampError::None) {
             ++outcome.changed;
@@ -193,7 +226,13 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
         } else {
             ++outcome.failed;
             ++written.failed;
-            outcome.failures.append(ChangeFailure{plan.path, error});
+            ChangeFailure& failure = outcome.failures.emplace_back(ChangeFailure{plan.path, error});
+            // The journal keeps what the entry holds now, so that undo still puts the old stamps back.
+            if (error == StampError::NotRestored) {
+                failure.left = LeftStampsOf(plan, stored);
+                if (journal)
+                    written.stored.append({written.tried - 1, stored});
+            }
         }
         ++outcome.processed;
         return !progress || progress(outcome.processed, total);

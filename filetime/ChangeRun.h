@@ -91,14 +91,34 @@ struct ChangePlan
 StampError PlanChange(const QByteArray& path, const ChangeRequest& request, ChangePlan& plan);
 // Writes the chosen stamps of plan.after only, checks them, and puts plan.before back exactly
 // where the write did not take. Returns plan.error without touching the entry when it is set.
-// `stored` (where given) gets the stamps as the file system kept them, plan.after where nothing was read.
+// `stored` (where given) gets the stamps as the file system kept them, plan.after where nothing was read;
+// after NotRestored, what the entry holds now.
 StampError ApplyChange(const ChangePlan& plan, RawStamps* stored = nullptr);
+
+// The stamps of an entry that holds others now than before its change (NotRestored).
+struct LeftStamps
+{
+    StampChoice differing; // the stamps that differ
+    RawStamps before;
+    RawStamps now;
+};
 
 struct ChangeFailure
 {
+    ChangeFailure() = default;
+    ChangeFailure(QByteArray path, StampError reason, std::shared_ptr<const LeftStamps> left = {})
+        : path(std::move(path)), reason(reason), left(std::move(left))
+    {
+    }
     QByteArray path;
     StampError reason = StampError::Other;
+    std::shared_ptr<const LeftStamps> left; // NotRestored, as the run saw it; else empty
 };
+// The reason for the user, out-of-range dates with the file system's range where it is known; for an
+// entry that holds other stamps now, each with its value now and before.
+QString ChangeFailureText(const ChangeFailure& failure, const QString& fileSystemRange = {});
+// The chosen stamps of the planned entry that `now` holds otherwise than before.
+std::shared_ptr<const LeftStamps> LeftStampsOf(const ChangePlan& plan, const RawStamps& now);
 
 struct ChangeOutcome
 {

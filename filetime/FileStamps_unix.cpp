@@ -2,6 +2,7 @@
 #include "filetime/FileSystemTypes_unix.h"
 #include "filetime/TimestampWriter.h"
 
+#include <QFile>
 #include <QtEndian>
 #include <cerrno>
 #include <chrono>
@@ -228,6 +229,49 @@ qint64 ToleranceNanoseconds(quint32 fsType, bool lastAccess)
     }
 }
 
+// The type of the file system that a FUSE mount serves, told by the name the mount table gives it
+// ("fuse.fusefat"): every FUSE file system has the same statfs type. 0 where it is none of those
+// the tolerance knows.
+quint32 FuseServedType(dev_t device)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray wanted = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+    for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
+        // "36 25 0:40 / /mnt rw,relatime - fuse.fusefat fusefat rw,...": the device is the third
+        // field, the type the first after the separator.
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        const qsizetype separator = fields.indexOf("-");
+        if (fields.size() < 3 || fields.at(2) != wanted || separator < 0 || separator + 1 >= fields.size())
+            continue;
+        QByteArray type = fields.at(separator + 1);
+        const qsizetype dot = type.indexOf('.');
+        if (dot < 0)
+            return 0;
+        type = type.mid(dot + 1);
+        if (type == "exfat" || type == "exfat-fuse")
+            return ExfatMagic;
+        if (type == "fusefat" || type == "vfat" || type == "msdos" || type == "fat")
+            return MsdosMagic;
+        return 0;
+    }
+    return 0;
+}
+
+quint32 ToleranceType(const char* path, int flags)
+{
+    quint32 type = 0;
+    if (!FsType(path, type))
+        return 0;
+    struct stat st;
+    if (type == FuseMagic && fstatat(AT_FDCWD, path, &st, flags) == 0) {
+        if (const quint32 served = FuseServedType(st.st_dev))
+            return served;
+    }
+    return type;
+}
+
 bool Took(const StampTime& wanted, const StampTime& stored, qint64 tolerance)
 {
     // A clamped stamp can lie centuries away; only near values are worth the nanosecond sum.
@@ -347,40 +391,77 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
             return StampError::NoFileTime;
     }
 
-    if (!WriteTimes(p, wanted, chosen.lastAccess, chosen.lastWrite, flags))
-        return StampErrorFromErrno(errno);
+    // Which chosen stamp `now` holds otherwise than `target`, the first in the list's order; within
+    // the file system's resolution, or exactly for stamps it gave itself.
+    quint32 fsType = 0;
+    bool fsTypeKnown = false;
+    const auto missed = [&](const RawStamps& target, const RawStamps& now, bool exact) {
+        const auto differs = [&](const std::optional<StampTime>& t, const std::optional<StampTime>& n,
+                                 bool access) {
+            if (!n)
+                return true;
+            if (*t == *n)
+                return false;
+            if (exact)
+                return true;
+            if (!fsTypeKnown) {
+                fsTypeKnown = true;
+                fsType = ToleranceType(p, flags);
+            }
+            return !Took(*t, *n, ToleranceNanoseconds(fsType, access));
+        };
+        if (chosen.lastWrite && differs(target.lastWrite, now.lastWrite, false))
+            return StampError::LastWriteNotKept;
+        if (chosen.creation && differs(target.creation, now.creation, false))
+            return StampError::CreationNotKept;
+        if (chosen.lastAccess && differs(target.lastAccess, now.lastAccess, true))
+            return StampError::LastAccessNotKept;
+        return StampError::None;
+    };
+    bool becameLink = false;
+    const auto readBack = [&](RawStamps& now) {
+        struct statx sx;
+        if (statx(AT_FDCWD, p, flags, StatxMask, &sx) != 0)
+            return false;
+        now = FillRawStamps(sx, p);
+        becameLink = !follow && S_ISLNK(sx.stx_mode);
+        return true;
+    };
+    // exfat-fuse, fusefat and smbnetfs ignore UTIME_OMIT, and with it a write of one time alone:
+    // where that one did not land, both are written, the other with the value it has.
+    const auto bothTimes = [&](const RawStamps& target, RawStamps& now, bool exact, StampError& miss) {
+        if (chosen.lastAccess == chosen.lastWrite ||
+            (miss != StampError::LastWriteNotKept && miss != StampError::LastAccessNotKept))
+            return true;
+        RawStamps both = now;
+        if (chosen.lastWrite)
+            both.lastWrite = target.lastWrite;
+        else
+            both.lastAccess = target.lastAccess;
+        if (!both.lastWrite || !both.lastAccess)
+            return true;
+        if (!WriteTimes(p, both, true, true, flags) || !readBack(now))
+            return false;
+        miss = missed(target, now, exact);
+        return true;
+    };
+
+    // The creation attribute goes first: ntfs-3g drops a last-write change that a write of its
+    // creation attribute follows, though it reads back fine until the next mount.
     StampError error = StampError::None;
     if (chosen.creation && !WriteCreationAttribute(p, creationAttribute, creationWanted, follow))
+        return StampErrorFromErrno(errno); // nothing written
+    if (!WriteTimes(p, wanted, chosen.lastAccess, chosen.lastWrite, flags)) {
+        if (!chosen.creation)
+            return StampErrorFromErrno(errno);
         error = StampErrorFromErrno(errno);
+    }
 
     // Some file systems clamp out-of-range times without an error: what was stored is checked.
     // The file system's resolution matters only when the stamp did not come back exactly.
-    quint32 fsType = 0;
-    bool fsTypeKnown = false;
-    const auto took = [&](const std::optional<StampTime>& wantedStamp, const std::optional<StampTime>& stored,
-                          bool access) {
-        if (!stored)
-            return false;
-        if (*wantedStamp == *stored)
-            return true;
-        if (!fsTypeKnown) {
-            fsTypeKnown = true;
-            if (!FsType(p, fsType))
-                fsType = 0;
-        }
-        return Took(*wantedStamp, *stored, ToleranceNanoseconds(fsType, access));
-    };
     RawStamps after;
-    bool becameLink = false;
-    if (error == StampError::None) {
-        struct statx sx;
-        if (statx(AT_FDCWD, p, flags, StatxMask, &sx) == 0) {
-            after = FillRawStamps(sx, p);
-            becameLink = !follow && S_ISLNK(sx.stx_mode);
-        } else {
-            error = StampErrorFromErrno(errno);
-        }
-    }
+    if (error == StampError::None && !readBack(after))
+        error = StampErrorFromErrno(errno);
     // Another entry holds the name by now: swapped for a link (which may even have the freed inode's
     // number; the write reached the link, not what it leads to), or another file renamed over it.
     // What that entry had is not known, so nothing is put back on it.
@@ -388,22 +469,45 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
         (becameLink || after.isDirectory != before.isDirectory ||
          (before.fileId != 0 && (after.fileId != before.fileId || after.device != before.device))))
         return StampError::NotFound;
-    if (error == StampError::None &&
-        ((chosen.lastWrite && !took(wanted.lastWrite, after.lastWrite, false)) ||
-         (chosen.lastAccess && !took(wanted.lastAccess, after.lastAccess, true)) ||
-         (chosen.creation && !took(wanted.creation, after.creation, false))))
-        error = StampError::OutOfFileSystemRange;
+    if (error == StampError::None) {
+        error = missed(wanted, after, false);
+        if (!bothTimes(wanted, after, false, error))
+            error = StampErrorFromErrno(errno);
+    }
     if (error == StampError::None) {
         if (stored)
             *stored = after;
         return error;
     }
+    // A value out of every file system's reach that came back as another was clamped; one within
+    // them, or one left as it was, was not taken.
+    const auto outOfReach = [&](const std::optional<StampTime>& w, const std::optional<StampTime>& a,
+                                const std::optional<StampTime>& b) {
+        constexpr qint64 everyRangeStart = 315'619'200; // 1980-01-02 UTC: FAT's, the narrowest
+        constexpr qint64 everyRangeEnd = 4'354'646'400; // 2107-12-30 UTC
+        return a != b && (w->seconds < everyRangeStart || w->seconds >= everyRangeEnd);
+    };
+    if ((error == StampError::LastWriteNotKept &&
+         outOfReach(wanted.lastWrite, after.lastWrite, before.lastWrite)) ||
+        (error == StampError::CreationNotKept &&
+         outOfReach(wanted.creation, after.creation, before.creation)) ||
+        (error == StampError::LastAccessNotKept &&
+         outOfReach(wanted.lastAccess, after.lastAccess, before.lastAccess)))
+        error = StampError::OutOfFileSystemRange;
 
-    // Leave no date on the entry that nobody entered.
-    WriteTimes(p, before, chosen.lastAccess, chosen.lastWrite, flags);
+    // Leave no date on the entry that nobody entered, and see that the old one is back.
     if (chosen.creation)
         WriteCreationAttribute(p, creationAttribute, creationBefore, follow);
-    return error;
+    WriteTimes(p, before, chosen.lastAccess, chosen.lastWrite, flags);
+    RawStamps now;
+    if (!readBack(now))
+        return error; // gone or unreadable: nothing known to hold another value
+    StampError back = missed(before, now, true);
+    if (!bothTimes(before, now, true, back) || back == StampError::None)
+        return error;
+    if (stored)
+        *stored = now;
+    return StampError::NotRestored;
 }
 
 StampError CheckStampsWritable(const QByteArray& path)

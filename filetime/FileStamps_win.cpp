@@ -148,10 +148,19 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
             (chosen.lastAccess && !Took(wanted.lastAccess, after.lastAccess, 86'400 * second)))
             error = StampError::OutOfFileSystemRange;
     }
-    if (error != StampError::None)
+    if (error != StampError::None) {
         SetTimes(h, before, chosen);
-    else if (stored)
+        // Read back like any write: where the old stamps did not land, the entry holds others now.
+        if (ReadHandle(h, now) && ((chosen.lastWrite && now.lastWrite != before.lastWrite) ||
+                                   (chosen.creation && now.creation != before.creation) ||
+                                   (chosen.lastAccess && now.lastAccess != before.lastAccess))) {
+            error = StampError::NotRestored;
+            if (stored)
+                *stored = now;
+        }
+    } else if (stored) {
         *stored = after;
+    }
     CloseHandle(h);
     return error;
 }

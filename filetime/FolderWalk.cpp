@@ -95,7 +95,7 @@ QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder)
 QString FailureLine(const ChangeFailure& failure, const QByteArray& folder, const QString& fileSystemRange)
 {
     return QString::fromUtf8(RelativeToFolder(failure.path, folder)) + QStringLiteral(": ") +
-           StampErrorText(failure.reason, fileSystemRange);
+           ChangeFailureText(failure, fileSystemRange);
 }
 
 } // namespace Kronel

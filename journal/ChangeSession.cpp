@@ -142,7 +142,7 @@ ChangeReport ReportOf(const ChangeOutcome& outcome, const QList<QByteArray>& pat
     for (const ChangeFailure& failure : outcome.failures) {
         addLine(FailureLine(failure, folder, range), int(outcome.failures.size()), shown);
         report.entries.append({QString::fromUtf8(RelativeToFolder(failure.path, folder)),
-                               StampErrorText(failure.reason, range)});
+                               ChangeFailureText(failure, range)});
     }
     if (outcome.cancelled && outcome.notReached > 0) {
         if (!details.isEmpty())

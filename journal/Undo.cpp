@@ -203,8 +203,11 @@ std::vector<bool> LeftAloneByRun(JournalStream& stream)
     if (!j.hasClosing || (j.closing.failures.isEmpty() && !j.closing.cancelled))
         return left;
     QHash<QByteArray, int> failures; // path -> failures not yet matched to a record
-    for (const ChangeFailure& f : j.closing.failures)
-        ++failures[f.path];
+    // An entry that holds other stamps now than before the run holds something of it to put back.
+    for (const ChangeFailure& f : j.closing.failures) {
+        if (f.reason != StampError::NotRestored)
+            ++failures[f.path];
+    }
     left.assign(size_t(stream.EntryCount()), false);
     qint64 matched = 0;
     QList<JournalEntry> entries;
@@ -223,7 +226,10 @@ std::vector<bool> LeftAloneByRun(JournalStream& stream)
     }
     if (j.closing.cancelled && j.header.mode != JournalHeader::Undo) {
         // A failure without a record failed before it had a plan, and was tried all the same.
-        const qint64 tried = j.closing.processed - (j.closing.failures.size() - matched);
+        const qint64 leftFailures =
+            std::count_if(j.closing.failures.begin(), j.closing.failures.end(),
+                          [](const ChangeFailure& f) { return f.reason != StampError::NotRestored; });
+        const qint64 tried = j.closing.processed - (leftFailures - matched);
         for (qint64 i = std::max<qint64>(tried, 0); i < stream.EntryCount(); ++i)
             left[size_t(i)] = true;
     }
@@ -310,15 +316,24 @@ UndoOutcome UndoRun(const QString& runId, UndoJournal journal, const ChangeProgr
             break;
         }
         WrittenBatch written;
+        int planned = 0; // the item's place among plans
+        RawStamps now;
         for (const Item& item : std::as_const(items)) {
             StampError error = item.error;
-            if (item.step == UndoStep::Restore)
-                error = ApplyChange(item.plan);
+            if (item.step == UndoStep::Restore) {
+                error = ApplyChange(item.plan, &now);
+                ++planned;
+            }
             ++written.tried;
             ++(error == StampError::None ? written.changed : written.failed);
             if (error != StampError::None) {
                 ++o.failed;
-                o.failures.append({item.plan.path, error});
+                ChangeFailure& failure = o.failures.emplace_back(ChangeFailure{item.plan.path, error});
+                // Held in the undo's journal as it is now, so that the undo itself can be undone.
+                if (error == StampError::NotRestored) {
+                    failure.left = LeftStampsOf(item.plan, now);
+                    written.stored.append({planned - 1, now});
+                }
             } else if (item.step == UndoStep::Restore) {
                 ++o.restored;
             } else {

@@ -2,6 +2,7 @@
 #include "../MountedImage.h"
 #include "../StampFixture.h"
 #include "filetime/ChangeRun.h"
+#include "filetime/StampText.h"
 #include "journal/ChangeSession.h"
 #include "journal/History.h"
 #include "journal/JournalFormat.h"
@@ -846,18 +847,43 @@ void TestJournal::undoStaysInItsFolder()
 }
 
 // Where the file system keeps stamps coarser than asked (ntfs-3g to 100 ns, ext4 with small inodes
-// to the second), the run is accepted within that resolution; the journal then holds what was kept,
-// and undo finds the entries as the run left them.
+// to the second, FAT to two seconds), the run is accepted within that resolution; the journal then
+// holds what was kept, and undo finds the entries as the run left them. USB sticks are often FAT or
+// exFAT through FUSE, whose daemons ignore UTIME_OMIT: a time written alone still lands.
 void TestJournal::undoOnCoarseFileSystems_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("ntfs-3g") << "ntfs";
-    QTest::newRow("ext4 with 128-byte inodes") << "ext4-128";
+    QTest::addColumn<QString>("stamps");     // chosen: c(reation), m(odified), a(ccessed)
+    QTest::addColumn<bool>("mountAgain");    // between the undo and the last look
+    QTest::addColumn<StampError>("failure"); // of every entry of the run
+    QTest::newRow("ntfs-3g") << "ntfs"
+                             << "ma" << false << StampError::None;
+    QTest::newRow("ext4 with 128-byte inodes") << "ext4-128"
+                                               << "ma" << false << StampError::None;
+    // ntfs-3g drops a last-write change that a write of the creation attribute follows; it reads back
+    // fine until the stick is plugged in again.
+    QTest::newRow("ntfs-3g, all three, mounted again") << "ntfs"
+                                                       << "cma" << true << StampError::None;
+    QTest::newRow("FAT through fusefat") << "fat-fuse"
+                                         << "ma" << false << StampError::None;
+    QTest::newRow("fusefat, last write alone") << "fat-fuse"
+                                               << "m" << false << StampError::None;
+    QTest::newRow("exfat-fuse, last access alone") << "exfat-fuse"
+                                                   << "a" << false << StampError::None;
+    // fusefat shows the last write as the last access: that one alone can't be set there.
+    QTest::newRow("fusefat, last access alone") << "fat-fuse"
+                                                << "a" << false << StampError::LastAccessNotKept;
+    // Every time reads back an hour early there, the put-back too: the entry holds other stamps now.
+    QTest::newRow("fusefat in Europe/Berlin") << "fat-fuse-berlin"
+                                              << "ma" << false << StampError::NotRestored;
 }
 
 void TestJournal::undoOnCoarseFileSystems()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, stamps);
+    QFETCH(bool, mountAgain);
+    QFETCH(StampError, failure);
 
     MountedImage image;
     QString reason;
@@ -869,48 +895,98 @@ void TestJournal::undoOnCoarseFileSystems()
         QFile f(QFile::decodeName(reference));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    const Stamp referenceWrite{1'700'000'000, 123'456'789};
-    if (!setStamps(reference, referenceWrite, referenceWrite) || writeOf(reference) != referenceWrite)
+    // An odd second: FAT keeps two.
+    const Stamp referenceStamp{1'700'000'001, 123'456'789};
+    if (!setStamps(reference, referenceStamp, referenceStamp) || writeOf(reference) != referenceStamp)
         QSKIP("the temporary folder keeps no nanoseconds");
 
     const QByteArray base = QFile::encodeName(image.Path()) + '/';
     QList<QByteArray> paths;
-    QList<Stamp> write, access;
+    QList<RawStamps> before;
     for (int i = 0; i < 3; ++i) {
         paths << base + "f" + QByteArray::number(i) + ".txt";
         QFile f(QFile::decodeName(paths.last()));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        QVERIFY(setStamps(paths.last(), {1'600'000'000 + i, 0}, {1'500'000'000 - i, 0}));
-        write << writeOf(paths.last());
-        access << accessOf(paths.last());
+        QVERIFY(setStamps(paths.last(), {1'600'000'000 + 2 * i, 0}, {1'500'000'000 - 2 * i, 0}));
+        QCOMPARE(ReadRawStamps(paths.last(), before.emplace_back()), StampError::None);
     }
 
-    ChangeRequest request;
-    request.mode = ChangeRequest::Take;
-    request.source = TakeSource::ReferenceFile;
-    request.reference = reference;
-    request.creation = false;
+    // The creation time is set to a date, as `set -c -m -a` does; the others are taken from a file
+    // whose nanoseconds the file system can't keep.
+    ChangeRequest request = ChristmasRequest();
+    if (!stamps.contains('c')) {
+        request.mode = ChangeRequest::Take;
+        request.source = TakeSource::ReferenceFile;
+        request.reference = reference;
+    }
+    request.creation = stamps.contains('c');
+    request.lastAccess = stamps.contains('a');
+    request.lastWrite = stamps.contains('m');
     JournalWriter writer;
     QVERIFY(writer.Open(HeaderForChange(request, base, int(paths.size()))));
     const ChangeOutcome outcome = RunChange(paths, request, {}, &writer);
-    QCOMPARE(outcome.changed, 3);
-    QVERIFY(writeOf(paths[0]) != referenceWrite); // kept coarser: else this case shows nothing
-
     const JournalContents j = ReadJournal(JournalPath(m_folder, writer.RunId()));
     QCOMPARE(j.entries.size(), 3);
+    QCOMPARE(outcome.changed, failure == StampError::None ? 3 : 0);
     for (int i = 0; i < 3; ++i) {
-        const Stamp kept = writeOf(paths[i]);
-        QCOMPARE(j.entries[i].after.lastWrite,
-                 std::optional<StampTime>(StampTime{kept.sec, qint32(kept.nsec)}));
+        RawStamps now;
+        QCOMPARE(ReadRawStamps(paths[i], now), StampError::None);
+        if (failure == StampError::None || failure == StampError::NotRestored) {
+            // The journal holds what the entry holds now, written or left behind by a put-back.
+            if (request.lastWrite)
+                QCOMPARE(j.entries[i].after.lastWrite, now.lastWrite);
+            if (request.lastAccess)
+                QCOMPARE(j.entries[i].after.lastAccess, now.lastAccess);
+            if (request.creation)
+                QCOMPARE(j.entries[i].after.creation, now.creation);
+        }
+        if (failure == StampError::None && !request.creation) {
+            // Kept coarser: else this case shows nothing.
+            const std::optional<StampTime> kept = request.lastWrite ? now.lastWrite : now.lastAccess;
+            QVERIFY(kept !=
+                    std::optional<StampTime>(StampTime{referenceStamp.sec, qint32(referenceStamp.nsec)}));
+        }
+        if (failure == StampError::None)
+            continue;
+        QCOMPARE(outcome.failures.size(), 3);
+        QCOMPARE(outcome.failures[i].reason, failure);
+        if (failure == StampError::NotRestored) {
+            // "…: Änderungsdatum jetzt 21.12.2020 14:05:26 statt 21.12.2020 15:05:26, …"
+            QVERIFY(now.lastWrite != before[i].lastWrite);
+            const QString text = ChangeFailureText(outcome.failures[i]);
+            QVERIFY2(text.contains(QStringLiteral("Änderungsdatum jetzt ") + StampLocalText(*now.lastWrite) +
+                                   QStringLiteral(" statt ") + StampLocalText(*before[i].lastWrite)),
+                     qPrintable(text));
+        } else {
+            QCOMPARE(now.lastWrite, before[i].lastWrite);
+            QCOMPARE(now.lastAccess, before[i].lastAccess);
+        }
     }
 
     const UndoOutcome undone = UndoRun(writer.RunId());
+    if (failure == StampError::LastAccessNotKept) {
+        // Nothing of the run is on the entries.
+        QCOMPARE(undone.restored + undone.failed, 0);
+        return;
+    }
+    if (failure == StampError::NotRestored) {
+        // Each entry is still the run's: the undo writes it, and that daemon moves it once more.
+        QCOMPARE(undone.failed, 3);
+        for (const ChangeFailure& f : undone.failures)
+            QCOMPARE(f.reason, StampError::NotRestored);
+        return;
+    }
     QCOMPARE(undone.failed, 0);
     QCOMPARE(undone.restored, 3);
+    if (mountAgain)
+        QVERIFY2(image.MountAgain(reason), qPrintable(reason));
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(writeOf(paths[i]), write[i]);
-        QCOMPARE(accessOf(paths[i]), access[i]);
+        RawStamps now;
+        QCOMPARE(ReadRawStamps(paths[i], now), StampError::None);
+        QCOMPARE(now.lastWrite, before[i].lastWrite);
+        QCOMPARE(now.lastAccess, before[i].lastAccess);
+        QCOMPARE(now.creation, before[i].creation);
     }
     QCOMPARE(RunStateText(ListRuns()[1].state), QStringLiteral("rückgängig gemacht"));
 }
