@@ -10,6 +10,7 @@ KRONEL_PACKAGES=(
   adwaita-icon-theme shared-mime-info fonts-dejavu-core
   dbus xvfb xauth
   ntfs-3g e2fsprogs util-linux
+  fusefat exfat-fuse dosfstools exfatprogs
   libexiv2-dev
 )
 
