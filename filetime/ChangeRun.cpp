@@ -80,8 +80,53 @@ std::optional<StampTime> AbsoluteStamp(const ChangeRequest& request)
     return FileTimeToStamp(ft);
 }
 
+// How the run reaches one entry: by its path as named, or from the selected folder a walk found it
+// below (`tree`). `listed`: the entry is a selected folder the walk went into.
+struct EntryWay
+{
+    TreeFolder* tree = nullptr;
+    const WalkedFolder* listed = nullptr;
+};
+
+// Which entries of the run a walk found, and from where they are reached. For one thread and one
+// batch: the folders it holds open are opened again for the next, so that one swapped since is seen.
+class WalkedEntries
+{
+  public:
+    WalkedEntries(const QList<QByteArray>& paths, const QList<WalkedFolder>& walked)
+        : m_paths(paths), m_walked(walked)
+    {
+    }
+
+    // For the entries in the order of the paths.
+    EntryWay For(int index)
+    {
+        if (m_at < m_walked.size() && m_walked.at(m_at).end <= index)
+            m_at = std::partition_point(m_walked.begin() + m_at, m_walked.end(),
+                                        [index](const WalkedFolder& f) { return f.end <= index; }) -
+                   m_walked.begin();
+        if (m_at == m_walked.size() || index < m_walked.at(m_at).first - 1)
+            return {};
+        const WalkedFolder& folder = m_walked.at(m_at);
+        if (index == folder.first - 1)
+            return EntryWay{nullptr, &folder};
+        if (m_heldFor != m_at) {
+            m_tree.emplace(m_paths.at(folder.first - 1), folder.device, folder.fileId);
+            m_heldFor = m_at;
+        }
+        return EntryWay{&*m_tree, nullptr};
+    }
+
+  private:
+    const QList<QByteArray>& m_paths;
+    const QList<WalkedFolder>& m_walked;
+    qsizetype m_at = 0;
+    qsizetype m_heldFor = -1;
+    std::optional<TreeFolder> m_tree;
+};
+
 StampError Plan(const QByteArray& path, const ChangeRequest& request,
-                const std::optional<StampTime>& absolute, ChangePlan& plan)
+                const std::optional<StampTime>& absolute, ChangePlan& plan, EntryWay way = {})
 {
     plan = ChangePlan();
     plan.path = path;
@@ -90,11 +135,19 @@ StampError Plan(const QByteArray& path, const ChangeRequest& request,
         plan.error = error;
         return error;
     };
-    if (const StampError error = ReadRawStamps(path, plan.before); error != StampError::None) {
+    if (way.tree) {
+        // Found by the walk: gone since, whatever the reason.
+        if (const StampError error = way.tree->ReadRawStamps(path, plan.before); error != StampError::None)
+            return fail(error);
+    } else if (const StampError error = ReadRawStamps(path, plan.before); error != StampError::None) {
         if (error == StampError::NotFound && IsDanglingLink(path))
             return fail(StampError::DanglingLink);
         return fail(error == StampError::NotFound && request.pathsAsGiven ? StampError::Missing : error);
     }
+    // Another folder in the place of the one the walk listed: its content was not walked.
+    if (way.listed && way.listed->fileId != 0 && plan.before.fileId != 0 &&
+        (plan.before.fileId != way.listed->fileId || plan.before.device != way.listed->device))
+        return fail(StampError::NotFound);
     // Read as the link's own stamps; a write would follow the link into nothing.
     if (plan.before.isLink && IsDanglingLink(path))
         return fail(StampError::DanglingLink);
@@ -110,8 +163,9 @@ StampError Plan(const QByteArray& path, const ChangeRequest& request,
     }
     const StampChoice& chosen = plan.chosen;
     if (!chosen.any())
-        return fail(CheckStampsWritable(path));
-    if (chosen.creation && (!plan.before.creation || !CanSetCreationTime(path)))
+        return fail(way.tree ? way.tree->CheckStampsWritable(path) : CheckStampsWritable(path));
+    if (chosen.creation && (!plan.before.creation ||
+                            !(way.tree ? way.tree->CanSetCreationTime(path) : CanSetCreationTime(path))))
         return fail(StampError::CreationNotSettable);
 
     if (request.mode == ChangeRequest::Absolute) {
@@ -151,6 +205,22 @@ StampError Plan(const QByteArray& path, const ChangeRequest& request,
         return fail(error);
     }
     return StampError::None;
+}
+
+StampError Apply(const ChangePlan& plan, RawStamps* stored, TreeFolder* tree = nullptr)
+{
+    // Before the stamps are tried, and it stays cleared whatever they do (Windows only).
+    if (tree)
+        tree->ClearReadOnlyAttribute(plan.path);
+    else
+        ClearReadOnlyAttribute(plan.path);
+    if (stored)
+        *stored = plan.after;
+    if (plan.error != StampError::None)
+        return plan.error;
+    if (tree)
+        return tree->WriteRawStamps(plan.path, plan.before, plan.after, plan.chosen, stored);
+    return WriteRawStamps(plan.path, plan.before, plan.after, plan.chosen, stored);
 }
 
 } // namespace
@@ -194,17 +264,12 @@ StampError PlanChange(const QByteArray& path, const ChangeRequest& request, Chan
 
 StampError ApplyChange(const ChangePlan& plan, RawStamps* stored)
 {
-    // Before the stamps are tried, and it stays cleared whatever they do (Windows only).
-    ClearReadOnlyAttribute(plan.path);
-    if (stored)
-        *stored = plan.after;
-    if (plan.error != StampError::None)
-        return plan.error;
-    return WriteRawStamps(plan.path, plan.before, plan.after, plan.chosen, stored);
+    return Apply(plan, stored);
 }
 
 ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& request,
-                        const ChangeProgressFn& progress, ChangeJournal* journal)
+                        const ChangeProgressFn& progress, ChangeJournal* journal,
+                        const QList<WalkedFolder>& walked)
 {
     ChangeOutcome outcome;
     const int total = int(paths.size());
@@ -212,8 +277,9 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
     // Applies one planned entry and counts it; false when the progress callback stops the run.
     WrittenBatch written;
     RawStamps stored;
-    const auto apply = [&](const ChangePlan& plan) {
-        const StampError error = ApplyChange(plan, &stored);
+    const auto apply = [&](const ChangePlan& plan, WalkedEntries& entries) {
+        const StampError error =
+            Apply(plan, &stored, entries.For(outcome.processed).tree);
         ++written.tried;
         if (error == StampError::None) {
             ++outcome.changed;
@@ -250,9 +316,11 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
         QElapsedTimer timer;
         timer.start();
         batch.clear();
+        WalkedEntries entries(paths, walked);
         while (next < total && batch.size() < limit) {
             ChangePlan& plan = batch.emplace_back();
-            Plan(paths.at(next++), request, absolute, plan);
+            Plan(paths.at(next), request, absolute, plan, entries.For(next));
+            ++next;
             if (plan.error == StampError::None && plan.before.fileId != 0 &&
                 !planned.Insert(plan.before.device, plan.before.fileId)) {
                 plan.chosen = StampChoice();
@@ -279,8 +347,9 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& req
         QElapsedTimer timer;
         timer.start();
         written = WrittenBatch();
+        WalkedEntries entries(paths, walked);
         for (const ChangePlan& plan : std::as_const(batch)) {
-            if (!apply(plan)) {
+            if (!apply(plan, entries)) {
                 stopped = true;
                 break;
             }

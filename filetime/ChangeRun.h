@@ -167,8 +167,21 @@ class ChangeJournal
     virtual void EndRun(const ChangeOutcome& outcome) = 0; // the closing counts, however the run ended
 };
 
+// The entries a folder walk found below one selected folder: paths[first, end) of a run, below the
+// selected folder paths[first - 1], which the walk listed as device and fileId (0 where unknown).
+struct WalkedFolder
+{
+    int first = 0;
+    int end = 0;
+    quint64 device = 0;
+    quint64 fileId = 0;
+};
+
 // Applies the request to every path in order. A failing entry is counted and the run goes on.
+// The entries in `walked` are read and written from their selected folder, never through a link
+// that came since the walk (TreeFolder); the selected folder must still be the one the walk listed.
 ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& request,
-                        const ChangeProgressFn& progress = {}, ChangeJournal* journal = nullptr);
+                        const ChangeProgressFn& progress = {}, ChangeJournal* journal = nullptr,
+                        const QList<WalkedFolder>& walked = {});
 
 } // namespace Kronel

@@ -6,6 +6,7 @@
 #include "filetime/DateTime.h"
 
 #include <QByteArray>
+#include <memory>
 #include <optional>
 
 namespace Kronel {
@@ -95,6 +96,35 @@ StampError CheckStampsWritable(const QByteArray& path);
 // Clears the read-only attribute before the stamps are changed; it stays cleared whatever follows.
 // Windows only: Linux has no such attribute, and the mode bits are left alone.
 void ClearReadOnlyAttribute(const QByteArray& path);
+
+// The entries a folder walk found below one selected folder, reached from that folder so that a link
+// put since in the place of the entry or of a folder on its way is never followed: Linux opens the
+// entry's folder beneath the selected one without following links and calls relative to it with the
+// entry's own name; Windows opens the entry itself, not what a reparse point leads to, and checks that
+// its final path lies in the selected folder's. The selected folder is followed as named, but it must
+// be the folder the walk listed (device and file id; 0 where the walk could not tell). Such an entry
+// that is a link, or that can't be reached so, is NotFound and nothing is read or written through it.
+// The folder last reached is kept open for the next entry in it: one per thread, for one batch.
+class TreeFolder
+{
+  public:
+    TreeFolder(const QByteArray& folder, quint64 device, quint64 fileId);
+    ~TreeFolder();
+    TreeFolder(const TreeFolder&) = delete;
+    TreeFolder& operator=(const TreeFolder&) = delete;
+
+    // As the functions of the same name above, for an entry below the folder.
+    StampError ReadRawStamps(const QByteArray& path, RawStamps& out);
+    StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
+                              StampChoice chosen, RawStamps* stored = nullptr);
+    StampError CheckStampsWritable(const QByteArray& path);
+    bool CanSetCreationTime(const QByteArray& path);
+    void ClearReadOnlyAttribute(const QByteArray& path);
+
+  private:
+    struct Held;
+    std::unique_ptr<Held> m_held;
+};
 
 // Writes the chosen stamps; the others stay untouched to the nanosecond.
 bool WriteFileStamps(const QByteArray& path, const FileStamps& stamps, bool creation, bool lastAccess,

@@ -4,10 +4,12 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/openat2.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -25,6 +27,16 @@ namespace {
 
 constexpr unsigned StatxMask =
     STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+
+// How the calls reach an entry: by `name` relative to the folder `dir` (a whole path and AT_FDCWD
+// for an entry named as it is), and by `path` for the calls that take no folder (statfs, the
+// attributes).
+struct Target
+{
+    int dir = AT_FDCWD;
+    const char* name = nullptr;
+    const char* path = nullptr;
+};
 
 StampTime FromStatx(const struct statx_timestamp& ts)
 {
@@ -283,14 +295,14 @@ bool Took(const StampTime& wanted, const StampTime& stored, qint64 tolerance)
 }
 
 // The times of `stamps` for the chosen slots; the others are left alone by the kernel.
-bool WriteTimes(const char* path, const RawStamps& stamps, bool lastAccess, bool lastWrite, int flags)
+bool WriteTimes(const Target& target, const RawStamps& stamps, bool lastAccess, bool lastWrite, int flags)
 {
     if (!lastAccess && !lastWrite)
         return true;
     struct timespec times[2];
     times[0] = lastAccess ? ToTimespec(*stamps.lastAccess) : timespec{0, UTIME_OMIT};
     times[1] = lastWrite ? ToTimespec(*stamps.lastWrite) : timespec{0, UTIME_OMIT};
-    return utimensat(AT_FDCWD, path, times, flags) == 0;
+    return utimensat(target.dir, target.name, times, flags) == 0;
 }
 
 // A descriptor closed whichever way the write ends.
@@ -349,17 +361,17 @@ bool ReadFileStampsAt(int dirfd, const char* name, FileStamps& out)
     return ReadAt(dirfd, name, out, FillFileStamps) == StampError::None;
 }
 
-StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
-                          StampChoice chosen, RawStamps* stored)
+namespace {
+
+StampError WriteStamps(Target target, const RawStamps& before, const RawStamps& wanted, StampChoice chosen,
+                       RawStamps* stored)
 {
-    if (path.isEmpty())
-        return StampError::NotFound;
     if (!chosen.any())
         return StampError::None;
     if ((chosen.lastWrite && (!wanted.lastWrite || !before.lastWrite)) ||
         (chosen.lastAccess && (!wanted.lastAccess || !before.lastAccess)))
         return StampError::SourceUnknown;
-    const char* p = path.constData();
+    const char* p = target.path;
     // A link is followed only where the plan went through one: a name that has become a link since
     // is written as the link itself, never followed out of the tree. Where the plan did go through a
     // link, the link may lead elsewhere by now: the file it leads to is held and checked first, and
@@ -369,7 +381,7 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
     HeldFile held;
     QByteArray heldPath;
     if (follow) {
-        held.fd = ::open(p, O_PATH | O_CLOEXEC);
+        held.fd = ::openat(target.dir, target.name, O_PATH | O_CLOEXEC);
         struct stat st;
         if (held.fd < 0 || ::fstat(held.fd, &st) != 0)
             return StampErrorFromErrno(errno);
@@ -378,6 +390,7 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
             return StampError::NotFound;
         heldPath = "/proc/self/fd/" + QByteArray::number(held.fd);
         p = heldPath.constData();
+        target = Target{AT_FDCWD, p, p};
     }
     const char* creationAttribute = nullptr;
     FILETIME creationWanted, creationBefore;
@@ -391,11 +404,11 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
             return StampError::NoFileTime;
     }
 
-    // Which chosen stamp `now` holds otherwise than `target`, the first in the list's order; within
+    // Which chosen stamp `now` holds otherwise than `goal`, the first in the list's order; within
     // the file system's resolution, or exactly for stamps it gave itself.
     quint32 fsType = 0;
     bool fsTypeKnown = false;
-    const auto missed = [&](const RawStamps& target, const RawStamps& now, bool exact) {
+    const auto missed = [&](const RawStamps& goal, const RawStamps& now, bool exact) {
         const auto differs = [&](const std::optional<StampTime>& t, const std::optional<StampTime>& n,
                                  bool access) {
             if (!n)
@@ -410,18 +423,18 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
             }
             return !Took(*t, *n, ToleranceNanoseconds(fsType, access));
         };
-        if (chosen.lastWrite && differs(target.lastWrite, now.lastWrite, false))
+        if (chosen.lastWrite && differs(goal.lastWrite, now.lastWrite, false))
             return StampError::LastWriteNotKept;
-        if (chosen.creation && differs(target.creation, now.creation, false))
+        if (chosen.creation && differs(goal.creation, now.creation, false))
             return StampError::CreationNotKept;
-        if (chosen.lastAccess && differs(target.lastAccess, now.lastAccess, true))
+        if (chosen.lastAccess && differs(goal.lastAccess, now.lastAccess, true))
             return StampError::LastAccessNotKept;
         return StampError::None;
     };
     bool becameLink = false;
     const auto readBack = [&](RawStamps& now) {
         struct statx sx;
-        if (statx(AT_FDCWD, p, flags, StatxMask, &sx) != 0)
+        if (statx(target.dir, target.name, flags, StatxMask, &sx) != 0)
             return false;
         now = FillRawStamps(sx, p);
         becameLink = !follow && S_ISLNK(sx.stx_mode);
@@ -429,20 +442,20 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
     };
     // exfat-fuse, fusefat and smbnetfs ignore UTIME_OMIT, and with it a write of one time alone:
     // where that one did not land, both are written, the other with the value it has.
-    const auto bothTimes = [&](const RawStamps& target, RawStamps& now, bool exact, StampError& miss) {
+    const auto bothTimes = [&](const RawStamps& goal, RawStamps& now, bool exact, StampError& miss) {
         if (chosen.lastAccess == chosen.lastWrite ||
             (miss != StampError::LastWriteNotKept && miss != StampError::LastAccessNotKept))
             return true;
         RawStamps both = now;
         if (chosen.lastWrite)
-            both.lastWrite = target.lastWrite;
+            both.lastWrite = goal.lastWrite;
         else
-            both.lastAccess = target.lastAccess;
+            both.lastAccess = goal.lastAccess;
         if (!both.lastWrite || !both.lastAccess)
             return true;
-        if (!WriteTimes(p, both, true, true, flags) || !readBack(now))
+        if (!WriteTimes(target, both, true, true, flags) || !readBack(now))
             return false;
-        miss = missed(target, now, exact);
+        miss = missed(goal, now, exact);
         return true;
     };
 
@@ -451,7 +464,7 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
     StampError error = StampError::None;
     if (chosen.creation && !WriteCreationAttribute(p, creationAttribute, creationWanted, follow))
         return StampErrorFromErrno(errno); // nothing written
-    if (!WriteTimes(p, wanted, chosen.lastAccess, chosen.lastWrite, flags)) {
+    if (!WriteTimes(target, wanted, chosen.lastAccess, chosen.lastWrite, flags)) {
         if (!chosen.creation)
             return StampErrorFromErrno(errno);
         error = StampErrorFromErrno(errno);
@@ -498,7 +511,7 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
     // Leave no date on the entry that nobody entered, and see that the old one is back.
     if (chosen.creation)
         WriteCreationAttribute(p, creationAttribute, creationBefore, follow);
-    WriteTimes(p, before, chosen.lastAccess, chosen.lastWrite, flags);
+    WriteTimes(target, before, chosen.lastAccess, chosen.lastWrite, flags);
     RawStamps now;
     if (!readBack(now))
         return error; // gone or unreadable: nothing known to hold another value
@@ -510,16 +523,15 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
     return StampError::NotRestored;
 }
 
-StampError CheckStampsWritable(const QByteArray& path)
+StampError CheckWritable(const Target& target, int flags)
 {
-    // Follows links like the write would; a dangling link can't be written either.
     struct statx sx;
-    if (path.isEmpty())
-        return StampError::NotFound;
-    if (statx(AT_FDCWD, path.constData(), 0, STATX_MODE | STATX_UID, &sx) != 0)
+    if (statx(target.dir, target.name, flags, STATX_MODE | STATX_UID, &sx) != 0)
         return StampErrorFromErrno(errno);
+    if (S_ISLNK(sx.stx_mode) && (flags & AT_SYMLINK_NOFOLLOW))
+        return StampError::NotFound;
     struct statvfs vfs;
-    if (statvfs(path.constData(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
+    if (statvfs(target.path, &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
         return StampError::ReadOnlyFileSystem;
     // Setting given times takes the owner or CAP_FOWNER; immutable and append-only entries refuse
     // everybody.
@@ -531,11 +543,179 @@ StampError CheckStampsWritable(const QByteArray& path)
     return StampError::None;
 }
 
+// `relative` (names without "." and "..") opened as a folder from `root`, without following a link
+// on the way; -1 and errno where it can't be.
+int OpenBeneath(int root, const QByteArray& relative)
+{
+    static std::atomic<bool> withoutOpenat2{false};
+    if (!withoutOpenat2.load(std::memory_order_relaxed)) {
+        struct open_how how = {};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+        const long fd = syscall(SYS_openat2, root, relative.constData(), &how, sizeof how);
+        if (fd >= 0 || errno != ENOSYS)
+            return int(fd);
+        withoutOpenat2.store(true, std::memory_order_relaxed);
+    }
+    // Before 5.6: a name at a time, none of them followed where it is a link.
+    int fd = root;
+    for (const QByteArray& name : relative.split('/')) {
+        const int next = name.isEmpty() || name == "." || name == ".."
+                             ? (errno = ENOENT, -1)
+                             : ::openat(fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd != root)
+            ::close(fd);
+        if (next < 0)
+            return -1;
+        fd = next;
+    }
+    return fd;
+}
+
+// A link met on the way, or a way out of the folder, means the entry the walk found is gone.
+StampError ReachError(int error)
+{
+    return error == ELOOP || error == EXDEV || error == ENOTDIR ? StampError::NotFound
+                                                                : StampErrorFromErrno(error);
+}
+
+} // namespace
+
+StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
+                          StampChoice chosen, RawStamps* stored)
+{
+    if (path.isEmpty())
+        return StampError::NotFound;
+    return WriteStamps(Target{AT_FDCWD, path.constData(), path.constData()}, before, wanted, chosen, stored);
+}
+
+StampError CheckStampsWritable(const QByteArray& path)
+{
+    // Follows links like the write would; a dangling link can't be written either.
+    if (path.isEmpty())
+        return StampError::NotFound;
+    return CheckWritable(Target{AT_FDCWD, path.constData(), path.constData()}, 0);
+}
+
 bool CanSetCreationTime(const QByteArray& folder)
 {
     return !folder.isEmpty() && WritableCreationAttribute(folder.constData()) != nullptr;
 }
 
 void ClearReadOnlyAttribute(const QByteArray&) {}
+
+struct TreeFolder::Held
+{
+    QByteArray folder;
+    QByteArray prefix; // the folder's path up to its entries' names
+    quint64 device = 0;
+    quint64 fileId = 0;
+    int root = -1;
+    StampError rootError = StampError::None;
+    bool rootTried = false;
+    // The folder of the last entry reached, relative to the root; empty: the root itself.
+    QByteArray dir;
+    int dirFd = -1;
+    StampError dirError = StampError::None;
+    QByteArray name;
+    QByteArray path; // through /proc, for the calls that take no folder
+
+    ~Held()
+    {
+        if (dirFd >= 0)
+            ::close(dirFd);
+        if (root >= 0)
+            ::close(root);
+    }
+
+    StampError Reach(const QByteArray& entry, Target& target)
+    {
+        if (!entry.startsWith(prefix) || entry.size() == prefix.size())
+            return StampError::NotFound;
+        if (!rootTried) {
+            rootTried = true;
+            // The selected folder is followed as named; the walk must have listed this one.
+            root = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            struct stat st;
+            if (root < 0 || ::fstat(root, &st) != 0)
+                rootError = StampErrorFromErrno(errno);
+            else if (fileId != 0 && (quint64(st.st_ino) != fileId || quint64(st.st_dev) != device))
+                rootError = StampError::NotFound;
+        }
+        if (rootError != StampError::None)
+            return rootError;
+        const qsizetype cut = entry.lastIndexOf('/');
+        const qsizetype nameAt = cut < prefix.size() ? prefix.size() : cut + 1;
+        const qsizetype dirSize = nameAt > prefix.size() ? nameAt - 1 - prefix.size() : 0;
+        if (dirSize != dir.size() || entry.mid(prefix.size(), dirSize) != dir) {
+            if (dirFd >= 0)
+                ::close(dirFd);
+            dir = entry.mid(prefix.size(), dirSize);
+            dirFd = dir.isEmpty() ? -1 : OpenBeneath(root, dir);
+            dirError = dir.isEmpty() || dirFd >= 0 ? StampError::None : ReachError(errno);
+        }
+        if (dirError != StampError::None)
+            return dirError;
+        name = entry.mid(nameAt);
+        if (name == "." || name == "..")
+            return StampError::NotFound;
+        const int fd = dir.isEmpty() ? root : dirFd;
+        path = "/proc/self/fd/" + QByteArray::number(fd) + '/' + name;
+        target = Target{fd, name.constData(), path.constData()};
+        return StampError::None;
+    }
+};
+
+TreeFolder::TreeFolder(const QByteArray& folder, quint64 device, quint64 fileId) : m_held(new Held)
+{
+    m_held->folder = folder;
+    m_held->prefix = folder.endsWith('/') ? folder : folder + '/';
+    m_held->device = device;
+    m_held->fileId = fileId;
+}
+
+TreeFolder::~TreeFolder() = default;
+
+StampError TreeFolder::ReadRawStamps(const QByteArray& path, RawStamps& out)
+{
+    Target target;
+    if (const StampError error = m_held->Reach(path, target); error != StampError::None)
+        return error;
+    struct statx sx;
+    if (statx(target.dir, target.name, AT_SYMLINK_NOFOLLOW, StatxMask, &sx) != 0)
+        return StampErrorFromErrno(errno);
+    // The walk took no links: one here came since.
+    if (S_ISLNK(sx.stx_mode))
+        return StampError::NotFound;
+    out = FillRawStamps(sx, target.path);
+    return StampError::None;
+}
+
+StampError TreeFolder::WriteRawStamps(const QByteArray& path, const RawStamps& before,
+                                      const RawStamps& wanted, StampChoice chosen, RawStamps* stored)
+{
+    Target target;
+    if (const StampError error = m_held->Reach(path, target); error != StampError::None)
+        return error;
+    // The plan read no link (before.isLink is false): the name is written as itself.
+    return WriteStamps(target, before, wanted, chosen, stored);
+}
+
+StampError TreeFolder::CheckStampsWritable(const QByteArray& path)
+{
+    Target target;
+    if (const StampError error = m_held->Reach(path, target); error != StampError::None)
+        return error;
+    return CheckWritable(target, AT_SYMLINK_NOFOLLOW);
+}
+
+bool TreeFolder::CanSetCreationTime(const QByteArray& path)
+{
+    Target target;
+    return m_held->Reach(path, target) == StampError::None &&
+           WritableCreationAttribute(target.path) != nullptr;
+}
+
+void TreeFolder::ClearReadOnlyAttribute(const QByteArray&) {}
 
 } // namespace Kronel

@@ -12,9 +12,11 @@ struct Walker
     const WalkProgressFn& progress;
     const WalkFoundFn& found;
     WalkOptions options;
+    int count = 0;
 
     bool Found(const QByteArray& path)
     {
+        ++count;
         bool goOn;
         if (found) {
             goOn = found(path);
@@ -27,10 +29,10 @@ struct Walker
     }
 
     // The folder itself is already in the list. False when the walk was stopped.
-    bool Enter(const QByteArray& folder)
+    bool Enter(const QByteArray& folder, WalkedFolder* listed = nullptr)
     {
         std::vector<FolderEntry> children;
-        if (!ListFolder(folder, children))
+        if (!ListFolder(folder, children, listed))
             walk.failures.append(ChangeFailure{folder, StampError::FolderUnreadable});
         std::sort(children.begin(), children.end(),
                   [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
@@ -61,7 +63,14 @@ FolderWalk Walk(const QList<QByteArray>& selection, const WalkProgressFn& progre
     for (const QByteArray& path : selection) {
         if (!walker.Found(path))
             break;
-        if (IsWalkableFolder(path) && !walker.Enter(path))
+        if (!IsWalkableFolder(path))
+            continue;
+        WalkedFolder listed;
+        listed.first = walker.count;
+        const bool goOn = walker.Enter(path, &listed);
+        listed.end = walker.count;
+        walk.folders.append(listed);
+        if (!goOn)
             break;
     }
     return walk;

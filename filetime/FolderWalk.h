@@ -20,6 +20,9 @@ struct FolderWalk
     QList<ChangeFailure> failures; // folders whose content could not be listed (FolderUnreadable),
                                    // links to files that were not taken (LinkNotFollowed)
     bool cancelled = false;        // stopped by the progress callback; paths holds what was found
+    // Each selected folder the walk went into, with the entries found below it (by their place in
+    // paths, also where they were handed to a callback instead), for the run to reach them from there.
+    QList<WalkedFolder> folders;
 };
 
 // Told how many entries were found so far; returning false stops the walk.
@@ -70,8 +73,9 @@ struct FolderEntry
 QByteArray FolderPrefix(const QByteArray& folder);
 // The entries of `folder` but "." and "..", in no particular order; links to folders and dangling
 // links left out. Listing leaves the folder's access time as it was. False when the folder could
-// not be listed in full; `entries` then holds what was read.
-bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries);
+// not be listed in full; `entries` then holds what was read. `listed` (where given) gets the
+// device and file id of the folder that was listed, 0 where unknown.
+bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries, WalkedFolder* listed = nullptr);
 // A folder to walk into: a folder, not a link to one.
 bool IsWalkableFolder(const QByteArray& path);
 

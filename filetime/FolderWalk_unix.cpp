@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace Kronel {
 
@@ -26,7 +27,7 @@ QByteArray FolderPrefix(const QByteArray& folder)
     return folder.endsWith('/') ? folder : folder + '/';
 }
 
-bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries)
+bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries, WalkedFolder* listed)
 {
     const QuietFolder quiet(folder.constData());
     DIR* d = quiet.dir();
@@ -34,8 +35,12 @@ bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries)
         return false;
     const int fd = ::dirfd(d);
     struct statx own;
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &own) != 0)
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &own) != 0)
         return false;
+    if (listed && (own.stx_mask & STATX_INO)) {
+        listed->device = makedev(own.stx_dev_major, own.stx_dev_minor);
+        listed->fileId = own.stx_ino;
+    }
     errno = 0;
     while (const dirent* e = ::readdir(d)) {
         const char* name = e->d_name;

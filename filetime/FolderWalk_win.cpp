@@ -37,6 +37,15 @@ class AccessTimeKept
             SetFileTime(m_handle, nullptr, &m_access, nullptr);
         CloseHandle(m_handle);
     }
+    // The folder's volume serial and file index, as the stamps give them.
+    void Identify(WalkedFolder& listed) const
+    {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (m_handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(m_handle, &info))
+            return;
+        listed.device = info.dwVolumeSerialNumber;
+        listed.fileId = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
     AccessTimeKept(const AccessTimeKept&) = delete;
     AccessTimeKept& operator=(const AccessTimeKept&) = delete;
 
@@ -52,9 +61,11 @@ QByteArray FolderPrefix(const QByteArray& folder)
     return !folder.isEmpty() && IsPathSeparator(folder.back()) ? folder : folder + '\\';
 }
 
-bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries)
+bool ListFolder(const QByteArray& folder, std::vector<FolderEntry>& entries, WalkedFolder* listed)
 {
     const AccessTimeKept kept(folder);
+    if (listed)
+        kept.Identify(*listed);
     WIN32_FIND_DATAW data;
     HANDLE h = FindFirstFileExW(WidePath(FolderPrefix(folder) + '*').c_str(), FindExInfoBasic, &data,
                                 FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);

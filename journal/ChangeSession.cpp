@@ -20,6 +20,7 @@ bool ChangeSession::IncludeSubfolders(QList<QByteArray>& paths, WalkOptions opti
         return false;
     paths = std::move(walk.paths);
     m_walkFailures = std::move(walk.failures);
+    m_walkedFolders = std::move(walk.folders);
     return true;
 }
 
@@ -60,7 +61,7 @@ ChangeOutcome ChangeSession::Run(const QList<QByteArray>& paths, const ChangeReq
 ChangeOutcome ChangeSession::Run(const QList<QByteArray>& paths, const ChangeRequest& request,
                                  ChangeJournal* watcher)
 {
-    return RunChange(paths, request, m_hooks.runProgress, watcher);
+    return RunChange(paths, request, m_hooks.runProgress, watcher, m_walkedFolders);
 }
 
 bool ChangeSession::TellJournalStop(const ChangeOutcome& outcome)

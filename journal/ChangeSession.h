@@ -47,6 +47,8 @@ class ChangeSession
     bool IncludeSubfolders(QList<QByteArray>& paths, WalkOptions options = {});
     // Folders whose content could not be listed, and links not taken, by the walk.
     const QList<ChangeFailure>& WalkFailures() const { return m_walkFailures; }
+    // The selected folders the walk went into; Run reaches the entries found below them from there.
+    const QList<WalkedFolder>& WalkedFolders() const { return m_walkedFolders; }
 
     enum Start
     {
@@ -62,7 +64,8 @@ class ChangeSession
     ChangeJournal* Journal() { return m_journal.IsOpen() ? &m_journal : nullptr; }
 
     // Runs the change with the journal, or with `watcher` where one stands in front of it (the
-    // watcher then hands the batches on).
+    // watcher then hands the batches on). `paths` are those IncludeSubfolders gave, or as many in
+    // the same order (made absolute, say).
     ChangeOutcome Run(const QList<QByteArray>& paths, const ChangeRequest& request);
     ChangeOutcome Run(const QList<QByteArray>& paths, const ChangeRequest& request, ChangeJournal* watcher);
 
@@ -77,6 +80,7 @@ class ChangeSession
     Hooks m_hooks;
     JournalWriter m_journal;
     QList<ChangeFailure> m_walkFailures;
+    QList<WalkedFolder> m_walkedFolders;
 };
 
 // --- The texts of a change run and of an undo ---

@@ -2,6 +2,7 @@
 #include "../StampFixture.h"
 #include "filetime/ChangeRun.h"
 #include "filetime/DateTime.h"
+#include "filetime/FolderWalk.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,6 +82,8 @@ class TestChangeRun : public QObject
     void fileNamedTwiceIsShiftedOnce();
     void entryReplacedAfterPlanning_data();
     void entryReplacedAfterPlanning();
+    void walkedEntrySwappedForALink_data();
+    void walkedEntrySwappedForALink();
 };
 
 void TestChangeRun::run_data()
@@ -539,4 +542,104 @@ void TestChangeRun::entryReplacedAfterPlanning()
     readStamps(outside, a, w);
     QCOMPARE(w, OriginalWrite);
     QCOMPARE(a, OriginalAccess);
+}
+
+namespace {
+
+// Calls `swap` as the first batch is handed over: after it was planned, before it is written.
+class SwappingJournal : public ChangeJournal
+{
+  public:
+    std::function<void()> swap;
+    bool BeginBatch(const QList<ChangePlan>&) override
+    {
+        if (swap)
+            std::exchange(swap, nullptr)();
+        return true;
+    }
+    void EndRun(const ChangeOutcome&) override {}
+};
+
+} // namespace
+
+void TestChangeRun::walkedEntrySwappedForALink_data()
+{
+    QTest::addColumn<QByteArray>("swapped"); // below the selected folder "tree"; empty: tree itself
+    QTest::addColumn<bool>("afterPlan");     // else after the walk, before the run
+
+    for (const bool afterPlan : {false, true}) {
+        const char* when = afterPlan ? "after its entries were planned" : "after the walk";
+        QTest::addRow("subfolder swapped %s", when) << QByteArray("sub") << afterPlan;
+        QTest::addRow("file swapped %s", when) << QByteArray("sub/victim") << afterPlan;
+        QTest::addRow("selected folder swapped %s", when) << QByteArray() << afterPlan;
+    }
+}
+
+// An entry the walk found, or a folder on its way, moved away and a link to a like tree outside put
+// in its place: nothing outside is read or written, and the entries fail.
+void TestChangeRun::walkedEntrySwappedForALink()
+{
+    QFETCH(QByteArray, swapped);
+    QFETCH(bool, afterPlan);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    if (const QString problem = SymlinkProblem(base); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    const QByteArray tree = base + "tree";
+    const QList<QByteArray> inTree{tree, tree + "/sub", tree + "/sub/victim"};
+    const QByteArray original = swapped.isEmpty() ? tree : tree + '/' + swapped;
+    const QByteArray outside = base + "outside", moved = base + "moved";
+    QList<QByteArray> all = inTree;
+    // The same names below outside as below the swapped entry.
+    for (const QByteArray& path : inTree) {
+        if (path.startsWith(original))
+            all << outside + path.mid(original.size());
+    }
+    for (const QByteArray& path : std::as_const(all))
+        QVERIFY(path.endsWith("victim") || (path == outside && swapped.endsWith("victim"))
+                    ? MakeFile(path)
+                    : MakeFolder(path));
+    for (const QByteArray& path : std::as_const(all))
+        QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
+
+    const FolderWalk walk = ExpandFolders({tree});
+    QCOMPARE(walk.paths, inTree);
+    const auto swap = [&] {
+        QVERIFY(QFile::rename(QString::fromUtf8(original), QString::fromUtf8(moved)));
+        QVERIFY(MakeSymlink(outside, original));
+    };
+    SwappingJournal journal;
+    if (afterPlan)
+        journal.swap = swap;
+    else
+        swap();
+
+    ChangeRequest request;
+    request.value = localValue(2023, 12, 24, 18, 30, 0);
+    request.creation = false;
+    const ChangeOutcome outcome = RunChange(walk.paths, request, {}, &journal, walk.folders);
+
+    QList<QByteArray> failed;
+    for (const QByteArray& path : inTree) {
+        if (path.startsWith(original))
+            failed << path;
+    }
+    QCOMPARE(outcome.changed, int(inTree.size() - failed.size()));
+    QCOMPARE(outcome.failed, int(failed.size()));
+    for (int i = 0; i < outcome.failures.size(); ++i) {
+        QCOMPARE(outcome.failures.at(i).path, failed.at(i));
+        QCOMPARE(outcome.failures.at(i).reason, StampError::NotFound);
+    }
+    // Outside and the moved entries as they were, to the nanosecond.
+    for (const QByteArray& path : std::as_const(all)) {
+        if (!path.startsWith(outside) && !path.startsWith(original))
+            continue;
+        const QByteArray now = path.startsWith(original) ? moved + path.mid(original.size()) : path;
+        DiskStamps stamps;
+        QVERIFY(ReadDiskStamps(now, stamps, false));
+        QCOMPARE(stamps.write, OriginalWrite);
+        QCOMPARE(stamps.access, OriginalAccess);
+    }
 }
