@@ -91,41 +91,10 @@ bool Took(const std::optional<StampTime>& wanted, const std::optional<StampTime>
     return diff > -tolerance && diff < tolerance;
 }
 
-} // namespace
-
-StampError ReadRawStamps(const QByteArray& path, RawStamps& out)
+// Writes through `h`, which it closes.
+StampError WriteHandle(HANDLE h, const RawStamps& before, const RawStamps& wanted, StampChoice chosen,
+                       RawStamps* stored)
 {
-    HANDLE h = OpenEntry(path, FILE_READ_ATTRIBUTES);
-    if (h == INVALID_HANDLE_VALUE)
-        return LastError();
-    const bool ok = ReadHandle(h, out);
-    const StampError error = ok ? StampError::None : LastError();
-    CloseHandle(h);
-    return error;
-}
-
-bool IsDanglingLink(const QByteArray& path)
-{
-    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return false;
-    HANDLE h = OpenEntry(path, FILE_READ_ATTRIBUTES);
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return false;
-    }
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
-                          StampChoice chosen, RawStamps* stored)
-{
-    if (!chosen.any())
-        return StampError::None;
-    HANDLE h = OpenEntry(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
-    if (h == INVALID_HANDLE_VALUE)
-        return LastError();
     // The run planned this file: a name that leads elsewhere by now (replaced, or swapped for a link)
     // is left alone.
     RawStamps now;
@@ -165,6 +134,60 @@ StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const
     return error;
 }
 
+// The path the volume gives for what `h` has open, "\\?\C:\..."; empty where it gives none.
+std::wstring FinalPath(HANDLE h)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(h, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
+        if (n == 0)
+            return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(n);
+    }
+}
+
+} // namespace
+
+StampError ReadRawStamps(const QByteArray& path, RawStamps& out)
+{
+    HANDLE h = OpenEntry(path, FILE_READ_ATTRIBUTES);
+    if (h == INVALID_HANDLE_VALUE)
+        return LastError();
+    const bool ok = ReadHandle(h, out);
+    const StampError error = ok ? StampError::None : LastError();
+    CloseHandle(h);
+    return error;
+}
+
+bool IsDanglingLink(const QByteArray& path)
+{
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    HANDLE h = OpenEntry(path, FILE_READ_ATTRIBUTES);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+StampError WriteRawStamps(const QByteArray& path, const RawStamps& before, const RawStamps& wanted,
+                          StampChoice chosen, RawStamps* stored)
+{
+    if (!chosen.any())
+        return StampError::None;
+    HANDLE h = OpenEntry(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    if (h == INVALID_HANDLE_VALUE)
+        return LastError();
+    return WriteHandle(h, before, wanted, chosen, stored);
+}
+
 StampError CheckStampsWritable(const QByteArray& path)
 {
     // Opening for attribute writes asks everything a write would, and writes nothing.
@@ -188,6 +211,130 @@ void ClearReadOnlyAttribute(const QByteArray& path)
 bool CanSetCreationTime(const QByteArray&)
 {
     return true;
+}
+
+struct TreeFolder::Held
+{
+    QByteArray folder;
+    quint64 device = 0;
+    quint64 fileId = 0;
+    bool rootTried = false;
+    StampError rootError = StampError::None;
+    std::wstring rootFinal; // the folder's final path, ending in a separator
+
+    // The entry itself, not what a reparse point in its place leads to, and only where it lies in the
+    // folder: a junction or link on the way leads elsewhere.
+    HANDLE Open(const QByteArray& path, DWORD access, StampError& error)
+    {
+        if (!rootTried) {
+            rootTried = true;
+            // The selected folder is followed as named; the walk must have listed this one.
+            HANDLE root = OpenEntry(folder, FILE_READ_ATTRIBUTES);
+            RawStamps listed;
+            if (root == INVALID_HANDLE_VALUE || !ReadHandle(root, listed)) {
+                rootError = LastError();
+            } else if (fileId != 0 && (listed.fileId != fileId || listed.device != device)) {
+                rootError = StampError::NotFound;
+            } else {
+                rootFinal = FinalPath(root);
+                if (rootFinal.empty())
+                    rootError = LastError();
+                else if (rootFinal.back() != L'\\')
+                    rootFinal += L'\\';
+            }
+            if (root != INVALID_HANDLE_VALUE)
+                CloseHandle(root);
+        }
+        error = rootError;
+        if (error != StampError::None)
+            return INVALID_HANDLE_VALUE;
+        HANDLE h = CreateFileW(WidePath(path).c_str(), access,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            error = LastError();
+            return h;
+        }
+        // The walk took no links and no junctions: one here came since.
+        FILE_ATTRIBUTE_TAG_INFO tag;
+        const bool surrogate = GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+                               (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                               IsReparseTagNameSurrogate(tag.ReparseTag);
+        const std::wstring final = surrogate ? std::wstring() : FinalPath(h);
+        if (final.size() <= rootFinal.size() ||
+            CompareStringOrdinal(final.c_str(), int(rootFinal.size()), rootFinal.c_str(),
+                                 int(rootFinal.size()), TRUE) != CSTR_EQUAL) {
+            CloseHandle(h);
+            error = StampError::NotFound;
+            return INVALID_HANDLE_VALUE;
+        }
+        return h;
+    }
+};
+
+TreeFolder::TreeFolder(const QByteArray& folder, quint64 device, quint64 fileId) : m_held(new Held)
+{
+    m_held->folder = folder;
+    m_held->device = device;
+    m_held->fileId = fileId;
+}
+
+TreeFolder::~TreeFolder() = default;
+
+StampError TreeFolder::ReadRawStamps(const QByteArray& path, RawStamps& out)
+{
+    StampError error = StampError::None;
+    HANDLE h = m_held->Open(path, FILE_READ_ATTRIBUTES, error);
+    if (h == INVALID_HANDLE_VALUE)
+        return error;
+    if (!ReadHandle(h, out))
+        error = LastError();
+    CloseHandle(h);
+    return error;
+}
+
+StampError TreeFolder::WriteRawStamps(const QByteArray& path, const RawStamps& before,
+                                      const RawStamps& wanted, StampChoice chosen, RawStamps* stored)
+{
+    if (!chosen.any())
+        return StampError::None;
+    StampError error = StampError::None;
+    HANDLE h = m_held->Open(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, error);
+    if (h == INVALID_HANDLE_VALUE)
+        return error;
+    return WriteHandle(h, before, wanted, chosen, stored);
+}
+
+StampError TreeFolder::CheckStampsWritable(const QByteArray& path)
+{
+    StampError error = StampError::None;
+    HANDLE h = m_held->Open(path, FILE_WRITE_ATTRIBUTES, error);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    return error;
+}
+
+bool TreeFolder::CanSetCreationTime(const QByteArray&)
+{
+    return true;
+}
+
+// As for a path, through the handle; times of 0 are left as they are.
+void TreeFolder::ClearReadOnlyAttribute(const QByteArray& path)
+{
+    StampError error = StampError::None;
+    HANDLE h = m_held->Open(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, error);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    FILE_BASIC_INFO info;
+    if (GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) &&
+        (info.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+        const DWORD attributes = (info.FileAttributes & 0xFFFFu) & ~DWORD(FILE_ATTRIBUTE_READONLY);
+        FILE_BASIC_INFO cleared = {};
+        cleared.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(h, FileBasicInfo, &cleared, sizeof cleared);
+    }
+    CloseHandle(h);
 }
 
 } // namespace Kronel
