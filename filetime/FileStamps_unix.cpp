@@ -613,21 +613,28 @@ struct TreeFolder::Held
     int root = -1;
     StampError rootError = StampError::None;
     bool rootTried = false;
-    // The folder of the last entry reached, relative to the root; empty: the root itself.
+    // The folder of the last entry reached, relative to the root (empty: the root itself), and the
+    // folders on its way held open: the walk comes back to them after each subfolder.
+    struct Level
+    {
+        qsizetype end; // dir.left(end) is held as fd
+        int fd;
+    };
     QByteArray dir;
-    int dirFd = -1;
+    std::vector<Level> levels;
     StampError dirError = StampError::None;
-    QByteArray name;
-    QByteArray path; // through /proc, for the calls that take no folder
+    QByteArray path;           // through /proc, for the calls that take no folder
+    qsizetype pathFolder = -1; // its part up to the entry's name
 
     ~Held()
     {
-        if (dirFd >= 0)
-            ::close(dirFd);
+        for (const Level& level : levels)
+            ::close(level.fd);
         if (root >= 0)
             ::close(root);
     }
 
+    // `entry` stays as it is while `target` is used: the name is its end.
     StampError Reach(const QByteArray& entry, Target& target)
     {
         if (!entry.startsWith(prefix) || entry.size() == prefix.size())
@@ -646,22 +653,44 @@ struct TreeFolder::Held
             return rootError;
         const qsizetype cut = entry.lastIndexOf('/');
         const qsizetype nameAt = cut < prefix.size() ? prefix.size() : cut + 1;
-        const qsizetype dirSize = nameAt > prefix.size() ? nameAt - 1 - prefix.size() : 0;
-        if (dirSize != dir.size() || entry.mid(prefix.size(), dirSize) != dir) {
-            if (dirFd >= 0)
-                ::close(dirFd);
-            dir = entry.mid(prefix.size(), dirSize);
-            dirFd = dir.isEmpty() ? -1 : OpenBeneath(root, dir);
-            dirError = dir.isEmpty() || dirFd >= 0 ? StampError::None : ReachError(errno);
+        const QByteArrayView entryDir = QByteArrayView(entry).sliced(
+            prefix.size(), nameAt > prefix.size() ? nameAt - 1 - prefix.size() : 0);
+        if (pathFolder < 0 || entryDir != dir) {
+            // Kept: the folders that lie on the new one's way too.
+            while (!levels.empty()) {
+                const qsizetype end = levels.back().end;
+                if (end <= entryDir.size() && (end == entryDir.size() || entryDir.at(end) == '/') &&
+                    entryDir.first(end) == QByteArrayView(dir).first(end))
+                    break;
+                ::close(levels.back().fd);
+                levels.pop_back();
+            }
+            dir = entryDir.toByteArray();
+            dirError = StampError::None;
+            while (levels.empty() ? !dir.isEmpty() : levels.back().end < dir.size()) {
+                const qsizetype start = levels.empty() ? 0 : levels.back().end + 1;
+                qsizetype end = dir.indexOf('/', start);
+                if (end < 0)
+                    end = dir.size();
+                const int fd =
+                    OpenBeneath(levels.empty() ? root : levels.back().fd, dir.mid(start, end - start));
+                if (fd < 0) {
+                    dirError = ReachError(errno);
+                    break;
+                }
+                levels.push_back(Level{end, fd});
+            }
+            path = "/proc/self/fd/" + QByteArray::number(levels.empty() ? root : levels.back().fd) + '/';
+            pathFolder = path.size();
         }
         if (dirError != StampError::None)
             return dirError;
-        name = entry.mid(nameAt);
-        if (name == "." || name == "..")
+        const char* name = entry.constData() + nameAt;
+        if (qstrcmp(name, ".") == 0 || qstrcmp(name, "..") == 0)
             return StampError::NotFound;
-        const int fd = dir.isEmpty() ? root : dirFd;
-        path = "/proc/self/fd/" + QByteArray::number(fd) + '/' + name;
-        target = Target{fd, name.constData(), path.constData()};
+        path.truncate(pathFolder);
+        path.append(name);
+        target = Target{levels.empty() ? root : levels.back().fd, name, path.constData()};
         return StampError::None;
     }
 };
