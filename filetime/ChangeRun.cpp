@@ -136,7 +136,7 @@ StampError Plan(const QByteArray& path, const ChangeRequest& request,
         return error;
     };
     if (way.tree) {
-        // Found by the walk: gone since, whatever the reason.
+        // Found by the walk, so it was there: no "never there", and a link in its place is gone.
         if (const StampError error = way.tree->ReadRawStamps(path, plan.before); error != StampError::None)
             return fail(error);
     } else if (const StampError error = ReadRawStamps(path, plan.before); error != StampError::None) {
