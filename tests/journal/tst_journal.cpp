@@ -131,6 +131,7 @@ class TestJournal : public QObject
     void undoNeedsItsJournal();
     void sessionWritesNothingWhenItMayNot_data();
     void sessionWritesNothingWhenItMayNot();
+    void sessionRunStaysBelowTheWalkedFolder();
     void heldJournalsOutlastRetention_data();
     void heldJournalsOutlastRetention();
     void diskFullStopsTheRun();
@@ -1089,6 +1090,42 @@ void TestJournal::sessionWritesNothingWhenItMayNot()
     QCOMPARE(writeOf(e.paths[0]) == ChristmasEve, written);
     QCOMPARE(writeOf(e.paths[1]) == e.write[1], !written);
     QCOMPARE(ListRuns(m_folder).size(), journals);
+}
+
+// The session hands the walk's folders to the run: a subfolder swapped for a link to a folder outside
+// after the walk sends no write there.
+void TestJournal::sessionRunStaysBelowTheWalkedFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    if (const QString problem = SymlinkProblem(base); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    const QByteArray outside = base + "outside";
+    for (const QByteArray& folder : {base + "tree", base + "tree/sub", outside})
+        QVERIFY(MakeFolder(folder));
+    for (const QByteArray& file : {base + "tree/sub/victim", outside + "/victim"})
+        QVERIFY(MakeFile(file));
+    for (const QByteArray& path : {outside, outside + "/victim"})
+        QVERIFY(setStamps(path, OriginalAccess, OriginalWrite));
+
+    ChangeSession session(ChangeSession::Hooks{}, m_folder);
+    QList<QByteArray> paths{base + "tree"};
+    QVERIFY(session.IncludeSubfolders(paths));
+    QCOMPARE(paths.size(), 3);
+    QVERIFY(QFile::rename(QString::fromUtf8(base + "tree/sub"), QString::fromUtf8(base + "moved")));
+    QVERIFY(MakeSymlink(outside, base + "tree/sub"));
+    QCOMPARE(session.Begin(ChristmasRequest(), base + "tree", int(paths.size())), ChangeSession::Started);
+    const ChangeOutcome outcome = session.Run(paths, ChristmasRequest());
+
+    QCOMPARE(outcome.changed, 1);
+    QCOMPARE(outcome.failed, 2);
+    for (const QByteArray& path : {outside, outside + "/victim"}) {
+        DiskStamps stamps;
+        QVERIFY(ReadDiskStamps(path, stamps));
+        QCOMPARE(stamps.write, OriginalWrite);
+        QCOMPARE(stamps.access, OriginalAccess);
+    }
 }
 
 void TestJournal::heldJournalsOutlastRetention_data()
