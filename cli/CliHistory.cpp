@@ -63,7 +63,7 @@ QString FindRun(const QList<RunSummary>& runs, const QByteArray& wanted, QString
     }
     if (!run) {
         message = QStringLiteral("Den Lauf „%1“ gibt es nicht; „kronel-cli history“ zeigt die Läufe.")
-                      .arg(QString::fromUtf8(wanted));
+                      .arg(QString::fromUtf8(ShownPath(wanted)));
         return {};
     }
     // Named, not passed over: an older run undone in its place would not be what the user wants.

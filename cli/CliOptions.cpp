@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include "cli/CliText.h"
 #include "filetime/DateEntry.h"
 #include "filetime/RecordingDate.h"
 #include "filetime/TimestampWriter.h"
@@ -13,9 +14,10 @@ namespace Kronel::Cli {
 
 namespace {
 
+// Escaped as paths are: an argument can hold control characters too.
 QString Quoted(const QByteArray& arg)
 {
-    return QStringLiteral("„%1“").arg(QString::fromUtf8(arg));
+    return QStringLiteral("„%1“").arg(QString::fromUtf8(ShownPath(arg)));
 }
 
 bool Matches(const char* pattern, const QByteArray& text)

@@ -17,12 +17,12 @@ void AppendHexByte(QByteArray& out, unsigned char c)
     out.append(HexDigits[c & 15]);
 }
 
-// \u00NN, for a code point below 0x100.
-void AppendUnicodeEscape(QByteArray& out, unsigned char code)
+// \uNNNN, for a code point below 0x10000.
+void AppendUnicodeEscape(QByteArray& out, quint32 code)
 {
-    out.append("\\u00");
-    out.append(HexDigits[code >> 4]);
-    out.append(HexDigits[code & 15]);
+    out.append("\\u");
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out.append(HexDigits[(code >> shift) & 15]);
 }
 
 // Length of the UTF-8 sequence at p (at most `left` bytes), or 0 when it is none. Qt only checks
@@ -63,6 +63,22 @@ int SequenceLength(const unsigned char* p, qsizetype left)
     return length;
 }
 
+// A character that changes the direction of the text after it, in UTF-8 at p (at most `left` bytes):
+// U+061C, U+200E, U+200F, U+202A..U+202E or U+2066..U+2069. Shown raw, a name with U+202E would
+// turn the rest of its line around. The code point, or 0.
+quint32 BidiControl(const unsigned char* p, qsizetype left)
+{
+    if (left >= 2 && p[0] == 0xd8 && p[1] == 0x9c)
+        return 0x061c;
+    if (left < 3 || p[0] != 0xe2)
+        return 0;
+    if (p[1] == 0x80 && (p[2] == 0x8e || p[2] == 0x8f || (p[2] >= 0xaa && p[2] <= 0xae)))
+        return 0x2000 + (p[2] & 0x3f);
+    if (p[1] == 0x81 && p[2] >= 0xa6 && p[2] <= 0xa9)
+        return 0x2040 + (p[2] & 0x3f);
+    return 0;
+}
+
 bool IsPlain(const QByteArray& bytes)
 {
     for (const char c : bytes) {
@@ -98,11 +114,10 @@ void AppendShownPath(QByteArray& out, const QByteArray& path)
         }
         const int n = c < 0x20 || c == 0x7f ? 0 : SequenceLength(p + i, size - i);
         // U+0080..U+009F are control characters too (0x9b starts a terminal command like ESC [):
-        // each of their two bytes is escaped.
-        if (n == 2 && c == 0xc2 && p[i + 1] < 0xa0) {
-            AppendHexByte(out, c);
-            AppendHexByte(out, p[i + 1]);
-            i += 2;
+        // each of their bytes is escaped, and so are those of the direction controls.
+        if ((n == 2 && c == 0xc2 && p[i + 1] < 0xa0) || (n > 1 && BidiControl(p + i, n) != 0)) {
+            for (const qsizetype end = i + n; i < end; ++i)
+                AppendHexByte(out, p[i]);
             continue;
         }
         if (n == 0) {
@@ -131,9 +146,17 @@ void AppendJsonString(QByteArray& out, const QByteArray& utf8)
         out.append('"');
         return;
     }
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.constData());
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const char ch = utf8.at(i);
         const auto c = uchar(ch);
+        // The direction controls as \u escapes too: the same text for a reader of JSON, and no
+        // turned-around line where the JSON is shown.
+        if (const quint32 bidi = c == 0xd8 || c == 0xe2 ? BidiControl(p + i, utf8.size() - i) : 0) {
+            AppendUnicodeEscape(out, bidi);
+            i += bidi < 0x800 ? 1 : 2;
+            continue;
+        }
         // U+0080..U+009F (C2 80..C2 9F) as \u0080..\u009f, like the control characters below 0x20:
         // a terminal that shows the JSON would take U+009B for ESC [.
         if (c == 0xc2 && i + 1 < utf8.size() && uchar(utf8.at(i + 1)) >= 0x80 &&

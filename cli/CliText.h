@@ -12,13 +12,13 @@
 namespace Kronel::Cli {
 
 // The path for a reader: valid UTF-8 as it is, control characters as \n, \t, \r or \xNN (those of
-// U+0080..U+009F as both their bytes), bytes that are no UTF-8 as \xNN, and a backslash that can be
-// part of a name (not on Windows, where it separates folders) as \\. Exact bytes are what -0 and
-// the JSON field "path_base64" are for.
+// U+0080..U+009F, and the direction controls such as U+202E, as all their bytes), bytes that are no
+// UTF-8 as \xNN, and a backslash that can be part of a name (not on Windows, where it separates
+// folders) as \\. Exact bytes are what -0 and the JSON field "path_base64" are for.
 void AppendShownPath(QByteArray& out, const QByteArray& path);
 QByteArray ShownPath(const QByteArray& path);
 
-// A JSON string of valid UTF-8 text.
+// A JSON string of valid UTF-8 text; control and direction characters as \u escapes.
 void AppendJsonString(QByteArray& out, const QByteArray& utf8);
 inline void AppendJsonString(QByteArray& out, const QString& text)
 {

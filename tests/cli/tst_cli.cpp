@@ -65,6 +65,10 @@ bool TerminalSafe(const QByteArray& out)
     for (const QChar c : QString::fromUtf8(out)) {
         if ((c < u'\x20' && c != u'\t' && c != u'\n') || (c >= u'\x7f' && c <= u'\x9f'))
             return false;
+        // The direction controls: a name could turn the rest of its line around.
+        if (c == u'\u061c' || c == u'\u200e' || c == u'\u200f' || (c >= u'\u202a' && c <= u'\u202e') ||
+            (c >= u'\u2066' && c <= u'\u2069'))
+            return false;
     }
     return true;
 }
@@ -276,6 +280,10 @@ class TestCli : public QObject
         // Status 2: refused before anything is touched, with the window's messages.
         QTest::newRow("unknown command") << l("tauschen a.txt") << 2 << QByteArray("a.txt") << w << a
                                          << QByteArray("Unbekannter Befehl „tauschen“.");
+        // What the user typed is shown escaped like a path: it can turn no line around.
+        QTest::newRow("unknown command with a direction control")
+            << l("set\xe2\x80\xae a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("Unbekannter Befehl „set\\xe2\\x80\\xae“.");
         QTest::newRow("31 February") << l("set 31.02.2023 10:00:00 a.txt") << 2 << QByteArray("a.txt") << w
                                      << a << QByteArray("Dieser Monat hat nur 28 Tage.");
         QTest::newRow("before 1601") << l("set 1600-12-31 10:00:00 a.txt") << 2 << QByteArray("a.txt") << w
@@ -459,6 +467,13 @@ class TestCli : public QObject
         QTest::newRow("C1 control character") << QByteArray("csi\xc2\x9b"
                                                             "2J.txt")
                                               << QByteArray("csi\\xc2\\x9b2J.txt");
+        // U+202E turns what follows around: "rechnung\u202Efdp.exe" would read as "rechnungexe.pdf".
+        QTest::newRow("right-to-left override") << QByteArray("rechnung\xe2\x80\xae"
+                                                              "fdp.exe")
+                                                << QByteArray("rechnung\\xe2\\x80\\xaefdp.exe");
+        QTest::newRow("isolates and marks")
+            << QByteArray("\xe2\x81\xa7links\xe2\x81\xa9\xe2\x80\x8f\xd8\x9c.txt")
+            << QByteArray("\\xe2\\x81\\xa7links\\xe2\\x81\\xa9\\xe2\\x80\\x8f\\xd8\\x9c.txt");
     }
 
     void nullSeparated()
