@@ -94,7 +94,7 @@ QByteArray SavedListKey(const QByteArray& path)
 }
 
 QString LoadSavedList(const QByteArray& content, const std::function<QByteArray(const QByteArray&)>& place,
-                      SavedStamps& out)
+                      const std::function<QString(const QByteArray&)>& shown, SavedStamps& out)
 {
     out.byPath.clear();
     int lineNumber = 0;
@@ -125,7 +125,12 @@ QString LoadSavedList(const QByteArray& content, const std::function<QByteArray(
             !ParseStamp(object, "created", stamps.creation) ||
             !ParseStamp(object, "accessed", stamps.lastAccess))
             return damaged;
+        // Two values for one entry: which one was meant, only the user knows.
+        const qsizetype before = out.byPath.size();
         out.byPath.insert(SavedListKey(place(path)), stamps);
+        if (out.byPath.size() == before)
+            return QStringLiteral("Zeile %1 nennt „%2“ ein zweites Mal")
+                .arg(QString::number(lineNumber), shown(path));
     }
     return {};
 }

@@ -24,8 +24,9 @@ QByteArray SavedListKey(const QByteArray& path);
 // Reads one JSON object per line: "path" (or "path_base64" for the exact bytes), and "modified",
 // "created", "accessed" each as an ISO date with its offset or null. `place` turns a path of the
 // list into one as the run names it (relative paths against the working folder). An empty result
-// means the list was read; otherwise it is why not, naming the line.
+// means the list was read; otherwise it is why not, naming the line, and where two lines name the
+// same entry, the entry as `shown` writes a path of the list for the reader.
 QString LoadSavedList(const QByteArray& content, const std::function<QByteArray(const QByteArray&)>& place,
-                      SavedStamps& out);
+                      const std::function<QString(const QByteArray&)>& shown, SavedStamps& out);
 
 } // namespace Kronel

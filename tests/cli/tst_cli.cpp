@@ -1416,6 +1416,11 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
             << list << QByteArray("shown as ./baum") << 0 << QByteArray("Einträge geändert.");
         QTest::newRow("a damaged list")
             << list << QByteArray("damaged") << 2 << QByteArray("Die Liste „stempel.json“ ist beschädigt");
+        // Two values for baum/a.txt, written another way the second time: neither may win unseen.
+        QTest::newRow("an entry on two lines")
+            << list << QByteArray("twice") << 2
+            << QByteArray("Die Liste „stempel.json“ ist beschädigt: Zeile 6 nennt „./baum/a.txt“ ein "
+                          "zweites Mal.");
     }
 
     void savedList()
@@ -1452,6 +1457,12 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
             list.write(shown.out);
             if (change == "damaged")
                 list.write("{\"path\":\"baum/a.txt\",\"modified\":\"gestern\"}\n");
+            if (change == "twice") {
+                const qsizetype at = shown.out.indexOf("{\"path\":\"baum/a.txt\"");
+                QVERIFY(at >= 0);
+                list.write(
+                    shown.out.mid(at, shown.out.indexOf('\n', at) + 1 - at).replace("baum/", "./baum/"));
+            }
         }
         // A tool rewrites the dates.
         for (const QByteArray& name : std::as_const(names))
