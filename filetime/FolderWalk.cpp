@@ -1,5 +1,7 @@
 #include "filetime/FolderWalk.h"
 
+#include "filetime/NativePath.h"
+
 #include <algorithm>
 
 namespace Kronel {
@@ -101,9 +103,33 @@ QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder)
     return path.mid(cut);
 }
 
+QString MessageName(const QByteArray& path)
+{
+    const QString text = PathText(path);
+    const auto escaped = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x061c || c == 0x200e || c == 0x200f ||
+               (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return escaped(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (!escaped(c.unicode())) {
+            out.append(c);
+        } else if (c == u'\n' || c == u'\t' || c == u'\r') {
+            out.append(c == u'\n' ? u"\\n" : c == u'\t' ? u"\\t" : u"\\r");
+        } else {
+            for (const char byte : QString(c).toUtf8())
+                out.append(QStringLiteral("\\x%1").arg(uchar(byte), 2, 16, QLatin1Char('0')));
+        }
+    }
+    return out;
+}
+
 QString FailureLine(const ChangeFailure& failure, const QByteArray& folder, const QString& fileSystemRange)
 {
-    return QString::fromUtf8(RelativeToFolder(failure.path, folder)) + QStringLiteral(": ") +
+    return MessageName(RelativeToFolder(failure.path, folder)) + QStringLiteral(": ") +
            ChangeFailureText(failure, fileSystemRange);
 }
 

@@ -51,6 +51,10 @@ FolderWalk ExpandFolders(const QList<QByteArray>& selection, const WalkFoundFn& 
 
 // `path` relative to `folder` where it lies inside it, for the failure details; else as it is.
 QByteArray RelativeToFolder(const QByteArray& path, const QByteArray& folder);
+// `path` as a message names it: text, with control characters as \n, \t, \r or \xNN and those
+// that change the direction of the text after them (U+202E and the like) as \xNN of their bytes,
+// so that a name can neither break a message's lines nor turn them around.
+QString MessageName(const QByteArray& path);
 // One line of the failure details: "sub/IMG_0412.jpg: keine Berechtigung", relative to `folder`;
 // an out-of-range date names the file system's range where it is known.
 QString FailureLine(const ChangeFailure& failure, const QByteArray& folder,

@@ -142,8 +142,8 @@ ChangeReport ReportOf(const ChangeOutcome& outcome, const QList<QByteArray>& pat
     int shown = 0;
     for (const ChangeFailure& failure : outcome.failures) {
         addLine(FailureLine(failure, folder, range), int(outcome.failures.size()), shown);
-        report.entries.append({QString::fromUtf8(RelativeToFolder(failure.path, folder)),
-                               ChangeFailureText(failure, range)});
+        report.entries.append(
+            {MessageName(RelativeToFolder(failure.path, folder)), ChangeFailureText(failure, range)});
     }
     if (outcome.cancelled && outcome.notReached > 0) {
         if (!details.isEmpty())
@@ -151,7 +151,7 @@ ChangeReport ReportOf(const ChangeOutcome& outcome, const QList<QByteArray>& pat
         details.append(QStringLiteral("Nicht erreicht:"));
         int notReachedShown = 0;
         for (qsizetype i = paths.size() - outcome.notReached; i < paths.size(); ++i) {
-            const QString name = PathText(RelativeToFolder(paths.at(i), folder));
+            const QString name = MessageName(RelativeToFolder(paths.at(i), folder));
             addLine(name, outcome.notReached, notReachedShown);
             report.entries.append({name, QStringLiteral("Nicht erreicht")});
         }

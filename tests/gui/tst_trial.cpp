@@ -150,6 +150,7 @@ class TestTrial : public QObject
     void parentFolderByKey();
     void vanishedFolder();
     void germanWhateverLang();
+    void failuresNameEachEntry_data();
     void failuresNameEachEntry();
     void cancelledRunReports();
     void outsideTheFileSystemRange();
@@ -605,14 +606,29 @@ void TestTrial::vanishedFolder()
 
 // --- reports of a change run ---------------------------------------------------------------------
 
+void TestTrial::failuresNameEachEntry_data()
+{
+    QTest::addColumn<QByteArray>("name"); // of the entry that is gone when the run gets there
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain name") << QByteArray("b.txt") << QStringLiteral("b.txt");
+    // Raw, U+202E would turn the rest of the line around: "b\u202Etxt.exe: Eintrag nicht mehr
+    // vorhanden" would read backwards from "b".
+    QTest::newRow("a name that turns the text around")
+        << QByteArray("b\xe2\x80\xaetxt.exe") << QStringLiteral("b\\xe2\\x80\\xaetxt.exe");
+    if (!IsWindows())
+        QTest::newRow("a name with a newline") << QByteArray("b\nc.txt") << QStringLiteral("b\\nc.txt");
+}
+
 void TestTrial::failuresNameEachEntry()
 {
-    Folder f;
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    Folder f({"a.txt", name, "c.txt", "notes.log"});
     Window win(f.base);
     QCOMPARE(win.get<QToolButton>("sbPfad")->toolTip(),
              QStringLiteral("Pfad im ") + FileManagerName() + QStringLiteral(" öffnen"));
-    win.clickRows({"a.txt", "b.txt", "c.txt"});
-    QVERIFY(QFile::remove(QFile::decodeName(f.path("b.txt"))));
+    win.clickRows({"a.txt", QString::fromUtf8(name), "c.txt"});
+    QVERIFY(RemoveFile(f.path(name)));
     win.focus(win.list());
     QTest::keyClick(win.list(), Qt::Key_S, Qt::ControlModifier);
 
@@ -624,7 +640,7 @@ void TestTrial::failuresNameEachEntry()
         QVERIFY(g_shown.first().text.endsWith(QStringLiteral("Der Grund steht unter „Details“.")));
     }
     // Named below the listed folder.
-    QCOMPARE(g_shown.first().details, QStringLiteral("b.txt: Eintrag nicht mehr vorhanden"));
+    QCOMPARE(g_shown.first().details, shown + QStringLiteral(": Eintrag nicht mehr vorhanden"));
 }
 
 void TestTrial::cancelledRunReports()
