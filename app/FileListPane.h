@@ -54,13 +54,13 @@ class FileListPane : public QObject
     int sortColumn() const { return m_sortColumn; }
     bool sortAscending() const { return m_sortAscending; }
     // Names from the command line, selected by the first fill after the window was activated.
-    QStringList startupSelection() const { return m_startupSelection; }
+    QList<QByteArray> startupSelection() const { return m_startupSelection; }
 
     // The start folder and selection from the command-line paths, and the tree showing it.
-    void openStart(const QStringList& arguments);
+    void openStart(const QList<QByteArray>& arguments);
     // Starts reading the start folder while the window is still being made; the first fill that
     // lists the same takes these rows.
-    void startListing(const QStringList& arguments);
+    void startListing(const QList<QByteArray>& arguments);
     void setupIcons();
     void setupColumns();
     int defaultColumnWidth(int column) const;
@@ -128,8 +128,8 @@ class FileListPane : public QObject
     void showTreeNode(const QModelIndex& node);
     void setupFileList();
     void setupNavigation();
-    void readCommandLine(const QStringList& arguments);
-    static QByteArray startFolder(const QStringList& arguments);
+    void readCommandLine(const QList<QByteArray>& arguments);
+    static QByteArray startFolder(const QList<QByteArray>& arguments);
     void applyStartupSelection();
     void enterSelectedFolderOr(const std::function<void(const QByteArray&)>& onFile);
     void startScan();
@@ -157,7 +157,7 @@ class FileListPane : public QObject
     bool m_showFolders = true;
     int m_sortColumn = 0;
     bool m_sortAscending = true;
-    QStringList m_startupSelection;
+    QList<QByteArray> m_startupSelection;
 
     bool m_busy = false;
     bool m_treeFitQueued = false; // the tree's column is fitted once the events at hand are done

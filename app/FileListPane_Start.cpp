@@ -46,7 +46,7 @@ QByteArray homeFolder()
 
 // --- start, activation and the columns' state ----------------------------------------------------
 
-void FileListPane::openStart(const QStringList& arguments)
+void FileListPane::openStart(const QList<QByteArray>& arguments)
 {
     m_startupSelection.clear();
     m_currentFolder = startFolder(arguments);
@@ -56,17 +56,17 @@ void FileListPane::openStart(const QStringList& arguments)
 }
 
 // The platform decides what separates and where a relative path counts from.
-void FileListPane::readCommandLine(const QStringList& arguments)
+void FileListPane::readCommandLine(const QList<QByteArray>& arguments)
 {
-    for (const QString& argument : arguments)
+    for (const QByteArray& argument : arguments)
         m_startupSelection.append(FileNamePart(argument));
 }
 
 // The first path's folder, or the start folder.
-QByteArray FileListPane::startFolder(const QStringList& arguments)
+QByteArray FileListPane::startFolder(const QList<QByteArray>& arguments)
 {
     if (!arguments.isEmpty()) {
-        const QByteArray folder = Kronel::NativePath(FolderPart(arguments.first()));
+        const QByteArray folder = FolderPart(arguments.first());
         if (isExistingDirectory(folder))
             return folder;
     }
@@ -76,7 +76,7 @@ QByteArray FileListPane::startFolder(const QStringList& arguments)
 // A big folder takes a while to read, and building the window takes a while too: the reading
 // starts first. The first activation's fill lists every entry of this folder, as the settings sort
 // and show them.
-void FileListPane::startListing(const QStringList& arguments)
+void FileListPane::startListing(const QList<QByteArray>& arguments)
 {
     loadListState();
     m_startListing = true;
@@ -179,8 +179,7 @@ void FileListPane::applyStartupSelection()
         return;
     QItemSelection selection;
     int first = m_files->rowCount();
-    for (const QString& entry : std::as_const(m_startupSelection)) {
-        const QByteArray name = Kronel::NativePath(entry);
+    for (const QByteArray& name : std::as_const(m_startupSelection)) {
         for (int row = 0; row < m_files->rowCount(); ++row) {
             if (!name.isEmpty() && m_files->nativeName(row) == name) {
                 selection.select(m_files->index(row, 0), m_files->index(row, m_files->columnCount() - 1));

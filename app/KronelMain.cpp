@@ -56,7 +56,7 @@ constexpr int LeastTreeWidth = 130;
 
 // --- construction ---------------------------------------------------------------------------------
 
-TfrmKronelMain::TfrmKronelMain(const QStringList& arguments, QWidget* parent,
+TfrmKronelMain::TfrmKronelMain(const QList<QByteArray>& arguments, QWidget* parent,
                                std::shared_ptr<const TListScanner> scanner,
                                std::shared_ptr<TUserDialogs> dialogs)
     : QWidget(parent), ui(new Ui::TfrmKronelMain),

@@ -41,10 +41,10 @@ class TfrmKronelMain : public QWidget
 {
     Q_OBJECT
   public:
-    // arguments: the command-line paths, without the program name.
+    // arguments: the command-line paths as native bytes (Kronel::NativePath), without the program name.
     // scanner: what reads a folder for the list, on a worker thread; by default the file system.
     // dialogs: how the window tells and asks the user; by default Qt's dialogs over the window.
-    explicit TfrmKronelMain(const QStringList& arguments, QWidget* parent = nullptr,
+    explicit TfrmKronelMain(const QList<QByteArray>& arguments, QWidget* parent = nullptr,
                             std::shared_ptr<const TListScanner> scanner = {},
                             std::shared_ptr<TUserDialogs> dialogs = {});
     ~TfrmKronelMain() override;
@@ -116,7 +116,7 @@ class TfrmKronelMain : public QWidget
     QAction* popXFilesItemEigenschaften = nullptr;
     std::shared_ptr<TUserDialogs> m_dialogs;
     FileListPane* m_fileList = nullptr;
-    QStringList m_arguments;
+    QList<QByteArray> m_arguments;
     bool m_shown = false;
     bool m_showing = false;
     bool m_changing = false;

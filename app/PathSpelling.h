@@ -4,18 +4,24 @@
 // colon; the drive root of the program's folder).
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The folder shown when the command line names none: on Linux the home folder, on Windows the drive
 // part of the program's folder (C:\ or \\server\share\).
 QString StartFolder();
 
-// The file-name part of a command-line parameter: the text after its last path delimiter.
-QString FileNamePart(const QString& parameter);
+// The paths on the command line, in the spelling of Kronel::NativePath: on Linux argv's own bytes
+// (after QApplication took its options out), so that a name that is no valid text still works; on
+// Windows Qt's wide command line.
+QList<QByteArray> CommandLinePaths(int argc, char** argv);
+
+// The file-name part of a command-line parameter: what follows its last path delimiter.
+QByteArray FileNamePart(const QByteArray& parameter);
 
 // The folder a command-line parameter's folder part names, with a trailing delimiter, or empty when it
 // has none. Whether it exists is the caller's question.
-QString FolderPart(const QString& parameter);
+QByteArray FolderPart(const QByteArray& parameter);
 
 // path with the platform's trailing delimiter unless it already ends in one; empty stays empty.
 QString WithTrailingDelimiter(const QString& path);

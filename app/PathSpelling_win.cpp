@@ -1,5 +1,6 @@
 #include "PathSpelling.h"
 #include "filelist/FolderScan.h"
+#include "filetime/NativePath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,21 @@ qsizetype LastDelimiter(const QString& path)
             return i;
     }
     return -1;
+}
+
+QString FileNameText(const QString& parameter)
+{
+    return parameter.mid(LastDelimiter(parameter) + 1);
+}
+
+// A relative folder part counts from the working folder; the list and its path label show it absolute.
+QString FolderText(const QString& parameter)
+{
+    const QString folder = parameter.left(LastDelimiter(parameter) + 1);
+    if (folder.isEmpty())
+        return folder;
+    const QString withDelimiter = folder.endsWith(u'\\') || folder.endsWith(u'/') ? folder : folder + u'\\';
+    return WithTrailingDelimiter(QDir::toNativeSeparators(QFileInfo(withDelimiter).absoluteFilePath()));
 }
 
 } // namespace
@@ -33,19 +49,25 @@ QString StartFolder()
     return WithTrailingDelimiter(program);
 }
 
-QString FileNamePart(const QString& parameter)
+// argv holds the ANSI code page's bytes; Qt's arguments come from the wide command line.
+QList<QByteArray> CommandLinePaths(int, char**)
 {
-    return parameter.mid(LastDelimiter(parameter) + 1);
+    QList<QByteArray> paths;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        paths.append(Kronel::NativePath(arguments.at(i)));
+    return paths;
 }
 
-// A relative folder part counts from the working folder; the list and its path label show it absolute.
-QString FolderPart(const QString& parameter)
+// The native bytes are UTF-8, which holds every name the wide calls can: the text does the work.
+QByteArray FileNamePart(const QByteArray& parameter)
 {
-    const QString folder = parameter.left(LastDelimiter(parameter) + 1);
-    if (folder.isEmpty())
-        return folder;
-    const QString withDelimiter = folder.endsWith(u'\\') || folder.endsWith(u'/') ? folder : folder + u'\\';
-    return WithTrailingDelimiter(QDir::toNativeSeparators(QFileInfo(withDelimiter).absoluteFilePath()));
+    return Kronel::NativePath(FileNameText(Kronel::PathText(parameter)));
+}
+
+QByteArray FolderPart(const QByteArray& parameter)
+{
+    return Kronel::NativePath(FolderText(Kronel::PathText(parameter)));
 }
 
 QString WithTrailingDelimiter(const QString& path)

@@ -1,6 +1,7 @@
 #include "KronelInfo.h"
 #include "FileListPane.h"
 #include "KronelMain.h"
+#include "PathSpelling.h"
 #include "filelist/FileListModel.h"
 #include "filetime/NativePath.h"
 
@@ -67,9 +68,8 @@ int main(int argc, char* argv[])
     if (qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
-    QStringList paths = QApplication::arguments();
-    paths.removeFirst();
-    TfrmKronelMain window(paths);
+    // QApplication has taken its own options out of argv by now.
+    TfrmKronelMain window(CommandLinePaths(argc, argv));
     window.setInfoDialog(new TfrmInfo(window.programTexts(), &window));
     window.show();
     // Without a window manager nobody else would activate the window, and activation fills the list.

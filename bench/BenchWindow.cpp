@@ -6,6 +6,7 @@
 #include "bench/Bench.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderTreeModel.h"
+#include "filetime/NativePath.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -185,7 +186,7 @@ int benchWindow(QStringList args)
     const double cpuBefore = cpuMs();
     QElapsedTimer t;
     t.start();
-    TfrmKronelMain window({dir + QLatin1Char('/')});
+    TfrmKronelMain window({Kronel::NativePath(dir + QLatin1Char('/'))});
     auto* list = window.findChild<QTableView*>(QStringLiteral("XFiles"));
     auto* tree = window.findChild<QTreeView*>(QStringLiteral("XTree"));
     FilledPaintWatch watch(list, window.fileList().model());

@@ -3,6 +3,7 @@
 // and saves the drawn window. Meant for the offscreen platform; see scripts/screenshot.sh.
 #include "app/KronelInfo.h"
 #include "app/KronelMain.h"
+#include "filetime/NativePath.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -21,7 +22,10 @@ int main(int argc, char* argv[])
     const QString out = args.takeFirst();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
-    TfrmKronelMain window(args);
+    QList<QByteArray> paths;
+    for (const QString& arg : std::as_const(args))
+        paths.append(Kronel::NativePath(arg));
+    TfrmKronelMain window(paths);
     window.setInfoDialog(new TfrmInfo(window.programTexts(), &window));
     window.show();
     window.activateWindow();

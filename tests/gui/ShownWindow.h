@@ -6,6 +6,7 @@
 #include "FileListPane.h"
 #include "KronelMain.h"
 #include "filelist/FileListModel.h"
+#include "filetime/NativePath.h"
 
 #include <QFile>
 #include <QStringList>
@@ -41,11 +42,25 @@ inline bool ShowActive(QWidget& w)
     return false;
 }
 
+// Command-line arguments as the window takes them: native bytes.
+inline QList<QByteArray> NativeArguments(const QStringList& arguments)
+{
+    QList<QByteArray> native;
+    for (const QString& argument : arguments)
+        native.append(Kronel::NativePath(argument));
+    return native;
+}
+
 // A window over the command-line arguments, with the recorder for its dialogs; not shown yet.
-inline std::unique_ptr<TfrmKronelMain> RecordedWindow(const QStringList& arguments,
+inline std::unique_ptr<TfrmKronelMain> RecordedWindow(const QList<QByteArray>& arguments,
                                                       std::shared_ptr<const TListScanner> scanner = {})
 {
     return std::make_unique<TfrmKronelMain>(arguments, nullptr, std::move(scanner), SharedDialogs());
+}
+inline std::unique_ptr<TfrmKronelMain> RecordedWindow(const QStringList& arguments,
+                                                      std::shared_ptr<const TListScanner> scanner = {})
+{
+    return RecordedWindow(NativeArguments(arguments), std::move(scanner));
 }
 
 struct ShownWindow
@@ -54,7 +69,7 @@ struct ShownWindow
 
     // `more` follows the folder on the command line.
     explicit ShownWindow(const QByteArray& folder, const QStringList& more = {})
-        : w(QStringList{QFile::decodeName(folder)} + more, nullptr, {}, SharedDialogs())
+        : w(QList<QByteArray>{folder} + NativeArguments(more), nullptr, {}, SharedDialogs())
     {
         ShowActive(w);
         QTRY_VERIFY(w.fileList().model()->rowCount() > 0);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -38,6 +39,7 @@
 #include <QTreeView>
 #include <QWindow>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -480,9 +482,19 @@ void TstMainWindow::commandLine_data()
     QTest::newRow("relative path") << "" << QStringList{"Daten/Sub"} << "@/Daten/" << QStringList{"Sub"};
     QTest::newRow("relative path upwards")
         << "Daten/Sub" << QStringList{"../Report.txt"} << "@/Daten/" << QStringList{"Report.txt"};
-    if (!IsWindows())
+    if (!IsWindows()) {
         QTest::newRow("backslash is part of the name")
             << "" << QStringList{"@/Daten/a\\b.txt"} << "@/Daten/" << QStringList{"a\\b.txt"};
+        // As the shell's $'...' hands them over: a tab and a newline are characters of a name too.
+        QTest::newRow("control characters in the names")
+            << "" << QStringList{"@/Tab\tOrdner/Zeile\nzwei.txt"} << "@/Tab\tOrdner/"
+            << QStringList{"Zeile\nzwei.txt"};
+        // {ff}: the byte 0xff, no UTF-8. The list takes such names; so does the command line.
+        QTest::newRow("a folder name that is no text")
+            << "" << QStringList{"@/Kaputt{ff}/x.txt"} << "@/Kaputt{ff}/" << QStringList{"x.txt"};
+        QTest::newRow("a file name that is no text")
+            << "" << QStringList{"@/Daten/kaputt{ff}.txt"} << "@/Daten/" << QStringList{"kaputt\ufffd.txt"};
+    }
     // The names are kept for the start folder: home holds a b.txt, the drive root of the test program
     // does not.
     QTest::newRow("missing folder keeps the names")
@@ -500,8 +512,10 @@ void TstMainWindow::commandLine()
     const QString root = QDir(tmp.path()).canonicalPath();
     for (const char* f : {"Daten/Report.txt", "Daten/report.txt", "Daten/b.txt", "Andere/b.txt"})
         makeFile(root + QLatin1Char('/') + QString::fromUtf8(f));
-    if (!IsWindows())
+    if (!IsWindows()) {
         makeFile(root + QStringLiteral("/Daten/a\\b.txt"));
+        makeFile(root + QStringLiteral("/Tab\tOrdner/Zeile\nzwei.txt"));
+    }
     makeFolder(root + QStringLiteral("/Daten/Sub"));
     for (QString& a : args)
         a.replace(QLatin1Char('@'), root);
@@ -509,9 +523,32 @@ void TstMainWindow::commandLine()
     folder = folder == QLatin1String("~") ? startFolder : shown(folder.replace(QLatin1Char('@'), root));
     QDir::setCurrent(root + QLatin1Char('/') + workingFolder);
 
-    auto w = start(args);
-    QCOMPARE(QFile::decodeName(w->fileList().currentFolder()), folder);
-    QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), folder);
+    const auto native = [](const QString& path) { return Kronel::NativePath(path).replace("{ff}", "\xff"); };
+    const bool noText = args.join(QString()).contains(QStringLiteral("{ff}"));
+    if (noText) {
+        for (const QByteArray name : {"/Kaputt\xff", "/Daten/kaputt\xff.txt"}) {
+            if (const QString problem = NameProblem(name.mid(name.lastIndexOf('/') + 1)); !problem.isEmpty())
+                QSKIP(qPrintable(problem));
+        }
+        QVERIFY(MakeFolder(native(root) + "/Kaputt\xff"));
+        QVERIFY(MakeFile(native(root) + "/Kaputt\xff/x.txt"));
+        QVERIFY(MakeFile(native(root) + "/Daten/kaputt\xff.txt"));
+    }
+    // QTemporaryDir can't remove names that are no text.
+    const auto removeOdd = qScopeGuard([&] {
+        if (noText)
+            std::filesystem::remove_all(std::filesystem::path(native(root).toStdString()));
+    });
+    QList<QByteArray> nativeArgs;
+    for (const QString& a : std::as_const(args))
+        nativeArgs.append(native(a));
+    const QByteArray nativeFolder = native(folder);
+
+    auto w = RecordedWindow(nativeArgs);
+    w->show();
+    activate(w.get());
+    QCOMPARE(w->fileList().currentFolder(), nativeFolder);
+    QCOMPARE(child<QLabel>(*w, "lblPfad")->text(), Kronel::PathText(nativeFolder));
     QCOMPARE(selectedNames(*w), selected);
     QVERIFY(w->fileList().startupSelection().isEmpty());
 }

@@ -477,8 +477,7 @@ void TestTrial::refillKeepsSelectionAndScroll()
 void TestTrial::startupSelectionWhenTheFirstActivationComesDuringAFill()
 {
     Folder f;
-    TfrmKronelMain w({QFile::decodeName(f.path("b.txt")), QFile::decodeName(f.path("c.txt"))}, nullptr, {},
-                     SharedDialogs());
+    TfrmKronelMain w({f.path("b.txt"), f.path("c.txt")}, nullptr, {}, SharedDialogs());
     // The window is set up as showing it does, but not shown: the test platform would activate it.
     w.FormShow();
     // With a filter the fill reads the folder anew, whatever was read before the window showed.
