@@ -96,9 +96,12 @@ int DryRun(const CliOptions& options, const QList<QByteArray>& paths, const QLis
     bool failed = false;
     const bool take = options.request.mode == ChangeRequest::Take;
     Progress progress(options.quiet);
+    ChangeRequest request = options.request;
+    if (!request.sourceFolder.isEmpty())
+        request.namedSet = NamedPathSet(request.namedPaths);
     for (qsizetype i = 0; i < paths.size(); ++i) {
         ChangePlan plan;
-        PlanChange(paths.at(i), options.request, plan);
+        PlanChange(paths.at(i), request, plan);
         if (options.json) {
             AppendPlanJson(out.Buffer(), shown.at(i), plan, take);
         } else if (plan.error == StampError::None) {

@@ -267,10 +267,13 @@ StampError ApplyChange(const ChangePlan& plan, RawStamps* stored)
     return Apply(plan, stored);
 }
 
-ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& request,
+ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& given,
                         const ChangeProgressFn& progress, ChangeJournal* journal,
                         const QList<WalkedFolder>& walked)
 {
+    ChangeRequest request = given;
+    if (!request.namedSet && !request.sourceFolder.isEmpty())
+        request.namedSet = NamedPathSet(request.namedPaths);
     ChangeOutcome outcome;
     const int total = int(paths.size());
     const std::optional<StampTime> absolute = AbsoluteStamp(request);

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -59,6 +60,8 @@ struct ChangeRequest
     // of them has its counterpart at the same place below sourceFolder/<that one's name>; any other
     // at sourceFolder/<its own name>.
     QList<QByteArray> namedPaths;
+    // ... the same in one spelling, for the lookups of a whole run; made by RunChange (NamedPathSet).
+    std::shared_ptr<const QSet<QByteArray>> namedSet;
     QByteArray savedList;                      // Take from SavedList: the list file
     std::shared_ptr<const SavedStamps> savedStamps; // ... as read (LoadSavedList) before the run
     // Take from a date without time (a name's, a folder's): false keeps each stamp's time of day,

@@ -196,38 +196,42 @@ StampError WallClockToStamp(const WallClock& w, const int* offsetSeconds, StampT
     return StampError::None;
 }
 
+namespace {
+
+// On Windows the walk writes '\\' where the user may have given '/': compared in one spelling.
+QByteArray OneSpelling(QByteArray p)
+{
+    return IsPathSeparator('\\') ? p.replace('\\', '/') : p;
+}
+
+} // namespace
+
+std::shared_ptr<const QSet<QByteArray>> NamedPathSet(const QList<QByteArray>& namedPaths)
+{
+    auto set = std::make_shared<QSet<QByteArray>>();
+    for (QByteArray p : namedPaths) {
+        p = OneSpelling(p);
+        while (p.size() > 1 && IsPathSeparator(p.back()))
+            p.chop(1);
+        set->insert(p);
+    }
+    return set;
+}
+
 QByteArray CounterpartPath(const QByteArray& path, const ChangeRequest& request)
 {
     if (request.sourceFolder.isEmpty())
         return {};
-    // The named paths as a set, made again only when the request holds another list: the run asks
-    // for every entry.
-    struct Named
-    {
-        QList<QByteArray> list;
-        QSet<QByteArray> set;
-    };
-    // On Windows the walk writes '\\' where the user may have given '/': compared in one spelling.
-    const auto oneSpelling = [](QByteArray p) { return IsPathSeparator('\\') ? p.replace('\\', '/') : p; };
-    thread_local Named named;
-    if (named.list.constData() != request.namedPaths.constData() ||
-        named.list.size() != request.namedPaths.size()) {
-        named.list = request.namedPaths;
-        named.set.clear();
-        for (QByteArray p : request.namedPaths) {
-            p = oneSpelling(p);
-            while (p.size() > 1 && IsPathSeparator(p.back()))
-                p.chop(1);
-            named.set.insert(p);
-        }
-    }
-    QByteArray from = oneSpelling(path);
+    // A run makes the set once for all its entries; a single lookup (the preview) makes its own.
+    const std::shared_ptr<const QSet<QByteArray>> named =
+        request.namedSet ? request.namedSet : NamedPathSet(request.namedPaths);
+    QByteArray from = OneSpelling(path);
     while (from.size() > 1 && IsPathSeparator(from.back()))
         from.chop(1);
     qsizetype top = from.size(); // the named entry's end in `from`
-    if (!named.set.isEmpty()) {
+    if (!named->isEmpty()) {
         for (qsizetype end = from.size(); end > 0;) {
-            if (named.set.contains(QByteArrayView(from).first(end).toByteArray())) {
+            if (named->contains(QByteArrayView(from).first(end).toByteArray())) {
                 top = end;
                 break;
             }

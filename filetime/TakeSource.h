@@ -28,6 +28,8 @@ StampError WallClockToStamp(const WallClock& w, const int* offsetSeconds, StampT
 // Where the entry at `path` has its counterpart for SameNameInFolder: below request.sourceFolder,
 // at the entry's place below the named path it lies in (request.namedPaths), else by its own name.
 QByteArray CounterpartPath(const QByteArray& path, const ChangeRequest& request);
+// request.namedPaths in the spelling CounterpartPath compares them in.
+std::shared_ptr<const QSet<QByteArray>> NamedPathSet(const QList<QByteArray>& namedPaths);
 
 // The value the request takes for one stamp of the entry whose stamps are `stamps`. `target` is the
 // stamp it goes to, in StampChoice order: 0 creation, 1 last access, 2 last write; only the reference

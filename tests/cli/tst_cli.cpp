@@ -1419,8 +1419,8 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
         // Two values for baum/a.txt, written another way the second time: neither may win unseen.
         QTest::newRow("an entry on two lines")
             << list << QByteArray("twice") << 2
-            << QByteArray("Die Liste „stempel.json“ ist beschädigt: Zeile 6 nennt „./baum/a.txt“ ein "
-                          "zweites Mal.");
+            << QByteArray("Die Liste „stempel.json“ ist beschädigt: Zeile 6 nennt „./baum") +
+                   (IsWindows() ? "\\" : "/") + QByteArray("a.txt“ ein zweites Mal.");
     }
 
     void savedList()
@@ -1458,10 +1458,13 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
             if (change == "damaged")
                 list.write("{\"path\":\"baum/a.txt\",\"modified\":\"gestern\"}\n");
             if (change == "twice") {
-                const qsizetype at = shown.out.indexOf("{\"path\":\"baum/a.txt\"");
+                // JSON writes a Windows separator as "\\".
+                const QByteArray a =
+                    QByteArray("{\"path\":\"baum") + (IsWindows() ? "\\\\" : "/") + "a.txt\"";
+                const qsizetype at = shown.out.indexOf(a);
                 QVERIFY(at >= 0);
-                list.write(
-                    shown.out.mid(at, shown.out.indexOf('\n', at) + 1 - at).replace("baum/", "./baum/"));
+                list.write(shown.out.mid(at, shown.out.indexOf('\n', at) + 1 - at)
+                               .replace("\"path\":\"baum", "\"path\":\"./baum"));
             }
         }
         // A tool rewrites the dates.

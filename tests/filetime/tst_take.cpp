@@ -1040,8 +1040,9 @@ void TestTake::walkKeepsFolderAccess()
     const Stamp access = accessOf(t), write = writeOf(t);
 
     const FolderWalk walk = ExpandFolders({t});
-    QCOMPARE(walk.paths, (QList<QByteArray>{t, t + "/unten", t + "/unten/a.txt"}));
-    for (const QByteArray& p : {t, t + "/unten"}) {
+    const QByteArray unten = FolderPrefix(t) + "unten";
+    QCOMPARE(walk.paths, (QList<QByteArray>{t, unten, FolderPrefix(unten) + "a.txt"}));
+    for (const QByteArray& p : {t, unten}) {
         QCOMPARE(accessOf(p), access);
         QCOMPARE(writeOf(p), write);
     }
