@@ -135,6 +135,14 @@ void ChangeController::actAendernExecute()
             return;
     }
 
+    // Companion files, and folders none of the sources has a value for, are no entries to fail.
+    const Kronel::LeftOutCounts leftOut = Kronel::LeaveOutOfTake(paths, request);
+    if (paths.isEmpty() && leftOut.any()) {
+        tell(QStringLiteral("Ändern"), QStringLiteral("Nichts geändert"), TUserDialogs::Information,
+             Kronel::LeftOutText(leftOut) + u'.');
+        return;
+    }
+
     // Written ahead of every batch, so that the run can be undone, also after a crash.
     if (session.Begin(request, m_window.currentFolder(), int(paths.size())) != Kronel::ChangeSession::Started)
         return;

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimeZone>
 #include <functional>
 
 namespace Ui {
@@ -76,7 +77,9 @@ class StampPanel : public QObject
     Kronel::TakeSource chosenSource() const;
     QList<Kronel::TakeSource> chosenChain() const; // "Quelle", then each "sonst:" that is set
     Kronel::ChangeRequest takeRequest() const;
-    bool checkTakeRequest(); // false after telling the user what is missing
+    QTimeZone chosenZone() const; // "Zeitzone der Quelle"; not valid for local time
+    bool zoneUnknown() const;     // a zone typed in that names none
+    bool checkTakeRequest();      // false after telling the user what is missing
 
   signals:
     void modeShown(int page); // one of the three commands showed its page
@@ -111,6 +114,9 @@ class StampPanel : public QObject
     QToolButton* m_btnOrdner = nullptr;
     QLabel* m_lblOhneUhrzeit = nullptr;
     QComboBox* m_cbOhneUhrzeit = nullptr; // a date without time: keep the time, or count seconds
+    QCheckBox* m_cbHochladedatum = nullptr; // companion files: their upload time where no other date is
+    QLabel* m_lblZeitzone = nullptr;
+    QComboBox* m_cbZeitzone = nullptr; // the zone of a date without one; its first item: local time
     QLabel* m_lblQuelleVorschau = nullptr;
     QCheckBox* m_cbUnterordner = nullptr;
 };

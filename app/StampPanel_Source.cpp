@@ -24,6 +24,7 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -34,6 +35,7 @@ namespace {
 
 const QString SubfoldersValue = QStringLiteral("Unterordner");
 const QString SequenceValue = QStringLiteral("Fortlaufend");
+const QString LocalZoneText = QStringLiteral("Ortszeit");
 // The chain: "Quelle" and the two "sonst:", each by its number; -1 where none is set.
 const QString ChainValues[3] = {QStringLiteral("Quelle"), QStringLiteral("Sonst1"), QStringLiteral("Sonst2")};
 
@@ -228,6 +230,29 @@ void StampPanel::setupSource()
     m_cbOhneUhrzeit->setCurrentIndex(RegReadBool(KeyListe, SequenceValue, false) ? 1 : 0);
     m_lblOhneUhrzeit->setBuddy(m_cbOhneUhrzeit);
 
+    m_cbHochladedatum = new QCheckBox(QStringLiteral("auch Hochladedatum"), page);
+    m_cbHochladedatum->setObjectName(QStringLiteral("cbHochladedatum"));
+    m_cbHochladedatum->setToolTip(
+        QStringLiteral("Wo eine Begleitdatei kein Aufnahmedatum hat, das Datum des Hochladens"));
+
+    m_lblZeitzone = new QLabel(QStringLiteral("Zeitzone der Quelle:"), page);
+    m_lblZeitzone->setObjectName(QStringLiteral("lblZeitzone"));
+    m_cbZeitzone = new QComboBox(page);
+    m_cbZeitzone->setObjectName(QStringLiteral("cbZeitzone"));
+    // A name from the list, or an offset typed in: "+02:00".
+    m_cbZeitzone->setEditable(true);
+    m_cbZeitzone->setInsertPolicy(QComboBox::NoInsert);
+    m_cbZeitzone->setToolTip(QStringLiteral(
+        "Für ein Datum ohne Zeitzone: ein Name wie Europe/Berlin oder ein Versatz wie +02:00"));
+    m_cbZeitzone->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cbZeitzone->setMinimumContentsLength(8);
+    m_cbZeitzone->addItem(LocalZoneText);
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+        m_cbZeitzone->addItem(QString::fromLatin1(id));
+    // Neither it nor the upload tick is kept for the next start: left set, it would move the dates
+    // of a later run unnoticed.
+    m_lblZeitzone->setBuddy(m_cbZeitzone);
+
     m_lblQuelleVorschau = new TSourcePreview(page);
     m_lblQuelleVorschau->setObjectName(QStringLiteral("lblQuelleVorschau"));
     m_lblQuelleVorschau->setWordWrap(true);
@@ -251,8 +276,11 @@ void StampPanel::setupSource()
     grid->addWidget(m_btnOrdner, 5, 2);
     grid->addWidget(m_lblOhneUhrzeit, 6, 0);
     grid->addWidget(m_cbOhneUhrzeit, 6, 1, 1, 2);
-    grid->addWidget(m_lblQuelleVorschau, 7, 0, 1, 3);
-    grid->setRowStretch(8, 1);
+    grid->addWidget(m_cbHochladedatum, 7, 0, 1, 3);
+    grid->addWidget(m_lblZeitzone, 8, 0, 1, 3);
+    grid->addWidget(m_cbZeitzone, 9, 0, 1, 3);
+    grid->addWidget(m_lblQuelleVorschau, 10, 0, 1, 3);
+    grid->setRowStretch(11, 1);
     grid->setColumnStretch(1, 1);
     m_ui.nbDatZeit->addWidget(page);
 
@@ -292,6 +320,8 @@ void StampPanel::setupSource()
     connect(m_editReferenzdatei, &QLineEdit::textChanged, this, &StampPanel::updateSourcePreview);
     connect(m_btnReferenzdatei, &QToolButton::clicked, this, &StampPanel::btnReferenzdateiClick);
     connect(m_editOrdner, &QLineEdit::textChanged, this, &StampPanel::updateSourcePreview);
+    connect(m_cbHochladedatum, &QCheckBox::toggled, this, &StampPanel::updateSourcePreview);
+    connect(m_cbZeitzone, &QComboBox::currentTextChanged, this, &StampPanel::updateSourcePreview);
     connect(m_btnOrdner, &QToolButton::clicked, this, &StampPanel::btnOrdnerClick);
     for (QCheckBox* box : {m_ui.cbGeaendert, m_ui.cbErstellt, m_ui.cbLetzter})
         connect(box, &QCheckBox::toggled, this, &StampPanel::updateSourcePreview);
@@ -367,6 +397,32 @@ void StampPanel::updateChainChoices()
         field->setEnabled(dateOnly);
         field->setVisible(dateOnly);
     }
+    const bool companions = taken.contains(Kronel::TakeSource::Sidecar);
+    m_cbHochladedatum->setEnabled(companions);
+    m_cbHochladedatum->setVisible(companions);
+    // The sources whose date may come without a zone.
+    const bool zone = companions || taken.contains(Kronel::TakeSource::RecordingDate) ||
+                      taken.contains(Kronel::TakeSource::NameDate) ||
+                      taken.contains(Kronel::TakeSource::FolderNameDate);
+    for (QWidget* field : {static_cast<QWidget*>(m_lblZeitzone), static_cast<QWidget*>(m_cbZeitzone)}) {
+        field->setEnabled(zone);
+        field->setVisible(zone);
+    }
+}
+
+// Not valid for local time, and for a text that names no zone (checkTakeRequest refuses it).
+QTimeZone StampPanel::chosenZone() const
+{
+    const QString text = m_cbZeitzone->currentText().trimmed();
+    if (!m_cbZeitzone->isEnabled() || text.isEmpty() || text == LocalZoneText)
+        return {};
+    return Kronel::ZoneFromText(text);
+}
+
+bool StampPanel::zoneUnknown() const
+{
+    const QString text = m_cbZeitzone->currentText().trimmed();
+    return m_cbZeitzone->isEnabled() && !text.isEmpty() && text != LocalZoneText && !chosenZone().isValid();
 }
 
 Kronel::TakeSource StampPanel::chosenSource() const
@@ -393,6 +449,8 @@ Kronel::ChangeRequest StampPanel::takeRequest() const
     request.reference = Kronel::NativePath(m_editReferenzdatei->text());
     request.sourceFolder = Kronel::NativePath(m_editOrdner->text());
     request.sequence = m_cbOhneUhrzeit->isEnabled() && m_cbOhneUhrzeit->currentIndex() == 1;
+    request.sidecarUploadTime = m_cbHochladedatum->isEnabled() && m_cbHochladedatum->isChecked();
+    request.zone = chosenZone();
     chooseStamps(request);
     return request;
 }
@@ -424,10 +482,18 @@ bool StampPanel::checkTakeRequest()
         field = m_editOrdner;
         caption = Kronel::TakeSourceName(Kronel::TakeSource::SameNameInFolder);
     }
+    QWidget* focus = field;
+    if (message.isEmpty() && zoneUnknown()) {
+        message = QStringLiteral("Die Zeitzone „%1“ ist unbekannt: erwartet wird ein Name wie Europe/Berlin "
+                                 "oder ein Versatz wie +02:00.")
+                      .arg(m_cbZeitzone->currentText().trimmed());
+        focus = m_cbZeitzone;
+        caption = QStringLiteral("Zeitzone der Quelle");
+    }
     if (message.isEmpty())
         return true;
     tellRefused(caption, message);
-    field->setFocus(Qt::OtherFocusReason);
+    focus->setFocus(Qt::OtherFocusReason);
     return false;
 }
 
@@ -450,6 +516,10 @@ void StampPanel::updateSourcePreview()
     }
     if (chain.contains(Kronel::TakeSource::SameNameInFolder) && m_editOrdner->text().isEmpty()) {
         preview->showValues(name, QStringLiteral("kein Ordner gewählt"), QStringLiteral(": "));
+        return;
+    }
+    if (zoneUnknown()) {
+        preview->showValues(name, QStringLiteral("unbekannte Zeitzone"), QStringLiteral(": "));
         return;
     }
 

@@ -267,7 +267,7 @@ int RunChangeCommand(const CliOptions& given)
             return ExitUsage;
         }
     }
-    const QString skipped = SkippedNames(emptyNames, options.nullSeparated);
+    const QString skippedNames = SkippedNames(emptyNames, options.nullSeparated);
     CatchInterrupt();
     // Each step's progress is shown while it goes and cleared when it is done.
     std::optional<Progress> progress;
@@ -303,13 +303,23 @@ int RunChangeCommand(const CliOptions& given)
     }
     for (const ChangeFailure& f : std::as_const(walkFailures))
         PrintLine(ShownPath(f.path) + ": " + StampErrorText(f.reason).toUtf8());
-    const QList<QByteArray> paths = AbsolutePaths(shown);
+    QList<QByteArray> paths = AbsolutePaths(shown);
+    // Companion files and folders without a value of a take run are counted, not failed.
+    const LeftOutCounts leftOut = LeaveOutOfTake(paths, options.request, &shown);
+    const QString skipped =
+        (leftOut.any() ? QStringLiteral(", ") + LeftOutText(leftOut) : QString()) + skippedNames;
 
     if (options.dryRun) {
         const int status = DryRun(options, paths, shown);
         return walkFailures.isEmpty() ? status : ExitFailed;
     }
 
+    if (paths.isEmpty() && leftOut.any()) {
+        // Nothing left to change: no run for the history.
+        if (!options.quiet)
+            PrintError(Entries(0) + QStringLiteral(" geändert") + skipped + u'.');
+        return walkFailures.isEmpty() ? ExitDone : ExitFailed;
+    }
     switch (session.Begin(options.request, CommonFolder(paths), int(paths.size()), !options.noJournal)) {
     case ChangeSession::Started:
         break;

@@ -3,6 +3,7 @@
 #include "cli/CliText.h"
 #include "filetime/DateEntry.h"
 #include "filetime/RecordingDate.h"
+#include "filetime/TakeSource.h"
 #include "filetime/TimestampWriter.h"
 
 #include <QRegularExpression>
@@ -155,6 +156,7 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
     WideShiftAmounts wide;
     QList<QByteArray> sourceOptions; // the --from-* given, for repeats
     QList<TakeSource> chain;
+    bool zoneGiven = false;
     QList<QByteArray> positional;
     bool optionsEnd = false;
 
@@ -345,6 +347,28 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
             }
             if (handled)
                 continue;
+            if (name == "--sidecar-creation-time") {
+                if (value)
+                    return refuse(arg);
+                if (out.request.sidecarUploadTime)
+                    return Repeated(name);
+                out.request.sidecarUploadTime = true;
+                continue;
+            }
+            if (name == "--zone") {
+                if (zoneGiven)
+                    return Repeated(name);
+                zoneGiven = true;
+                QByteArray text;
+                if (!takeValue(text) || text.isEmpty())
+                    return QStringLiteral("Zu --zone fehlt die Zeitzone, etwa Europe/Berlin oder +02:00.");
+                out.request.zone = ZoneFromText(QString::fromUtf8(text));
+                if (!out.request.zone.isValid())
+                    return QStringLiteral("--zone %1: unbekannte Zeitzone; erwartet wird ein Name wie "
+                                          "Europe/Berlin oder ein Versatz wie +02:00.")
+                        .arg(Quoted(text));
+                continue;
+            }
             static const std::tuple<const char*, TakeSource, QByteArray ChangeRequest::*, const char*>
                 pathSources[] = {
                     {"--reference", TakeSource::ReferenceFile, &ChangeRequest::reference, "die Datei"},
@@ -417,6 +441,8 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
             !chain.contains(TakeSource::FolderNameDate))
             return QStringLiteral("--sequence gilt für Daten ohne Uhrzeit: mit --from-name oder "
                                   "--from-folder-name.");
+        if (out.request.sidecarUploadTime && !chain.contains(TakeSource::Sidecar))
+            return QStringLiteral("--sidecar-creation-time gilt nur mit --from-sidecar.");
         out.request.source = chain.takeFirst();
         out.request.fallbacks = chain;
         if ((out.request.source == TakeSource::RecordingDate || chain.contains(TakeSource::RecordingDate)) &&
@@ -488,8 +514,17 @@ QString HelpText()
                "                        dessen Name ein Datum trägt (2019-05-03 Hochzeit, 2019_05,\n"
                "                        2019/05/03); nur das Datum\n"
                "  --from-sidecar        Begleitdatei: NAME.json oder NAME.supplemental-metadata.json eines\n"
-               "                        Foto-Exports (auch gekürzt, IMG(1).jpg: IMG.jpg(1).json),\n"
-               "                        sonst NAME.EXT.xmp oder NAME.xmp\n"
+               "                        Foto-Exports, auch gekürzt (auf 46 Zeichen, NAME..json) und\n"
+               "                        nummeriert (IMG(1).jpg: IMG.jpg(1).json); eine bearbeitete Kopie\n"
+               "                        (IMG-edited.jpg, -bearbeitet, -modifié, -editado, -modificato,\n"
+               "                        -bewerkt, -edytowane) nimmt die des Originals; sonst NAME.EXT.xmp\n"
+               "                        oder NAME.xmp; zuletzt IMG.json für IMG.jpg, wenn keine andere\n"
+               "                        Datei so heißt. Die Begleitdateien selbst werden übersprungen.\n"
+               "  --sidecar-creation-time  mit --from-sidecar: wo photoTakenTime fehlt, das Hochladedatum\n"
+               "                        (creationTime)\n"
+               "  --zone ZONE           Zeitzone der Quelle für ein Datum ohne Zeitzone (Foto, Name, XMP):\n"
+               "                        ein Name wie Europe/Berlin oder ein Versatz wie +02:00; ohne\n"
+               "                        Angabe die Ortszeit\n"
                "  --from-folder ORDNER  Gleichnamiger Eintrag in Ordner: je Stempel derselbe Stempel des\n"
                "                        Eintrags gleichen Namens in ORDNER; mit -r liegt er unter\n"
                "                        ORDNER/<Name des angegebenen Ordners>/<gleicher Weg>\n"
@@ -500,7 +535,8 @@ QString HelpText()
                "  Ein Datum ohne Uhrzeit behält die Uhrzeit, die der Stempel hat; mit --sequence\n"
                "  wird es 00:00:00 und eine Sekunde mehr je Schritt der Nummer im Namen\n"
                "  (IMG-20230704-WA0137: 00:02:17).\n"
-               "  Ein Eintrag, für den keine Quelle einen Wert hat, schlägt fehl und bleibt, wie er ist.\n"
+               "  Ein Eintrag, für den keine Quelle einen Wert hat, schlägt fehl und bleibt, wie er ist;\n"
+               "  Ordner, für die Aufnahmedatum, Name und Begleitdatei nichts haben, werden übersprungen.\n"
                "\n"
                "OPTIONEN:\n"
                "  -r, --recursive  Unterordner einbeziehen; gefundene Links werden nicht verfolgt,\n"

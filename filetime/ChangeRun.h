@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QSet>
+#include <QTimeZone>
 #include <functional>
 #include <memory>
 
@@ -67,6 +68,11 @@ struct ChangeRequest
     // Take from a date without time (a name's, a folder's): false keeps each stamp's time of day,
     // true gives 00:00:00 plus one second per step of the number in the entry's name.
     bool sequence = false;
+    // Take from Sidecar: the JSON's creationTime (the upload) where photoTakenTime is missing.
+    bool sidecarUploadTime = false;
+    // Take: the zone of a date the source gives without one (a photo, a name, an XMP file); not
+    // valid: the local zone's rules.
+    QTimeZone zone;
     bool creation = true;
     bool lastAccess = true;
     bool lastWrite = true;

@@ -9,6 +9,8 @@
 #include "filetime/StampText.h"
 
 #include <QDir>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -60,7 +62,7 @@ StampError DateValues(const NameDate& date, const RawStamps& stamps, const Chang
         }
         const int utc = 0;
         StampTime value;
-        if (const StampError error = WallClockToStamp(w, date.utc ? &utc : nullptr, value);
+        if (const StampError error = WallClockToStamp(w, date.utc ? &utc : nullptr, value, request.zone);
             error != StampError::None)
             return error;
         for (int t = 0; t < 3; ++t)
@@ -112,7 +114,8 @@ StampError FindDate(TakeSource source, const QByteArray& path, NameDate& date)
 }
 
 // The value of the sources that give one value for all stamps.
-StampError CommonValue(TakeSource source, const QByteArray& path, const RawStamps& stamps, StampTime& out)
+StampError CommonValue(TakeSource source, const QByteArray& path, const RawStamps& stamps,
+                       const ChangeRequest& request, StampTime& out)
 {
     switch (source) {
     case TakeSource::LastWrite:
@@ -129,10 +132,11 @@ StampError CommonValue(TakeSource source, const QByteArray& path, const RawStamp
             return StampError::NoRecordingDate;
         if (!IsValidWallClock(date.clock))
             return StampError::NoRecordingDate;
-        return WallClockToStamp(date.clock, date.hasOffset ? &date.offsetSeconds : nullptr, out);
+        return WallClockToStamp(date.clock, date.hasOffset ? &date.offsetSeconds : nullptr, out,
+                                request.zone);
     }
     case TakeSource::Sidecar:
-        return ReadSidecarDate(path, out);
+        return ReadSidecarDate(path, out, request.sidecarUploadTime, request.zone);
     case TakeSource::NameDate:
     case TakeSource::FolderNameDate:
     case TakeSource::ReferenceFile:
@@ -179,15 +183,22 @@ bool IsValidWallClock(const WallClock& w)
            w.minute <= 59 && w.second >= 0 && w.second <= 59 && w.millisecond >= 0 && w.millisecond <= 999;
 }
 
-StampError WallClockToStamp(const WallClock& w, const int* offsetSeconds, StampTime& out)
+StampError WallClockToStamp(const WallClock& w, const int* offsetSeconds, StampTime& out,
+                            const QTimeZone& zone)
 {
     const qint64 wall =
         DaysFromCivil(w.year, w.month, w.day) * 86'400 + w.hour * 3600 + w.minute * 60 + w.second;
     qint64 utc = 0;
-    if (offsetSeconds)
+    if (offsetSeconds) {
         utc = wall - *offsetSeconds;
-    else if (!LocalToUtc(wall, utc))
+    } else if (zone.isValid()) {
+        const QDateTime at(QDate(w.year, w.month, w.day), QTime(w.hour, w.minute, w.second), zone);
+        if (!at.isValid())
+            return StampError::NoFileTime;
+        utc = at.toSecsSinceEpoch();
+    } else if (!LocalToUtc(wall, utc)) {
         return StampError::NoFileTime;
+    }
     FILETIME ft;
     const quint32 nanoseconds = quint32(w.millisecond) * 1'000'000;
     if (!UnixToFileTime(utc, nanoseconds, ft))
@@ -216,6 +227,22 @@ std::shared_ptr<const QSet<QByteArray>> NamedPathSet(const QList<QByteArray>& na
         set->insert(p);
     }
     return set;
+}
+
+QTimeZone ZoneFromText(const QString& text)
+{
+    static const QRegularExpression offset(QStringLiteral(R"(\A([+-])(\d\d):?(\d\d)\z)"));
+    if (const QRegularExpressionMatch m = offset.match(text); m.hasMatch()) {
+        const int hours = m.captured(2).toInt(), minutes = m.captured(3).toInt();
+        if (hours > 14 || minutes > 59)
+            return {};
+        const int seconds = (hours * 3600 + minutes * 60) * (m.captured(1) == u'-' ? -1 : 1);
+        return QTimeZone(seconds);
+    }
+    if (text.isEmpty() || !QTimeZone::isTimeZoneIdAvailable(text.toLatin1()) ||
+        text.toLatin1() != text.toUtf8())
+        return {};
+    return QTimeZone(text.toLatin1());
 }
 
 QByteArray CounterpartPath(const QByteArray& path, const ChangeRequest& request)
@@ -292,7 +319,8 @@ StampError SourceValues(TakeSource source, const QByteArray& path, const RawStam
     }
     default: {
         StampTime value;
-        if (const StampError error = CommonValue(source, path, stamps, value); error != StampError::None)
+        if (const StampError error = CommonValue(source, path, stamps, request, value);
+            error != StampError::None)
             return error;
         for (int t = 0; t < 3; ++t)
             values[t] = value;
@@ -384,6 +412,37 @@ StampError PreviewTakeValue(const QByteArray& path, const ChangeRequest& request
     if (error == StampError::None)
         out = values[target];
     return error;
+}
+
+LeftOut LeftOutOfTake(const QByteArray& path, const ChangeRequest& request)
+{
+    if (request.mode != ChangeRequest::Take)
+        return LeftOut::No;
+    const QList<TakeSource> chain = QList<TakeSource>{request.source} + request.fallbacks;
+    const bool fromCompanions = chain.contains(TakeSource::Sidecar);
+    const bool contentOnly = std::all_of(chain.cbegin(), chain.cend(), [](TakeSource source) {
+        return source == TakeSource::RecordingDate || source == TakeSource::NameDate ||
+               source == TakeSource::Sidecar;
+    });
+    const QString name = NameOf(path);
+    const bool companionName =
+        fromCompanions && (name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) ||
+                           name.endsWith(QLatin1String(".xmp"), Qt::CaseInsensitive));
+    // Most runs are decided here, without a look at the entry.
+    if (!companionName && !contentOnly)
+        return LeftOut::No;
+    RawStamps stamps;
+    if (ReadRawStamps(path, stamps) != StampError::None)
+        return LeftOut::No; // the run tells why
+    if (!stamps.isDirectory)
+        return companionName ? LeftOut::Companion : LeftOut::No;
+    if (!contentOnly)
+        return LeftOut::No;
+    StampTime value;
+    const StampError error = TakeValue(path, stamps, request, 2, value);
+    return error == StampError::NoSourceValue || (error != StampError::None && NoValueHere(error))
+               ? LeftOut::Folder
+               : LeftOut::No;
 }
 
 // Used by PlanChange: the chosen stamps of plan.after from the first source of the chain that has

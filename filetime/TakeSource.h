@@ -22,8 +22,13 @@ QString TakeSourceName(TakeSource source);
 bool IsValidWallClock(const WallClock& w);
 
 // The instant of a wall-clock value: with an offset (seconds east of UTC) exactly, without one by
-// the zone rules in use (LocalToUtc). NoFileTime when it has no file time.
-StampError WallClockToStamp(const WallClock& w, const int* offsetSeconds, StampTime& out);
+// the rules of `zone`, or where that is not valid those in use (LocalToUtc). NoFileTime when it has
+// no file time.
+StampError WallClockToStamp(const WallClock& w, const int* offsetSeconds, StampTime& out,
+                            const QTimeZone& zone = QTimeZone());
+
+// "Europe/Berlin", "UTC", "+02:00", "-0530": the zone; not valid where the text names none.
+QTimeZone ZoneFromText(const QString& text);
 
 // Where the entry at `path` has its counterpart for SameNameInFolder: below request.sourceFolder,
 // at the entry's place below the named path it lies in (request.namedPaths), else by its own name.
@@ -45,5 +50,16 @@ StampError TakeValues(const ChangeRequest& request, ChangePlan& plan);
 // `gave`, when given, is set to the source of the chain that gave the value.
 StampError PreviewTakeValue(const QByteArray& path, const ChangeRequest& request, StampTime& out,
                             TakeSource* gave = nullptr);
+
+// What a take run leaves alone rather than failing it. Where the chain takes from companion files,
+// the companions themselves (NAME.json, NAME.xmp): they have none of their own. Where every source
+// of the chain reads a photo, a name or a companion, a folder for which none has a value.
+enum class LeftOut
+{
+    No,
+    Companion,
+    Folder
+};
+LeftOut LeftOutOfTake(const QByteArray& path, const ChangeRequest& request);
 
 } // namespace Kronel

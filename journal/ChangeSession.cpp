@@ -2,6 +2,7 @@
 
 #include "filetime/ChangeError.h"
 #include "filetime/NativePath.h"
+#include "filetime/TakeSource.h"
 #include "journal/History.h"
 
 #include <QLocale>
@@ -22,6 +23,37 @@ bool ChangeSession::IncludeSubfolders(QList<QByteArray>& paths, WalkOptions opti
     m_walkFailures = std::move(walk.failures);
     m_walkedFolders = std::move(walk.folders);
     return true;
+}
+
+LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& request,
+                             QList<QByteArray>* alongside)
+{
+    LeftOutCounts counts;
+    if (request.mode != ChangeRequest::Take)
+        return counts;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        switch (LeftOutOfTake(paths.at(i), request)) {
+        case LeftOut::Companion:
+            ++counts.companions;
+            continue;
+        case LeftOut::Folder:
+            ++counts.folders;
+            continue;
+        case LeftOut::No:
+            break;
+        }
+        if (kept != i) {
+            paths[kept] = paths.at(i);
+            if (alongside)
+                (*alongside)[kept] = alongside->at(i);
+        }
+        ++kept;
+    }
+    paths.resize(kept);
+    if (alongside)
+        alongside->resize(kept);
+    return counts;
 }
 
 ChangeSession::Start ChangeSession::Begin(const ChangeRequest& request, const QByteArray& folder, int total,
@@ -119,6 +151,20 @@ QString CancelledText(const QStringList& counts)
 
 // Failures name each entry with its reason; a stopped run says how far it got and which entries
 // it did not reach.
+QString LeftOutText(const LeftOutCounts& counts)
+{
+    // Plain numbers, as the counts beside them on the same line.
+    QStringList parts;
+    if (counts.companions > 0)
+        parts.append(counts.companions == 1 ? QStringLiteral("1 Begleitdatei")
+                                            : QStringLiteral("%1 Begleitdateien").arg(counts.companions));
+    if (counts.folders > 0)
+        parts.append(QStringLiteral("%1 Ordner").arg(counts.folders));
+    if (parts.isEmpty())
+        return {};
+    return parts.join(QStringLiteral(" und ")) + QStringLiteral(" übersprungen");
+}
+
 ChangeReport ReportOf(const ChangeOutcome& outcome, const QList<QByteArray>& paths, const QByteArray& folder,
                       const QString& range, const QString& advice)
 {

@@ -83,7 +83,23 @@ class ChangeSession
     QList<WalkedFolder> m_walkedFolders;
 };
 
+// What a take run leaves alone (LeftOutOfTake), taken out of its paths before it starts.
+struct LeftOutCounts
+{
+    int companions = 0;
+    int folders = 0;
+    bool any() const { return companions > 0 || folders > 0; }
+};
+// Takes them out of `paths`, and the same positions out of `alongside` where given (the paths as
+// the user typed them).
+LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& request,
+                             QList<QByteArray>* alongside = nullptr);
+
 // --- The texts of a change run and of an undo ---
+
+// "3 Begleitdateien und 2 Ordner übersprungen", "1 Begleitdatei übersprungen"; empty when nothing
+// was left out.
+QString LeftOutText(const LeftOutCounts& counts);
 
 // The lock refusal of the window.
 QString OtherRunText();

@@ -135,7 +135,8 @@ void JournalWriter::EndRun(const JournalClosing& closing)
     if (m_failed)
         m_file.Truncate(m_whole);
     const QByteArray closingRecord = EncodeClosing(closing);
-    if (!m_file.Append(m_written + closingRecord + EncodeEnd(closingRecord.size(), m_entries)) || !m_file.Flush())
+    if (!m_file.Append(m_written + closingRecord + EncodeEnd(closingRecord.size(), m_entries)) ||
+        !m_file.Flush())
         m_file.Truncate(m_whole);
     m_file.Close();
     PruneHistory(m_folder, HistoryMaxRuns, HistoryMaxBytes, m_runId, m_givenUp);
@@ -166,7 +167,12 @@ JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& fo
                                                                                : nullptr;
             if (where && !where->isEmpty())
                 h.sourceName += u' ' + QDir::toNativeSeparators(QFile::decodeName(*where));
+            if (source == TakeSource::Sidecar && request.sidecarUploadTime)
+                h.sourceName += QStringLiteral(" (auch Hochladedatum)");
         }
+        if (request.zone.isValid())
+            h.sourceName +=
+                QStringLiteral("; Zeitzone der Quelle: ") + QString::fromLatin1(request.zone.id());
         break;
     }
     h.startMs = QDateTime::currentMSecsSinceEpoch();

@@ -167,11 +167,22 @@ bool HasTimeOfDay(const std::string& iso)
     return iso.size() > 10 && iso[10] == 'T';
 }
 
+// darktable writes XMP dates in EXIF's form, "2021:08:19 18:48:53": the same value in ISO's.
+std::string IsoForm(std::string s)
+{
+    if (s.size() >= 10 && s[4] == ':' && s[7] == ':') {
+        s[4] = s[7] = '-';
+        if (s.size() > 10 && s[10] == ' ')
+            s[10] = 'T';
+    }
+    return s;
+}
+
 // The XMP dates, in the order a photo's own XMP and a companion file are read.
 void XmpDate(const Exiv2::XmpData& xmp, Candidates& found)
 {
     for (const char* key : {"Xmp.exif.DateTimeOriginal", "Xmp.xmp.CreateDate", "Xmp.photoshop.DateCreated"}) {
-        const std::string text = TextOf<Exiv2::XmpData, Exiv2::XmpKey>(xmp, key);
+        const std::string text = IsoForm(TextOf<Exiv2::XmpData, Exiv2::XmpKey>(xmp, key));
         RecordingDate date;
         if (ParseIsoDateTime(text, date))
             found.offer(date, HasTimeOfDay(text));

@@ -244,6 +244,17 @@ class TestCli : public QObject
         QTest::newRow("no folder with a date")
             << l("take --from-folder-name -m a.txt") << 1 << QByteArray("a.txt") << w << a
             << QByteArray("a.txt: kein Datum im Ordnernamen\n");
+        // 15:30:12 in New York (-04:00 in July) and at +05:30, not in Berlin (+02:00).
+        QTest::newRow("take from the name, in the source's zone")
+            << l("take --from-name --zone America/New_York -m IMG_20230701_153012.jpg") << 0
+            << QByteArray("IMG_20230701_153012.jpg") << Stamp{NameDate.sec + 6 * 3600, NameDate.nsec} << a
+            << QByteArray();
+        QTest::newRow("take from the name, at the source's offset")
+            << l("take --from-name --zone=+05:30 -m IMG_20230701_153012.jpg") << 0
+            << QByteArray("IMG_20230701_153012.jpg") << Stamp{NameDate.sec - 12600, NameDate.nsec} << a
+            << QByteArray();
+
+        // Status 1: each failed entry on a line of its own, the rest changed.
         // Never there: a typo is no entry that vanished.
         QTest::newRow("a missing entry")
             << l("set 24.12.2023 18:30:00 fehlt.txt a.txt") << 1 << QByteArray("a.txt") << ChristmasEve
@@ -284,6 +295,12 @@ class TestCli : public QObject
         QTest::newRow("unknown command with a direction control")
             << l("set\xe2\x80\xae a.txt") << 2 << QByteArray("a.txt") << w << a
             << QByteArray("Unbekannter Befehl „set\\xe2\\x80\\xae“.");
+        QTest::newRow("an unknown zone")
+            << l("take --from-name --zone Mond/Basis a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("--zone „Mond/Basis“: unbekannte Zeitzone");
+        QTest::newRow("the upload time without companion files")
+            << l("take --from-name --sidecar-creation-time a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("--sidecar-creation-time gilt nur mit --from-sidecar.");
         QTest::newRow("31 February") << l("set 31.02.2023 10:00:00 a.txt") << 2 << QByteArray("a.txt") << w
                                      << a << QByteArray("Dieser Monat hat nur 28 Tage.");
         QTest::newRow("before 1601") << l("set 1600-12-31 10:00:00 a.txt") << 2 << QByteArray("a.txt") << w
@@ -1188,6 +1205,10 @@ class TestCli : public QObject
             << QStringList{"take", "--from-"}
             << QStringList{"--from-stamp",   "--from-exif",   "--from-name", "--from-folder-name",
                            "--from-sidecar", "--from-folder", "--from-list"};
+        QTest::newRow("the upload time of companions")
+            << QStringList{"take", "--from-sidecar", "--s"} << QStringList{"--sidecar-creation-time"};
+        QTest::newRow("the zone of the source")
+            << QStringList{"take", "--from-name", "--z"} << QStringList{"--zone"};
         QTest::newRow("a folder of counterparts")
             << QStringList{"take", "-m", "--from-folder", ""} << QStringList{"(filenames)", "Originale"};
     }
@@ -1353,6 +1374,25 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
         QTest::newRow("counterpart, else the companion")
             << l("take --from-folder original --from-sidecar -m a.txt foto.jpg") << 0
             << QByteArray("foto.jpg") << taken << OriginalAccess << QByteArray();
+        // export/album/IMG_1.jpg with its companions and the album's metadata.json.
+        QTest::newRow("an export folder: companions and folders left out")
+            << l("take --from-sidecar -m -r export") << 0 << QByteArray("export/album/IMG_1.jpg") << taken
+            << OriginalAccess
+            << QByteArray("1 Eintrag geändert, 3 Begleitdateien und 2 Ordner übersprungen.");
+        QTest::newRow("an export folder: the companion left alone")
+            << l("take --from-sidecar -m -r export") << 0 << QByteArray("export/album/IMG_1.jpg.json")
+            << OriginalWrite << OriginalAccess << QByteArray();
+        // hochgeladen.jpg.json has the upload time alone.
+        QTest::newRow("the upload time, where asked")
+            << l("take --from-sidecar --sidecar-creation-time -m hochgeladen.jpg") << 0
+            << QByteArray("hochgeladen.jpg") << Stamp{1500000000, 0} << OriginalAccess << QByteArray();
+        QTest::newRow("no upload time unasked")
+            << l("take --from-sidecar -m hochgeladen.jpg") << 1 << QByteArray("hochgeladen.jpg")
+            << OriginalWrite << OriginalAccess << QByteArray("hochgeladen.jpg: Begleitdatei ohne Datum\n");
+        QTest::newRow("only companions named")
+            << l("take --from-sidecar -m foto.jpg.supplemental-metadata.json") << 0
+            << QByteArray("foto.jpg.supplemental-metadata.json") << OriginalWrite << OriginalAccess
+            << QByteArray("0 Einträge geändert, 1 Begleitdatei übersprungen.");
     }
 
     void takeSources()
@@ -1364,14 +1404,25 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
         QFETCH(Stamp, access);
         QFETCH(QByteArray, message);
         makeFile("foto.jpg");
-        {
-            QFile json(QFile::decodeName(path("foto.jpg.supplemental-metadata.json")));
+        for (const char* folder : {"kopie", "kopie/unten", "original", "original/kopie",
+                                   "original/kopie/unten", "export", "export/album"})
+            QVERIFY(MakeFolder(path(folder)));
+        for (const char* name : {"foto.jpg.supplemental-metadata.json", "export/album/IMG_1.jpg.json"}) {
+            QFile json(QFile::decodeName(path(name)));
             QVERIFY(json.open(QIODevice::WriteOnly));
             json.write(R"({"title": "foto.jpg", "photoTakenTime": {"timestamp": "1600000000"}})");
+            json.close();
+            QVERIFY(setStamps(path(name), OriginalAccess, OriginalWrite));
         }
-        for (const char* folder :
-             {"kopie", "kopie/unten", "original", "original/kopie", "original/kopie/unten"})
-            QVERIFY(MakeFolder(path(folder)));
+        makeFile("hochgeladen.jpg");
+        {
+            QFile json(QFile::decodeName(path("hochgeladen.jpg.json")));
+            QVERIFY(json.open(QIODevice::WriteOnly));
+            json.write(R"({"title": "hochgeladen.jpg", "creationTime": {"timestamp": "1500000000"}})");
+        }
+        makeFile("export/album/IMG_1.jpg");
+        makeFile("export/album/IMG_1.jpg.xmp");
+        makeFile("export/album/metadata.json");
         makeFile("kopie/unten/c.txt");
         makeFile("original/a.txt", ReferenceAccess, ReferenceWrite);
         makeFile("original/c.txt"); // by its name only: -r finds the one below original/kopie

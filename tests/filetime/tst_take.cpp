@@ -1076,7 +1076,9 @@ const Stamp Taken{1600000000, 0};
 void TestTake::companionFiles_data()
 {
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("companion"); // ends in '/': a folder of that name; in '@': a link to itself
+    // Ends in '/': a folder of that name; in '@': a link to itself. "NAME|OTHER": OTHER is made
+    // beside it too.
+    QTest::addColumn<QString>("companion");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<StampError>("error");
     QTest::addColumn<Stamp>("write"); // the entry's last write afterwards
@@ -1107,6 +1109,35 @@ void TestTake::companionFiles_data()
         << longName << longName.left(46) + QStringLiteral(".json")
         << takenJson("\"1600000000\"", "Screenshot_20200913-142640_Sehr langer Name.jpeg")
         << StampError::NoSidecar << kept;
+    // Cut at 46 UTF-16 units, not bytes: the umlauts take two bytes each.
+    const QString umlauts = QStringLiteral("Übersicht über die Größe der Äpfel im Jahr 2020.jpg");
+    QVERIFY(umlauts.size() > 46 && umlauts.toUtf8().left(46) != umlauts.left(46).toUtf8());
+    QTest::newRow("cut into the name by UTF-16 units: umlauts")
+        << umlauts << umlauts.left(46) + QStringLiteral(".json")
+        << takenJson("\"1600000000\"", umlauts.toUtf8().constData()) << none << Taken;
+    const QString emoji = QStringLiteral("Geburtstag 🎂🎈 mit der ganzen Familie und Freunden.jpg");
+    QVERIFY(emoji.size() > 46);
+    QTest::newRow("cut into the name by UTF-16 units: emoji")
+        << emoji << emoji.left(46) + QStringLiteral(".json")
+        << takenJson("\"1600000000\"", emoji.toUtf8().constData()) << none << Taken;
+    // 45 characters and the dot: "supplemental-metadata" cut off entirely.
+    const QString name45 = QStringLiteral("Screenshot_20200913-142640_Fünfundvierzig.jpg");
+    QCOMPARE(name45.size(), 45);
+    QTest::newRow("NAME..json") << name45 << name45 + QStringLiteral("..json") << taken << none << Taken;
+    QTest::newRow("edited copy: -edited") << "IMG_1234-edited.jpg"
+                                          << "IMG_1234.jpg.json" << taken << none << Taken;
+    for (const char* word : {"bearbeitet", "modifié", "editado", "modificato", "bewerkt", "edytowane"})
+        QTest::addRow("edited copy: -%s", word)
+            << QStringLiteral("IMG_1234-%1.jpg").arg(QString::fromUtf8(word))
+            << "IMG_1234.jpg.supplemental-metadata.json" << taken << none << Taken;
+    QTest::newRow("companion without the media extension") << "IMG_1234.jpg"
+                                                           << "IMG_1234.json" << taken << none << Taken;
+    QTest::newRow("without the media extension, for the original of an edited copy")
+        << "IMG_1234-edited.jpg"
+        << "IMG_1234.json|IMG_1234.jpg" << taken << none << Taken;
+    QTest::newRow("without the media extension, another file has that name")
+        << "IMG_1234.jpg"
+        << "IMG_1234.json|IMG_1234.mp4" << taken << StampError::NoSidecar << kept;
     QTest::newRow("numbered copy: IMG(1).jpg, IMG.jpg(1).json")
         << "IMG(1).jpg"
         << "IMG.jpg(1).json" << taken << none << Taken;
@@ -1164,6 +1195,11 @@ void TestTake::companionFiles_data()
                                    << "IMG_0001.xmp"
                                    << xmpPacket("xmp:CreateDate=\"2022-03-04T05:06:07+01:00\"") << none
                                    << xmpDate;
+    // As darktable writes it: EXIF's colons in the date, no offset (local time, Europe/Berlin).
+    QTest::newRow("XMP: date with colons")
+        << "IMG_0001.jpg"
+        << "IMG_0001.jpg.xmp" << xmpPacket("exif:DateTimeOriginal=\"2022:03:04 05:06:07\"") << none
+        << xmpDate;
     QTest::newRow("XMP without a date")
         << "IMG_0001.jpg"
         << "IMG_0001.xmp" << xmpPacket("xmp:Rating=\"3\"") << StampError::SidecarNoDate << kept;
@@ -1196,6 +1232,10 @@ void TestTake::companionFiles()
             QSKIP(qPrintable(problem));
         QVERIFY(MakeSymlink(link, link));
     } else if (!companion.isEmpty()) {
+        if (const qsizetype bar = companion.indexOf(u'|'); bar >= 0) {
+            makeFile(dir.path(), companion.mid(bar + 1), content);
+            companion.truncate(bar);
+        }
         companionPath = makeFile(dir.path(), companion, content);
         // Read long after its last write: where reading moved the access time, it would show.
         QVERIFY(setStamps(companionPath, OriginalWrite, OriginalAccess));

@@ -494,6 +494,9 @@ void TestSource::take()
 
 void TestSource::preview_data()
 {
+    // "SOURCE [Zeitzone: ZONE]": typed into "Zeitzone der Quelle"; "SOURCE [auch Hochladedatum]":
+    // that box ticked. hochgeladen.jpg has a companion with the upload time alone (14.07.2017
+    // 02:40:00 UTC).
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("letzter"); // besides "Änderungsdatum"
@@ -530,6 +533,25 @@ void TestSource::preview_data()
                                               << "IMG_20230701_153012.jpg\n"
                                                  "Änderungsdatum: 01.07.2023 15:30:12\n"
                                                  "Quelle: Datum im Dateinamen";
+    // 15:30:12 in New York is 21:30:12 in Berlin; at +05:30 it is 12:00:12.
+    QTest::newRow("date in the name, in the source's zone")
+        << "Datum im Dateinamen [Zeitzone: America/New_York]"
+        << "IMG_20230701_153012.jpg" << false
+        << "IMG_20230701_153012.jpg\nÄnderungsdatum: 01.07.2023 21:30:12\nQuelle: Datum im Dateinamen";
+    QTest::newRow("date in the name, at an offset typed in")
+        << "Datum im Dateinamen [Zeitzone: +05:30]"
+        << "IMG_20230701_153012.jpg" << false
+        << "IMG_20230701_153012.jpg\nÄnderungsdatum: 01.07.2023 12:00:12\nQuelle: Datum im Dateinamen";
+    QTest::newRow("an unknown zone") << "Datum im Dateinamen [Zeitzone: Mond/Basis]"
+                                     << "IMG_20230701_153012.jpg" << false
+                                     << "IMG_20230701_153012.jpg: unbekannte Zeitzone";
+    QTest::newRow("the companion's upload time, ticked")
+        << "Begleitdatei [auch Hochladedatum]"
+        << "hochgeladen.jpg" << false
+        << "hochgeladen.jpg\nÄnderungsdatum: 14.07.2017 04:40:00\nQuelle: Begleitdatei";
+    QTest::newRow("the companion's upload time, not ticked")
+        << "Begleitdatei"
+        << "hochgeladen.jpg" << false << "hochgeladen.jpg: Begleitdatei ohne Datum";
     if (Kronel::RecordingDateAvailable()) {
         QTest::newRow("no photo") << "Aufnahmedatum (Foto/Video)"
                                   << "a.txt" << false << "a.txt: kein Aufnahmedatum";
@@ -545,12 +567,31 @@ void TestSource::preview()
     QFETCH(QString, entry);
     QFETCH(bool, letzter);
     QFETCH(QString, text);
+    QString option;
+    if (const qsizetype bracket = source.indexOf(QStringLiteral(" [")); bracket >= 0) {
+        option = source.mid(bracket + 2).chopped(1);
+        source.truncate(bracket);
+    }
     Folder f;
     const QByteArray path = f.path(entry.toUtf8().constData());
     QVERIFY(putText(path));
+    if (entry == QStringLiteral("hochgeladen.jpg")) {
+        QFile json(QString::fromUtf8(path + ".json"));
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write(R"({"title": "hochgeladen.jpg", "creationTime": {"timestamp": "1500000000"}})");
+    }
     Window win(f.base);
     win.tick(true, letzter);
     win.chooseSource(source);
+    if (option.startsWith(QStringLiteral("Zeitzone: "))) {
+        QComboBox* zone = win.get<QComboBox>("cbZeitzone");
+        QVERIFY(zone && !zone->isHidden());
+        zone->setCurrentText(option.mid(10));
+    } else if (option == QStringLiteral("auch Hochladedatum")) {
+        QCheckBox* upload = win.get<QCheckBox>("cbHochladedatum");
+        QVERIFY(upload && !upload->isHidden());
+        upload->setChecked(true);
+    }
     QVERIFY(win.select(entry));
     // The whole text: how much of a name shows depends on the platform's font (previewElidesLongNames).
     const QString shown = win.preview() ? win.preview()->toolTip() : QString();
