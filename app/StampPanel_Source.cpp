@@ -69,11 +69,18 @@ const Kronel::TakeSource Sources[] = {Kronel::TakeSource::LastWrite,       Krone
                                       Kronel::TakeSource::LastAccess,      Kronel::TakeSource::RecordingDate,
                                       Kronel::TakeSource::Sidecar,         Kronel::TakeSource::NameDate,
                                       Kronel::TakeSource::FolderNameDate,  Kronel::TakeSource::ReferenceFile,
-                                      Kronel::TakeSource::SameNameInFolder};
+                                      Kronel::TakeSource::SameNameInFolder, Kronel::TakeSource::NewestContent};
 
 bool Offered(Kronel::TakeSource source)
 {
     return source != Kronel::TakeSource::RecordingDate || Kronel::RecordingDateAvailable(); // without exiv2
+}
+
+// A folder's newest content reads the stamps of its entries, which another source of the same run
+// would change: it stands alone.
+bool Chainable(Kronel::TakeSource source)
+{
+    return source != Kronel::TakeSource::NewestContent;
 }
 
 // Fills a "sonst:" box with "—" and the sources not in `taken`; keeps its choice where it can.
@@ -83,7 +90,7 @@ void FillChoices(QComboBox* box, const QList<Kronel::TakeSource>& taken, int kee
     box->clear();
     box->addItem(QStringLiteral("—"), -1);
     for (Kronel::TakeSource source : Sources)
-        if (Offered(source) && !taken.contains(source))
+        if (Offered(source) && !taken.contains(source) && Chainable(source))
             box->addItem(Kronel::TakeSourceName(source), int(source));
     box->setCurrentIndex(std::max(0, box->findData(keep)));
 }
@@ -366,11 +373,12 @@ void StampPanel::btnOrdnerClick()
 void StampPanel::updateChainChoices()
 {
     QList<Kronel::TakeSource> taken{chosenSource()};
+    const bool alone = !Chainable(chosenSource());
     for (QComboBox* box : m_cbSonst) {
         const int keep = box == m_cbSonst[1] && taken.size() < 2 ? -1 : box->currentData().toInt();
         FillChoices(box, taken, keep);
-        box->setEnabled(box == m_cbSonst[0] || taken.size() == 2);
-        if (box->currentIndex() > 0)
+        box->setEnabled(!alone && (box == m_cbSonst[0] || taken.size() == 2));
+        if (box->isEnabled() && box->currentIndex() > 0)
             taken << Kronel::TakeSource(box->currentData().toInt());
     }
     RegWriteInteger(KeyListe, ChainValues[0], int(chosenSource()));

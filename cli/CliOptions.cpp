@@ -335,7 +335,8 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
                 {"--from-exif", TakeSource::RecordingDate},
                 {"--from-name", TakeSource::NameDate},
                 {"--from-folder-name", TakeSource::FolderNameDate},
-                {"--from-sidecar", TakeSource::Sidecar}};
+                {"--from-sidecar", TakeSource::Sidecar},
+                {"--from-newest", TakeSource::NewestContent}};
             for (const auto& [sourceName, source] : plainSources) {
                 if (name != sourceName)
                     continue;
@@ -435,12 +436,15 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
         if (chain.isEmpty())
             return QStringLiteral(
                 "Es fehlt die Quelle: geben Sie mindestens eine an, --from-stamp, --from-exif, "
-                "--from-name, --from-folder-name, --from-sidecar, --from-folder, --from-list oder "
-                "--reference.");
+                "--from-name, --from-folder-name, --from-sidecar, --from-folder, --from-list, --from-newest "
+                "oder --reference.");
         if (out.request.sequence && !chain.contains(TakeSource::NameDate) &&
             !chain.contains(TakeSource::FolderNameDate))
             return QStringLiteral("--sequence gilt für Daten ohne Uhrzeit: mit --from-name oder "
                                   "--from-folder-name.");
+        // Its folders read their content's stamps, which another source would change in the same run.
+        if (chain.contains(TakeSource::NewestContent) && chain.size() > 1)
+            return QStringLiteral("--from-newest lässt sich mit keiner anderen Quelle verbinden.");
         if (out.request.sidecarUploadTime && !chain.contains(TakeSource::Sidecar))
             return QStringLiteral("--sidecar-creation-time gilt nur mit --from-sidecar.");
         out.request.source = chain.takeFirst();
@@ -531,6 +535,9 @@ QString HelpText()
                "  --from-list DATEI     Gespeicherte Liste: je Stempel der Wert, den „show -r --json“ in\n"
                "                        DATEI schrieb; Pfade wie dort, vom selben Arbeitsordner aus\n"
                "  --reference DATEI     Referenzdatei: die Stempel einer anderen Datei, wie touch -r\n"
+               "  --from-newest         Neuester Inhalt: ein Ordner bekommt je Stempel den neuesten seines\n"
+               "                        Inhalts, vom tiefsten Ordner aufwärts; Dateien bleiben, wie sie\n"
+               "                        sind (nur allein, mit -r für den ganzen Baum)\n"
                "  Beispiel: take --from-exif --from-sidecar --from-name -m FOTOS...\n"
                "  Ein Datum ohne Uhrzeit behält die Uhrzeit, die der Stempel hat; mit --sequence\n"
                "  wird es 00:00:00 und eine Sekunde mehr je Schritt der Nummer im Namen\n"

@@ -76,6 +76,10 @@ QString StampErrorText(StampError error)
     case StampError::NotRestored:
         return QStringLiteral(
             "Änderung nicht übernommen, und der alte Wert ließ sich nicht wiederherstellen");
+    case StampError::NotAFolder:
+        return QStringLiteral("kein Ordner");
+    case StampError::FolderEmpty:
+        return QStringLiteral("leerer Ordner");
     case StampError::Other:
         break;
     }

@@ -39,7 +39,8 @@ enum class TakeSource
     Sidecar,          // a companion file beside the entry: a photo export's JSON, an XMP file
     SameNameInFolder, // each chosen stamp from the same stamp of the entry's counterpart in a folder
     SavedList,        // each chosen stamp from a list the command line saved before
-    FolderNameDate    // a date in the name of a folder above the entry
+    FolderNameDate,   // a date in the name of a folder above the entry
+    NewestContent     // a folder: each chosen stamp the newest of the same stamp of its content
 };
 
 struct ChangeRequest
@@ -90,7 +91,7 @@ struct ChangePlan
     RawStamps before; // as read from disk
     RawStamps after;  // before, with the chosen stamps replaced by what will be written
     StampChoice chosen;
-    StampError error = StampError::None; // the plan could not be made; the entry is then not written
+    StampError error = StampError::None;       // the plan could not be made; the entry is then not written
     TakeSource source = TakeSource::LastWrite; // Take: the source of the chain that gave the values
 };
 

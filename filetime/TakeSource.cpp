@@ -1,6 +1,7 @@
 #include "filetime/TakeSource.h"
 
 #include "filetime/DayMillis.h"
+#include "filetime/FolderWalk.h"
 #include "filetime/LocalTime.h"
 #include "filetime/NativePath.h"
 #include "filetime/RecordingDate.h"
@@ -142,6 +143,7 @@ StampError CommonValue(TakeSource source, const QByteArray& path, const RawStamp
     case TakeSource::ReferenceFile:
     case TakeSource::SameNameInFolder:
     case TakeSource::SavedList:
+    case TakeSource::NewestContent:
         break;
     }
     return StampError::Other;
@@ -172,6 +174,8 @@ QString TakeSourceName(TakeSource source)
         return QStringLiteral("Gespeicherte Liste");
     case TakeSource::FolderNameDate:
         return QStringLiteral("Datum im Ordnernamen");
+    case TakeSource::NewestContent:
+        return QStringLiteral("Neuester Inhalt");
     }
     return {};
 }
@@ -282,6 +286,50 @@ QByteArray CounterpartPath(const QByteArray& path, const ChangeRequest& request)
 
 namespace {
 
+void KeepNewer(std::optional<StampTime>& newest, const std::optional<StampTime>& value)
+{
+    if (value && (!newest || value->seconds > newest->seconds ||
+                  (value->seconds == newest->seconds && value->nanoseconds > newest->nanoseconds)))
+        newest = value;
+}
+
+// The stamps `folder` takes from its content, each the newest of that stamp among its entries, as a
+// run from the deepest folder upward leaves them: a subfolder counts with what it takes from its own
+// content, an empty one (and one another file system is mounted on) with its own stamps. Links are
+// not followed, as the walk does not. FolderEmpty where nothing in it has a stamp.
+StampError NewestOfContent(const QByteArray& folder, RawStamps& out)
+{
+    std::vector<FolderEntry> entries;
+    if (!ListFolder(folder, entries))
+        return StampError::FolderUnreadable;
+    const QByteArray prefix = FolderPrefix(folder);
+    RawStamps newest;
+    bool any = false;
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind == FolderEntry::FileLink)
+            continue;
+        const QByteArray path = prefix + entry.name;
+        RawStamps stamps;
+        if (ReadRawStamps(path, stamps) != StampError::None)
+            continue; // gone since it was listed
+        if (entry.kind == FolderEntry::Folder) {
+            RawStamps inner;
+            const StampError error = NewestOfContent(path, inner);
+            if (error == StampError::None)
+                stamps = inner;
+            else if (error != StampError::FolderEmpty)
+                return error;
+        }
+        for (int t = 0; t < 3; ++t)
+            KeepNewer(Slot(newest, t), Slot(stamps, t));
+        any = true;
+    }
+    if (!any)
+        return StampError::FolderEmpty;
+    out = newest;
+    return StampError::None;
+}
+
 // The values of one source for the chosen targets, in StampChoice order; those that give one value
 // per stamp read their entry once.
 StampError SourceValues(TakeSource source, const QByteArray& path, const RawStamps& stamps,
@@ -299,6 +347,13 @@ StampError SourceValues(TakeSource source, const QByteArray& path, const RawStam
             return StampError::NoCounterpart;
         if (const StampError error = ReadRawStamps(counterpart, from); error != StampError::None)
             return error == StampError::NotFound ? StampError::NoCounterpart : error;
+        break;
+    }
+    case TakeSource::NewestContent: {
+        if (!stamps.isDirectory)
+            return StampError::NotAFolder;
+        if (const StampError error = NewestOfContent(path, from); error != StampError::None)
+            return error;
         break;
     }
     case TakeSource::SavedList: {
@@ -354,6 +409,8 @@ bool NoValueHere(StampError error)
     case StampError::SidecarNoDate:
     case StampError::NoCounterpart:
     case StampError::NotInList:
+    case StampError::NotAFolder:
+    case StampError::FolderEmpty:
         return true;
     default:
         return false;
@@ -422,8 +479,10 @@ LeftOut LeftOutOfTake(const QByteArray& path, const ChangeRequest& request)
     const bool fromCompanions = chain.contains(TakeSource::Sidecar);
     const bool contentOnly = std::all_of(chain.cbegin(), chain.cend(), [](TakeSource source) {
         return source == TakeSource::RecordingDate || source == TakeSource::NameDate ||
-               source == TakeSource::Sidecar;
+               source == TakeSource::Sidecar || source == TakeSource::NewestContent;
     });
+    // A folder's content alone gives no file a value: files keep theirs.
+    const bool foldersOnly = chain == QList<TakeSource>{TakeSource::NewestContent};
     const QString name = NameOf(path);
     const bool companionName =
         fromCompanions && (name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) ||
@@ -435,7 +494,7 @@ LeftOut LeftOutOfTake(const QByteArray& path, const ChangeRequest& request)
     if (ReadRawStamps(path, stamps) != StampError::None)
         return LeftOut::No; // the run tells why
     if (!stamps.isDirectory)
-        return companionName ? LeftOut::Companion : LeftOut::No;
+        return companionName ? LeftOut::Companion : foldersOnly ? LeftOut::File : LeftOut::No;
     if (!contentOnly)
         return LeftOut::No;
     StampTime value;

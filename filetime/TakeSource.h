@@ -53,12 +53,14 @@ StampError PreviewTakeValue(const QByteArray& path, const ChangeRequest& request
 
 // What a take run leaves alone rather than failing it. Where the chain takes from companion files,
 // the companions themselves (NAME.json, NAME.xmp): they have none of their own. Where every source
-// of the chain reads a photo, a name or a companion, a folder for which none has a value.
+// of the chain reads a photo, a name, a companion or a folder's content, a folder for which none
+// has a value. Where the only source is a folder's content, every file.
 enum class LeftOut
 {
     No,
     Companion,
-    Folder
+    Folder,
+    File
 };
 LeftOut LeftOutOfTake(const QByteArray& path, const ChangeRequest& request);
 

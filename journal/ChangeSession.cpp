@@ -40,6 +40,9 @@ LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& requ
         case LeftOut::Folder:
             ++counts.folders;
             continue;
+        case LeftOut::File:
+            ++counts.files;
+            continue;
         case LeftOut::No:
             break;
         }
@@ -160,9 +163,14 @@ QString LeftOutText(const LeftOutCounts& counts)
                                             : QStringLiteral("%1 Begleitdateien").arg(counts.companions));
     if (counts.folders > 0)
         parts.append(QStringLiteral("%1 Ordner").arg(counts.folders));
+    if (counts.files > 0)
+        parts.append(counts.files == 1 ? QStringLiteral("1 Datei")
+                                       : QStringLiteral("%1 Dateien").arg(counts.files));
     if (parts.isEmpty())
         return {};
-    return parts.join(QStringLiteral(" und ")) + QStringLiteral(" übersprungen");
+    const QString last = parts.takeLast();
+    return (parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last) +
+           QStringLiteral(" übersprungen");
 }
 
 ChangeReport ReportOf(const ChangeOutcome& outcome, const QList<QByteArray>& paths, const QByteArray& folder,

@@ -88,7 +88,8 @@ struct LeftOutCounts
 {
     int companions = 0;
     int folders = 0;
-    bool any() const { return companions > 0 || folders > 0; }
+    int files = 0;
+    bool any() const { return companions > 0 || folders > 0 || files > 0; }
 };
 // Takes them out of `paths`, and the same positions out of `alongside` where given (the paths as
 // the user typed them).

@@ -298,6 +298,9 @@ class TestCli : public QObject
         QTest::newRow("an unknown zone")
             << l("take --from-name --zone Mond/Basis a.txt") << 2 << QByteArray("a.txt") << w << a
             << QByteArray("--zone „Mond/Basis“: unbekannte Zeitzone");
+        QTest::newRow("a folder's newest content in a chain")
+            << l("take --from-newest --from-name a.txt") << 2 << QByteArray("a.txt") << w << a
+            << QByteArray("--from-newest lässt sich mit keiner anderen Quelle verbinden.");
         QTest::newRow("the upload time without companion files")
             << l("take --from-name --sidecar-creation-time a.txt") << 2 << QByteArray("a.txt") << w << a
             << QByteArray("--sidecar-creation-time gilt nur mit --from-sidecar.");
@@ -1203,8 +1206,8 @@ class TestCli : public QObject
         QTest::newRow("the options of a change") << QStringList{"shift", "--k"} << QStringList{"--keep-undo"};
         QTest::newRow("the sources of take")
             << QStringList{"take", "--from-"}
-            << QStringList{"--from-stamp",   "--from-exif",   "--from-name", "--from-folder-name",
-                           "--from-sidecar", "--from-folder", "--from-list"};
+            << QStringList{"--from-stamp",  "--from-exif", "--from-name",  "--from-folder-name", "--from-sidecar",
+                           "--from-folder", "--from-list", "--from-newest"};
         QTest::newRow("the upload time of companions")
             << QStringList{"take", "--from-sidecar", "--s"} << QStringList{"--sidecar-creation-time"};
         QTest::newRow("the zone of the source")
@@ -1389,6 +1392,16 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
         QTest::newRow("no upload time unasked")
             << l("take --from-sidecar -m hochgeladen.jpg") << 1 << QByteArray("hochgeladen.jpg")
             << OriginalWrite << OriginalAccess << QByteArray("hochgeladen.jpg: Begleitdatei ohne Datum\n");
+        // baum/alt.txt (10.06.2021), baum/unten/neu.txt (Christmas Eve), baum/leer/ (01.06.2021).
+        QTest::newRow("newest content: from the deepest folder upward")
+            << l("take --from-newest -m -r baum") << 0 << QByteArray("baum") << ChristmasEve << OriginalAccess
+            << QByteArray("2 Einträge geändert, 1 Ordner und 2 Dateien übersprungen.");
+        QTest::newRow("newest content: a subfolder")
+            << l("take --from-newest -m -r baum") << 0 << QByteArray("baum/unten") << ChristmasEve
+            << OriginalAccess << QByteArray();
+        QTest::newRow("newest content: files keep theirs")
+            << l("take --from-newest -m -r baum") << 0 << QByteArray("baum/alt.txt") << OriginalWrite
+            << OriginalAccess << QByteArray();
         QTest::newRow("only companions named")
             << l("take --from-sidecar -m foto.jpg.supplemental-metadata.json") << 0
             << QByteArray("foto.jpg.supplemental-metadata.json") << OriginalWrite << OriginalAccess
@@ -1414,6 +1427,13 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
             json.close();
             QVERIFY(setStamps(path(name), OriginalAccess, OriginalWrite));
         }
+        for (const char* folder : {"baum", "baum/unten", "baum/leer"})
+            QVERIFY(MakeFolder(path(folder)));
+        makeFile("baum/alt.txt");
+        makeFile("baum/unten/neu.txt", ChristmasEve, ChristmasEve);
+        QVERIFY(setStamps(path("baum/leer"), ReferenceAccess, ReferenceWrite));
+        QVERIFY(setStamps(path("baum/unten"), OriginalAccess, OriginalWrite));
+        QVERIFY(setStamps(path("baum"), OriginalAccess, OriginalWrite));
         makeFile("hochgeladen.jpg");
         {
             QFile json(QFile::decodeName(path("hochgeladen.jpg.json")));
@@ -1545,7 +1565,8 @@ printf '%s\n' "${COMPREPLY[@]}")sh");
         QTest::newRow("chain") << QByteArray("in der angegebenen Reihenfolge versucht");
         for (const char* option :
              {"--from-stamp m|c|a", "--from-exif", "--from-name", "--from-folder-name", "--from-sidecar",
-              "--from-folder ORDNER", "--from-list DATEI", "--reference DATEI", "--sequence"})
+              "--from-folder ORDNER", "--from-list DATEI", "--reference DATEI", "--sequence", "--from-newest",
+              "--sidecar-creation-time", "--zone ZONE"})
             QTest::newRow(option) << QByteArray(option);
         QTest::newRow("names in UTC") << QByteArray("PXL_… (Pixel) gilt als UTC");
         QTest::newRow("years read") << QByteArray("Jahre 1900–2099");

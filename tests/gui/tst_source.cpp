@@ -278,7 +278,8 @@ void TestSource::sourcesOffered()
                          "Datum im Dateinamen",
                          "Datum im Ordnernamen",
                          "Referenzdatei",
-                         "Gleichnamiger Eintrag in Ordner"};
+                         "Gleichnamiger Eintrag in Ordner",
+                         "Neuester Inhalt"};
     if (!Kronel::RecordingDateAvailable())
         expected.removeAll(QStringLiteral("Aufnahmedatum (Foto/Video)"));
     QCOMPARE(itemTexts(win.quelle()), expected);
