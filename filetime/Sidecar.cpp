@@ -114,7 +114,8 @@ QList<Candidate> Candidates(const QByteArray& name)
     const QList<QByteArray> claimants =
         original.isEmpty() ? QList<QByteArray>{name} : QList<QByteArray>{name, original};
     for (const QByteArray& n : claimants) {
-        if (const QByteArray s = StemOf(n); s != n)
+        // Never the entry itself: a companion is no companion of its own.
+        if (const QByteArray s = StemOf(n); s != n && s + ".json" != name)
             out.append({s + ".json", false, {}, claimants});
     }
     return out;

@@ -1135,6 +1135,8 @@ void TestTake::companionFiles_data()
     QTest::newRow("without the media extension, for the original of an edited copy")
         << "IMG_1234-edited.jpg"
         << "IMG_1234.json|IMG_1234.jpg" << taken << none << Taken;
+    QTest::newRow("a companion is no companion of its own")
+        << "IMG_1234.json" << QString() << QByteArray() << StampError::NoSidecar << kept;
     QTest::newRow("without the media extension, another file has that name")
         << "IMG_1234.jpg"
         << "IMG_1234.json|IMG_1234.mp4" << taken << StampError::NoSidecar << kept;
