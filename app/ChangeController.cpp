@@ -168,6 +168,8 @@ void ChangeController::actAendernExecute()
     session.AddWalkFailures(outcome);
 
     reportChangeOutcome(outcome, paths);
+    if (leftOut.any())
+        showStatus(Kronel::LeftOutText(leftOut) + u'.');
     m_window.refillAfterRun();
 }
 

@@ -181,6 +181,8 @@ class TestSource : public QObject
     void subfolders_data();
     void subfolders();
     void subfolderBoxIsStored();
+    void leftOut_data();
+    void leftOut();
     void folderSourceBelowSubfolders();
     void subfolderProgress_data();
     void subfolderProgress();
@@ -856,6 +858,53 @@ void TestSource::subfolders()
     QCOMPARE(writeOf(f.path("sub/innen.txt")), included ? ChristmasEve : OriginalWrite);
     QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
     win.get<QCheckBox>("cbUnterordner")->setChecked(false);
+}
+
+// What a take run leaves alone is no failure: the companion files of "Begleitdatei", a folder none
+// of the sources has a value for, the files of "Neuester Inhalt". The status line counts them.
+void TestSource::leftOut_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<Stamp>("folder");    // sub's last write afterwards
+    QTest::addColumn<Stamp>("file");      // sub/innen.txt's
+    QTest::addColumn<Stamp>("companion"); // sub/innen.txt.json's
+    QTest::addColumn<QString>("status");
+    const Stamp taken{1600000000, 0}; // in sub/innen.txt.json
+    QTest::newRow("companion files") << "Begleitdatei" << OriginalWrite << taken << ChristmasEve
+                                     << "1 Begleitdatei und 1 Ordner übersprungen.";
+    QTest::newRow("newest content") << "Neuester Inhalt" << ChristmasEve << OriginalWrite << ChristmasEve
+                                    << "2 Dateien übersprungen.";
+}
+
+void TestSource::leftOut()
+{
+    QFETCH(QString, source);
+    QFETCH(Stamp, folder);
+    QFETCH(Stamp, file);
+    QFETCH(Stamp, companion);
+    QFETCH(QString, status);
+    Folder f;
+    {
+        QFile json(QString::fromUtf8(f.path("sub/innen.txt.json")));
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write(R"({"title": "innen.txt", "photoTakenTime": {"timestamp": "1600000000"}})");
+    }
+    QVERIFY(setStamps(f.path("sub/innen.txt.json"), ChristmasEve, ChristmasEve));
+    QVERIFY(setStamps(f.path("sub"), OriginalAccess, OriginalWrite));
+    Window win(f.base);
+    win.chooseSource(source);
+    win.tick(true, false);
+    win.get<QCheckBox>("cbUnterordner")->setChecked(true);
+    QVERIFY(win.select(QStringLiteral("sub")));
+    win.get<QAction>("actAendern")->trigger();
+    win.get<QCheckBox>("cbUnterordner")->setChecked(false);
+    win.resetChain();
+    QCOMPARE(Dialogs().texts(), QStringList());
+    QLabel* line = win.get<QLabel>("lblStatusMeldung");
+    QCOMPARE(line ? line->text() : QString(), status);
+    QCOMPARE(writeOf(f.path("sub")), folder);
+    QCOMPARE(writeOf(f.path("sub/innen.txt")), file);
+    QCOMPARE(writeOf(f.path("sub/innen.txt.json")), companion);
 }
 
 void TestSource::subfolderBoxIsStored()
