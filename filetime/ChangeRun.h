@@ -91,7 +91,7 @@ struct ChangePlan
     RawStamps before; // as read from disk
     RawStamps after;  // before, with the chosen stamps replaced by what will be written
     StampChoice chosen;
-    StampError error = StampError::None;       // the plan could not be made; the entry is then not written
+    StampError error = StampError::None; // the plan could not be made; the entry is then not written
     TakeSource source = TakeSource::LastWrite; // Take: the source of the chain that gave the values
 };
 
