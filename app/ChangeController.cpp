@@ -136,7 +136,7 @@ void ChangeController::actAendernExecute()
     }
 
     // Companion files, and folders none of the sources has a value for, are no entries to fail.
-    const Kronel::LeftOutCounts leftOut = Kronel::LeaveOutOfTake(paths, request);
+    const Kronel::LeftOutCounts leftOut = session.LeaveOutOfTake(paths, request);
     if (paths.isEmpty() && leftOut.any()) {
         tell(QStringLiteral("Ändern"), QStringLiteral("Nichts geändert"), TUserDialogs::Information,
              Kronel::LeftOutText(leftOut) + u'.');

@@ -65,11 +65,12 @@ class TNameOnlyIcons : public QFileIconProvider
 };
 
 // The saved list is the command line's: it names paths as a terminal gives them.
-const Kronel::TakeSource Sources[] = {Kronel::TakeSource::LastWrite,       Kronel::TakeSource::Creation,
-                                      Kronel::TakeSource::LastAccess,      Kronel::TakeSource::RecordingDate,
-                                      Kronel::TakeSource::Sidecar,         Kronel::TakeSource::NameDate,
-                                      Kronel::TakeSource::FolderNameDate,  Kronel::TakeSource::ReferenceFile,
-                                      Kronel::TakeSource::SameNameInFolder, Kronel::TakeSource::NewestContent};
+const Kronel::TakeSource Sources[] = {
+    Kronel::TakeSource::LastWrite,        Kronel::TakeSource::Creation,
+    Kronel::TakeSource::LastAccess,       Kronel::TakeSource::RecordingDate,
+    Kronel::TakeSource::Sidecar,          Kronel::TakeSource::NameDate,
+    Kronel::TakeSource::FolderNameDate,   Kronel::TakeSource::ReferenceFile,
+    Kronel::TakeSource::SameNameInFolder, Kronel::TakeSource::NewestContent};
 
 bool Offered(Kronel::TakeSource source)
 {

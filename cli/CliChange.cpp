@@ -305,7 +305,7 @@ int RunChangeCommand(const CliOptions& given)
         PrintLine(ShownPath(f.path) + ": " + StampErrorText(f.reason).toUtf8());
     QList<QByteArray> paths = AbsolutePaths(shown);
     // Companion files and folders without a value of a take run are counted, not failed.
-    const LeftOutCounts leftOut = LeaveOutOfTake(paths, options.request, &shown);
+    const LeftOutCounts leftOut = session.LeaveOutOfTake(paths, options.request, &shown);
     const QString skipped =
         (leftOut.any() ? QStringLiteral(", ") + LeftOutText(leftOut) : QString()) + skippedNames;
 

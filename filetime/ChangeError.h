@@ -43,9 +43,9 @@ enum class StampError
     LastWriteNotKept,
     CreationNotKept,
     LastAccessNotKept,
-    NotRestored,       // not kept, and the old stamps did not land when put back: the entry holds others now
-    NotAFolder,        // the source is a folder's content, the entry is no folder
-    FolderEmpty        // ... and the folder holds nothing whose stamps count
+    NotRestored, // not kept, and the old stamps did not land when put back: the entry holds others now
+    NotAFolder,  // the source is a folder's content, the entry is no folder
+    FolderEmpty  // ... and the folder holds nothing whose stamps count
 };
 // The newest reason; a journal's number beyond it comes from a newer program.
 constexpr StampError LastStampError = StampError::FolderEmpty;

@@ -105,13 +105,17 @@ class WalkedEntries
             m_at = std::partition_point(m_walked.begin() + m_at, m_walked.end(),
                                         [index](const WalkedFolder& f) { return f.end <= index; }) -
                    m_walked.begin();
-        if (m_at == m_walked.size() || index < m_walked.at(m_at).first - 1)
+        if (m_at == m_walked.size())
             return {};
         const WalkedFolder& folder = m_walked.at(m_at);
-        if (index == folder.first - 1)
+        if (index == folder.self)
             return EntryWay{nullptr, &folder};
+        if (index < folder.first)
+            return {};
         if (m_heldFor != m_at) {
-            m_tree.emplace(m_paths.at(folder.first - 1), folder.device, folder.fileId);
+            // In the run's spelling of the paths (the command line makes them absolute after the walk).
+            m_tree.emplace(folder.self >= 0 ? m_paths.at(folder.self) : folder.path, folder.device,
+                           folder.fileId);
             m_heldFor = m_at;
         }
         return EntryWay{&*m_tree, nullptr};

@@ -178,9 +178,12 @@ class ChangeJournal
 };
 
 // The entries a folder walk found below one selected folder: paths[first, end) of a run, below the
-// selected folder paths[first - 1], which the walk listed as device and fileId (0 where unknown).
+// selected folder `path`, which the walk listed as device and fileId (0 where unknown). The folder
+// itself is paths[self], -1 where the run leaves it out.
 struct WalkedFolder
 {
+    QByteArray path;
+    int self = -1;
     int first = 0;
     int end = 0;
     quint64 device = 0;

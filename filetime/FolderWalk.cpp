@@ -68,6 +68,8 @@ FolderWalk Walk(const QList<QByteArray>& selection, const WalkProgressFn& progre
         if (!IsWalkableFolder(path))
             continue;
         WalkedFolder listed;
+        listed.path = path;
+        listed.self = walker.count - 1;
         listed.first = walker.count;
         const bool goOn = walker.Enter(path, &listed);
         listed.end = walker.count;

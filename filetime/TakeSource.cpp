@@ -9,8 +9,8 @@
 #include "filetime/Sidecar.h"
 #include "filetime/StampText.h"
 
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -479,7 +479,8 @@ LeftOut LeftOutOfTake(const QByteArray& path, const ChangeRequest& request)
     const bool fromCompanions = chain.contains(TakeSource::Sidecar);
     const bool contentOnly = std::all_of(chain.cbegin(), chain.cend(), [](TakeSource source) {
         return source == TakeSource::RecordingDate || source == TakeSource::NameDate ||
-               source == TakeSource::Sidecar || source == TakeSource::NewestContent;
+               source == TakeSource::FolderNameDate || source == TakeSource::Sidecar ||
+               source == TakeSource::NewestContent;
     });
     // A folder's content alone gives no file a value: files keep theirs.
     const bool foldersOnly = chain == QList<TakeSource>{TakeSource::NewestContent};

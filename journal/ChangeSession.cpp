@@ -26,13 +26,25 @@ bool ChangeSession::IncludeSubfolders(QList<QByteArray>& paths, WalkOptions opti
 }
 
 LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& request,
-                             QList<QByteArray>* alongside)
+                             QList<QByteArray>* alongside, QList<WalkedFolder>* walked)
 {
     LeftOutCounts counts;
     if (request.mode != ChangeRequest::Take)
         return counts;
+    // keptBefore[i]: the new place of paths[i], or of the next one kept.
+    std::vector<int> keptBefore;
+    if (walked && !walked->isEmpty()) {
+        keptBefore.reserve(size_t(paths.size()) + 1);
+        // A folder left out is still where its entries are reached from, in the run's spelling.
+        for (WalkedFolder& f : *walked) {
+            if (f.self >= 0 && f.self < paths.size())
+                f.path = paths.at(f.self);
+        }
+    }
     qsizetype kept = 0;
     for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (keptBefore.capacity() > 0)
+            keptBefore.push_back(int(kept));
         switch (LeftOutOfTake(paths.at(i), request)) {
         case LeftOut::Companion:
             ++counts.companions;
@@ -53,10 +65,25 @@ LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& requ
         }
         ++kept;
     }
+    if (!keptBefore.empty()) {
+        keptBefore.push_back(int(kept));
+        for (WalkedFolder& f : *walked) {
+            const bool selfKept = f.self >= 0 && keptBefore[size_t(f.self) + 1] > keptBefore[size_t(f.self)];
+            f.self = selfKept ? keptBefore[size_t(f.self)] : -1;
+            f.first = keptBefore[size_t(f.first)];
+            f.end = keptBefore[size_t(f.end)];
+        }
+    }
     paths.resize(kept);
     if (alongside)
         alongside->resize(kept);
     return counts;
+}
+
+LeftOutCounts ChangeSession::LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& request,
+                                            QList<QByteArray>* alongside)
+{
+    return Kronel::LeaveOutOfTake(paths, request, alongside, &m_walkedFolders);
 }
 
 ChangeSession::Start ChangeSession::Begin(const ChangeRequest& request, const QByteArray& folder, int total,

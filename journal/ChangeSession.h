@@ -13,6 +13,15 @@
 
 namespace Kronel {
 
+// What a take run leaves alone (LeftOutOfTake), taken out of its paths before it starts.
+struct LeftOutCounts
+{
+    int companions = 0;
+    int folders = 0;
+    int files = 0;
+    bool any() const { return companions > 0 || folders > 0 || files > 0; }
+};
+
 // The run lock and the journal are held until the session goes.
 class ChangeSession
 {
@@ -49,6 +58,9 @@ class ChangeSession
     const QList<ChangeFailure>& WalkFailures() const { return m_walkFailures; }
     // The selected folders the walk went into; Run reaches the entries found below them from there.
     const QList<WalkedFolder>& WalkedFolders() const { return m_walkedFolders; }
+    // LeaveOutOfTake for the paths of this session, whose walked folders follow them.
+    LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& request,
+                                 QList<QByteArray>* alongside = nullptr);
 
     enum Start
     {
@@ -83,18 +95,10 @@ class ChangeSession
     QList<WalkedFolder> m_walkedFolders;
 };
 
-// What a take run leaves alone (LeftOutOfTake), taken out of its paths before it starts.
-struct LeftOutCounts
-{
-    int companions = 0;
-    int folders = 0;
-    int files = 0;
-    bool any() const { return companions > 0 || folders > 0 || files > 0; }
-};
 // Takes them out of `paths`, and the same positions out of `alongside` where given (the paths as
-// the user typed them).
+// the user typed them); the walked folders' places in `paths` move with them.
 LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& request,
-                             QList<QByteArray>* alongside = nullptr);
+                             QList<QByteArray>* alongside = nullptr, QList<WalkedFolder>* walked = nullptr);
 
 // --- The texts of a change run and of an undo ---
 

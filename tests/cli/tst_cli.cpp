@@ -1206,10 +1206,10 @@ class TestCli : public QObject
         QTest::newRow("the options of a change") << QStringList{"shift", "--k"} << QStringList{"--keep-undo"};
         QTest::newRow("the sources of take")
             << QStringList{"take", "--from-"}
-            << QStringList{"--from-stamp",  "--from-exif", "--from-name",  "--from-folder-name", "--from-sidecar",
-                           "--from-folder", "--from-list", "--from-newest"};
+            << QStringList{"--from-stamp",   "--from-exif",   "--from-name", "--from-folder-name",
+                           "--from-sidecar", "--from-folder", "--from-list", "--from-newest"};
         QTest::newRow("the upload time of companions")
-            << QStringList{"take", "--from-sidecar", "--s"} << QStringList{"--sidecar-creation-time"};
+            << QStringList{"take", "--from-sidecar", "--si"} << QStringList{"--sidecar-creation-time"};
         QTest::newRow("the zone of the source")
             << QStringList{"take", "--from-name", "--z"} << QStringList{"--zone"};
         QTest::newRow("a folder of counterparts")
