@@ -179,12 +179,14 @@ class TCommandButtonFilter : public QObject
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        auto* button = static_cast<QToolButton*>(watched);
         if (e->type() == QEvent::ToolTip)
             return true;
+        // The filter also sees the events of a button being destroyed, when it is a QToolButton no
+        // more: only a key press is acted on, and only by a button that still is one.
         if (e->type() == QEvent::KeyPress) {
+            auto* button = qobject_cast<QToolButton*>(watched);
             const auto* key = static_cast<QKeyEvent*>(e);
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                 !(key->modifiers() & ~Qt::KeypadModifier)) {
                 button->click();
                 return true;
