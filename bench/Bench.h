@@ -25,6 +25,9 @@ int benchTakeFolder(QStringList args);
 int benchCli(QStringList args);
 // undo DIR [N]: undo of a run of N entries over the files in DIR; time and peak memory.
 int benchUndo(QStringList args);
+// big-runs [N]: time and peak memory of kronel-cli show -r --json, set -r and take --from-list over a
+// tree of N files (1,000,000 by default), and of the history's entries window of the set run.
+int benchBigRuns(QStringList args);
 // window DIR: start and refill figures of the real main window, offscreen, against `ls -l DIR`.
 int benchWindow(QStringList args);
 

@@ -11,7 +11,8 @@ int main(int argc, char** argv)
 {
     // The window needs a GUI application, offscreen unless told otherwise, with settings of its own
     // so that a run leaves the user's alone.
-    const bool window = argc > 1 && std::strcmp(argv[1], "window") == 0;
+    const bool window =
+        argc > 1 && (std::strcmp(argv[1], "window") == 0 || std::strcmp(argv[1], "big-runs") == 0);
     std::unique_ptr<QTemporaryDir> config;
     std::unique_ptr<QCoreApplication> app;
     if (window) {
@@ -43,9 +44,11 @@ int main(int argc, char** argv)
         return benchTakePhoto(args);
     if (command == u"take-folder")
         return benchTakeFolder(args);
+    if (command == u"big-runs")
+        return benchBigRuns(args);
     std::fprintf(
         stderr,
         "usage: kronel-bench mkfixture DIR N | fill DIR | change DIR | cli DIR | window DIR | take DIR | "
-        "take-photo DIR [N] | take-folder [N] | undo DIR [N]\n");
+        "take-photo DIR [N] | take-folder [N] | undo DIR [N] | big-runs [N]\n");
     return 2;
 }
