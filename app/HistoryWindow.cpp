@@ -5,6 +5,7 @@
 #include "filetime/StampText.h"
 #include "journal/History.h"
 
+#include <QAbstractTableModel>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
@@ -15,8 +16,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -55,6 +58,90 @@ int WantedWidth(QTreeWidget* list, int column)
     list->resizeColumnToContents(column);
     return list->header()->sectionSize(column);
 }
+
+enum EntryColumn
+{
+    ColPfad,
+    ColErgebnis,
+    ColGrund,
+    ColStempel, // the old and new value of each stamp follow
+    EntryColumns = ColStempel + 6
+};
+
+// A run's entries as the journal gives them, a part at a time: a table of items would hold a row of
+// texts for each of a million entries.
+class TRunEntryModel : public QAbstractTableModel
+{
+  public:
+    TRunEntryModel(std::unique_ptr<Kronel::RunEntryList> entries, QObject* parent)
+        : QAbstractTableModel(parent), m_entries(std::move(entries))
+    {
+        for (const char* name : {Kronel::LastWriteName, Kronel::CreationName, Kronel::LastAccessName})
+            m_labels << QString::fromUtf8(name) + QStringLiteral(" alt")
+                     << QString::fromUtf8(name) + QStringLiteral(" neu");
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_entries->Size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : EntryColumns;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+            return {};
+        Kronel::RunEntry e;
+        Kronel::JournalEntry r;
+        if (!m_entries->At(index.row(), e, r))
+            return {};
+        if (role == Qt::ToolTipRole)
+            return index.column() == ColPfad && e.unnamed > 0
+                       ? QStringLiteral("Das Protokoll nennt diese Einträge nicht einzeln.")
+                       : QVariant();
+        switch (index.column()) {
+        case ColPfad:
+            if (e.unnamed > 0)
+                return e.unnamed == 1 ? QStringLiteral("1 weiterer Eintrag")
+                                      : QStringLiteral("%1 weitere Einträge").arg(e.unnamed);
+            return QDir::toNativeSeparators(Kronel::PathText(e.path));
+        case ColErgebnis:
+            return Kronel::RunEntryResultText(e.result);
+        case ColGrund:
+            return e.reason;
+        default:
+            break;
+        }
+        // Only the stamps the run was to change have an old and a new value worth showing; an entry
+        // not changed keeps its old ones.
+        if (e.record < 0)
+            return {};
+        const int stamp = (index.column() - ColStempel) / 2;
+        const bool chosen[] = {r.chosen.lastWrite, r.chosen.creation, r.chosen.lastAccess};
+        const bool after = (index.column() - ColStempel) % 2 == 1;
+        if (!chosen[stamp] || (after && e.result != Kronel::RunEntry::Changed))
+            return {};
+        using Stamp = std::optional<Kronel::StampTime> Kronel::RawStamps::*;
+        constexpr Stamp stamps[] = {&Kronel::RawStamps::lastWrite, &Kronel::RawStamps::creation,
+                                    &Kronel::RawStamps::lastAccess};
+        return Kronel::StampText((after ? r.after : r.before).*stamps[stamp]);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        if (section < ColStempel)
+            return section == ColPfad       ? QStringLiteral("Pfad")
+                   : section == ColErgebnis ? QStringLiteral("Ergebnis")
+                                            : QStringLiteral("Grund");
+        return m_labels.value(section - ColStempel);
+    }
+
+  private:
+    std::unique_ptr<Kronel::RunEntryList> m_entries;
+    QStringList m_labels;
+};
 
 } // namespace
 
@@ -215,72 +302,29 @@ TEntriesWindow::TEntriesWindow(QWidget* parent, const QString& journalPath, cons
     setWindowTitle(caption);
     ResizeWithin(this, {1000, 480});
 
-    enum EntryColumn
-    {
-        ColPfad,
-        ColErgebnis,
-        ColGrund,
-        ColStempel // the old and new value of each stamp follow
-    };
-    auto* list = new QTreeWidget(this);
+    auto* list = new QTreeView(this);
     list->setObjectName(QStringLiteral("lvEintraege"));
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
-    QStringList labels{QStringLiteral("Pfad"), QStringLiteral("Ergebnis"), QStringLiteral("Grund")};
-    for (const char* name : {Kronel::LastWriteName, Kronel::CreationName, Kronel::LastAccessName})
-        labels << QString::fromUtf8(name) + QStringLiteral(" alt") << QString::fromUtf8(name) + QStringLiteral(" neu");
-    list->setHeaderLabels(labels);
     auto* note = new QLabel(this);
     note->setObjectName(QStringLiteral("lblEintraegeHinweis"));
     note->setWordWrap(true);
 
-    Kronel::JournalContents j;
+    auto entries = std::make_unique<Kronel::RunEntryList>();
     {
         TBusyCursor busy;
-        j = Kronel::ReadJournal(journalPath);
-        const QList<Kronel::RunEntry> shown = Kronel::EntriesOf(j, running);
-        QList<QTreeWidgetItem*> rows;
-        rows.reserve(shown.size());
-        for (const Kronel::RunEntry& e : shown) {
-            auto* item = new QTreeWidgetItem;
-            if (e.unnamed > 0) {
-                item->setText(ColPfad, e.unnamed == 1 ? QStringLiteral("1 weiterer Eintrag")
-                                                      : QStringLiteral("%1 weitere Einträge").arg(e.unnamed));
-                item->setToolTip(ColPfad,
-                                 QStringLiteral("Das Protokoll nennt diese Einträge nicht einzeln."));
-            } else {
-                item->setText(ColPfad, QDir::toNativeSeparators(Kronel::PathText(e.path)));
-            }
-            item->setText(ColErgebnis, Kronel::RunEntryResultText(e.result));
-            item->setText(ColGrund, e.reason);
-            if (e.record >= 0) {
-                // Only the stamps the run was to change have an old and a new value worth showing;
-                // an entry not changed keeps its old ones.
-                const Kronel::JournalEntry& r = j.entries.at(e.record);
-                const bool written = e.result == Kronel::RunEntry::Changed;
-                const auto show = [&](int column, bool chosen, const std::optional<Kronel::StampTime>& before,
-                                      const std::optional<Kronel::StampTime>& after) {
-                    if (!chosen)
-                        return;
-                    item->setText(column, Kronel::StampText(before));
-                    if (written)
-                        item->setText(column + 1, Kronel::StampText(after));
-                };
-                show(ColStempel, r.chosen.lastWrite, r.before.lastWrite, r.after.lastWrite);
-                show(ColStempel + 2, r.chosen.creation, r.before.creation, r.after.creation);
-                show(ColStempel + 4, r.chosen.lastAccess, r.before.lastAccess, r.after.lastAccess);
-            }
-            rows.append(item);
-        }
-        list->addTopLevelItems(rows);
+        entries->Open(journalPath, running);
+        const Kronel::JournalContents& j = entries->Contents();
+        if (j.unknownVersion)
+            note->setText(QStringLiteral("Dieser Verlauf stammt von einer neueren Programmversion und kann "
+                                         "nicht gelesen werden."));
+        else if (j.damaged)
+            note->setText(QStringLiteral("Der Verlauf ist beschädigt; gezeigt wird alles bis zur letzten "
+                                         "vollständigen Angabe."));
+        list->setModel(new TRunEntryModel(std::move(entries), list));
+        // Fitted to the first rows: the view measures a part of them, not all of a big run.
         list->header()->resizeSections(QHeaderView::ResizeToContents);
     }
-    if (j.unknownVersion)
-        note->setText(QStringLiteral("Dieser Verlauf stammt von einer neueren Programmversion und kann nicht "
-                                     "gelesen werden."));
-    else if (j.damaged)
-        note->setText(QStringLiteral("Der Verlauf ist beschädigt; gezeigt wird alles bis zur letzten "
-                                     "vollständigen Angabe."));
     note->setVisible(!note->text().isEmpty());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

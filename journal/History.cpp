@@ -412,13 +412,30 @@ QString UndoRefusalText(const RunSummary& run)
     }
 }
 
-QList<RunEntry> EntriesOf(const JournalContents& j, bool running)
+namespace {
+
+// What EntriesOf lists, in its order: the failures (those named, then a row for the rest), the
+// records not reached, a row for those not reached that the journal does not name, the records
+// changed. forEachPath(fn) hands fn each record's number and path in file order while fn says
+// to go on.
+struct EntryOrder
 {
-    const RunCounts counts = CountsOf(j);
-    const QString notReachedReason = j.hasClosing ? QStringLiteral("Lauf abgebrochen")
-                                     : running    ? QStringLiteral("Lauf läuft noch")
-                                                  : QStringLiteral("Lauf nicht beendet");
     QList<RunEntry> failed;
+    std::vector<qint64> notReached;
+    RunEntry notReachedUnnamed; // a row where unnamed > 0
+    std::vector<qint64> changed;
+    QString notReachedReason;
+};
+
+template <typename ForEachPath>
+EntryOrder OrderEntries(const JournalContents& j, qint64 records, bool running, ForEachPath forEachPath)
+{
+    EntryOrder order;
+    const RunCounts counts = CountsOf(j);
+    order.notReachedReason = j.hasClosing ? QStringLiteral("Lauf abgebrochen")
+                             : running    ? QStringLiteral("Lauf läuft noch")
+                                          : QStringLiteral("Lauf nicht beendet");
+    QList<RunEntry>& failed = order.failed;
     const QList<ChangeFailure>& failures = j.hasClosing ? j.closing.failures : QList<ChangeFailure>();
     QHash<QByteArray, QList<qsizetype>> failedAt; // path -> its failures not yet matched to a record
     for (const ChangeFailure& f : failures) {
@@ -426,42 +443,134 @@ QList<RunEntry> EntriesOf(const JournalContents& j, bool running)
         failed.append({f.path, RunEntry::Failed, StampErrorText(f.reason)});
     }
     // A failure with a record failed when it was written; one without, before (it had no plan).
-    QList<bool> recordFailed(j.entries.size(), false);
-    for (qsizetype i = 0; i < j.entries.size() && !failedAt.isEmpty(); ++i) {
-        const auto at = failedAt.find(j.entries[i].path);
-        if (at == failedAt.end())
-            continue;
-        failed[at->takeFirst()].record = i;
-        recordFailed[i] = true;
-        if (at->isEmpty())
-            failedAt.erase(at);
+    std::vector<bool> recordFailed;
+    if (!failedAt.isEmpty()) {
+        recordFailed.assign(size_t(records), false);
+        forEachPath([&](qint64 i, const QByteArray& path) {
+            const auto at = failedAt.find(path);
+            if (at != failedAt.end()) {
+                failed[at->takeFirst()].record = i;
+                recordFailed[size_t(i)] = true;
+                if (at->isEmpty())
+                    failedAt.erase(at);
+            }
+            return !failedAt.isEmpty();
+        });
     }
     qint64 withoutRecord = 0;
     for (const RunEntry& e : std::as_const(failed))
         withoutRecord += e.record < 0;
-    const qint64 tried = j.hasClosing ? j.closing.processed - withoutRecord : j.entries.size();
+    const qint64 tried = j.hasClosing ? j.closing.processed - withoutRecord : records;
 
-    QList<RunEntry> notReached, changed;
-    for (qsizetype i = 0; i < j.entries.size(); ++i) {
-        if (recordFailed[i])
+    for (qint64 i = 0; i < records; ++i) {
+        if (!recordFailed.empty() && recordFailed[size_t(i)])
             continue;
-        if (i < tried)
-            changed.append({j.entries[i].path, RunEntry::Changed, {}, i});
-        else
-            notReached.append({j.entries[i].path, RunEntry::NotReached, notReachedReason, i});
+        (i < tried ? order.changed : order.notReached).push_back(i);
     }
     // A run without its closing record names none of its failures; no run names the entries it
     // never planned.
-    QList<RunEntry> all = failed;
     if (const qint64 rest = counts.failed - failed.size(); rest > 0) {
-        const QString reason = j.hasClosing ? QStringLiteral("nicht verzeichnet") : notReachedReason;
-        all.append({{}, RunEntry::Failed, reason, -1, rest});
+        const QString reason = j.hasClosing ? QStringLiteral("nicht verzeichnet") : order.notReachedReason;
+        failed.append({{}, RunEntry::Failed, reason, -1, rest});
     }
-    all += notReached;
-    if (const qint64 rest = counts.notReached - notReached.size(); rest > 0)
-        all.append({{}, RunEntry::NotReached, notReachedReason, -1, rest});
-    all += changed;
+    if (const qint64 rest = counts.notReached - qint64(order.notReached.size()); rest > 0)
+        order.notReachedUnnamed = {{}, RunEntry::NotReached, order.notReachedReason, -1, rest};
+    return order;
+}
+
+// Read a part at a time for the list of a run's entries.
+constexpr qint64 PartEntries = 256;
+
+} // namespace
+
+QList<RunEntry> EntriesOf(const JournalContents& j, bool running)
+{
+    const EntryOrder order = OrderEntries(j, j.entries.size(), running, [&j](const auto& fn) {
+        for (qsizetype i = 0; i < j.entries.size(); ++i) {
+            if (!fn(i, j.entries[i].path))
+                return;
+        }
+    });
+    QList<RunEntry> all = order.failed;
+    for (const qint64 i : order.notReached)
+        all.append({j.entries[i].path, RunEntry::NotReached, order.notReachedReason, i});
+    if (order.notReachedUnnamed.unnamed > 0)
+        all.append(order.notReachedUnnamed);
+    for (const qint64 i : order.changed)
+        all.append({j.entries[i].path, RunEntry::Changed, {}, i});
     return all;
+}
+
+bool RunEntryList::Open(const QString& journalPath, bool running)
+{
+    m_parts.clear();
+    const bool opened = m_stream.Open(journalPath);
+    EntryOrder order =
+        OrderEntries(m_stream.Contents(), m_stream.EntryCount(), running, [this](const auto& fn) {
+            QList<JournalEntry> part;
+            for (qint64 first = 0; first < m_stream.EntryCount(); first += PartEntries) {
+                if (!m_stream.Entries(first, std::min(PartEntries, m_stream.EntryCount() - first), part))
+                    return;
+                for (qsizetype k = 0; k < part.size(); ++k) {
+                    if (!fn(first + k, part[k].path))
+                        return;
+                }
+            }
+        });
+    m_failed = std::move(order.failed);
+    m_notReached = std::move(order.notReached);
+    m_notReachedUnnamed = std::move(order.notReachedUnnamed);
+    m_changed = std::move(order.changed);
+    m_notReachedReason = std::move(order.notReachedReason);
+    return opened;
+}
+
+qint64 RunEntryList::Size() const
+{
+    return m_failed.size() + qint64(m_notReached.size()) + (m_notReachedUnnamed.unnamed > 0 ? 1 : 0) +
+           qint64(m_changed.size());
+}
+
+bool RunEntryList::At(qint64 row, RunEntry& entry, JournalEntry& record)
+{
+    if (row < 0 || row >= Size())
+        return false;
+    const qint64 notReached = qint64(m_notReached.size());
+    const qint64 unnamed = m_notReachedUnnamed.unnamed > 0 ? 1 : 0;
+    const qint64 after = row - m_failed.size(); // rows after the failures
+    if (after < 0)
+        entry = m_failed[row];
+    else if (after < notReached)
+        entry = {{}, RunEntry::NotReached, m_notReachedReason, m_notReached[size_t(after)]};
+    else if (after < notReached + unnamed)
+        entry = m_notReachedUnnamed;
+    else
+        entry = {{}, RunEntry::Changed, {}, m_changed[size_t(after - notReached - unnamed)]};
+    if (entry.record < 0)
+        return true;
+    const JournalEntry* kept = Record(entry.record);
+    if (!kept)
+        return false;
+    record = *kept;
+    entry.path = kept->path;
+    return true;
+}
+
+const JournalEntry* RunEntryList::Record(qint64 index)
+{
+    const qint64 part = index / PartEntries;
+    const QList<JournalEntry>* entries = m_parts.object(part);
+    if (!entries) {
+        auto* read = new QList<JournalEntry>;
+        const qint64 first = part * PartEntries;
+        if (!m_stream.Entries(first, std::min(PartEntries, m_stream.EntryCount() - first), *read)) {
+            delete read;
+            return nullptr;
+        }
+        m_parts.insert(part, read);
+        entries = read;
+    }
+    return &entries->at(index - part * PartEntries);
 }
 
 QString RunEntryResultText(RunEntry::Result result)

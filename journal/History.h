@@ -6,6 +6,8 @@
 #include "journal/JournalFormat.h"
 
 #include <QStringList>
+#include <QCache>
+#include <vector>
 
 namespace Kronel {
 
@@ -116,6 +118,33 @@ struct RunEntry
 // closing record, every entry in the journal counts as changed (it may have been written), as in
 // the history's counts.
 QList<RunEntry> EntriesOf(const JournalContents& j, bool running = false);
+
+// A run's entries in the order of EntriesOf, read from its journal a part at a time: a run of a
+// million entries read whole, with a row of texts for each, took 1.9 GB.
+class RunEntryList
+{
+  public:
+    // running: the run still writes the journal. False when it can't be opened.
+    bool Open(const QString& journalPath, bool running = false);
+    const JournalContents& Contents() const { return m_stream.Contents(); } // without the entries
+    qint64 Size() const;
+    // The entry in that row, and where entry.record >= 0 the journal's record of it (with the stamps
+    // the file system kept). False where the journal can't be read there (any more).
+    bool At(qint64 row, RunEntry& entry, JournalEntry& record);
+
+  private:
+    const JournalEntry* Record(qint64 index);
+
+    JournalStream m_stream;
+    QList<RunEntry> m_failed;         // the named failures, then a row for those not named
+    std::vector<qint64> m_notReached; // records
+    RunEntry m_notReachedUnnamed;     // a row where unnamed > 0
+    std::vector<qint64> m_changed;    // records
+    QString m_notReachedReason;
+    // The parts of the journal read last: a view paints rows of a few parts at a time, the failed
+    // ones from anywhere in the run.
+    QCache<qint64, QList<JournalEntry>> m_parts{16};
+};
 // "geändert", "fehlgeschlagen", "nicht erreicht".
 QString RunEntryResultText(RunEntry::Result result);
 

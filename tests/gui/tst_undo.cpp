@@ -116,11 +116,12 @@ bool AddNewestJournal(const QByteArray& bytes, Kronel::DurableFile& holder)
     return holder.Create(path) && holder.Append(bytes) && holder.Flush();
 }
 
-QStringList Row(QTreeWidget* list, int row)
+QStringList Row(const QAbstractItemView* list, int row)
 {
+    const QAbstractItemModel* model = list->model();
     QStringList texts;
-    for (int c = 0; c < list->columnCount(); ++c)
-        texts << list->topLevelItem(row)->text(c);
+    for (int c = 0; c < model->columnCount(); ++c)
+        texts << model->index(row, c).data().toString();
     return texts;
 }
 
@@ -322,10 +323,10 @@ void TestUndo::entries()
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog->objectName() != "frmEintraege")
             return;
-        auto* list = dialog->findChild<QTreeWidget*>("lvEintraege");
-        rows = list->topLevelItemCount();
+        auto* list = dialog->findChild<QAbstractItemView*>("lvEintraege");
+        rows = list->model()->rowCount();
         for (int i = 0; i < rows; ++i) {
-            if (list->topLevelItem(i)->text(0).endsWith("a.txt"))
+            if (Row(list, i).first().endsWith("a.txt"))
                 row = Row(list, i);
         }
         dialog->reject();
@@ -798,9 +799,9 @@ void TestUndo::entriesShowEveryOutcome()
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog->objectName() != "frmEintraege")
             return;
-        auto* list = dialog->findChild<QTreeWidget*>("lvEintraege");
+        auto* list = dialog->findChild<QAbstractItemView*>("lvEintraege");
         QStringList changed;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
             QStringList texts = Row(list, i).mid(0, 3);
             texts[0] = texts[0].section(QDir::separator(), -1);
             (texts[1] == "geändert" ? changed : got) << texts.join(u'|');

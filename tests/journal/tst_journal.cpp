@@ -1453,6 +1453,15 @@ void TestJournal::entriesOfARun_data()
                                             "b|geändert||1"};
     QTest::newRow("still going") << QStringList{"a"} << QStringList{} << QList<int>{} << -1 << 2 << true
                                  << QStringList{"*1|nicht erreicht|Lauf läuft noch|-1", "a|geändert||0"};
+    // More entries than the window keeps read at a time, the failure far down the journal.
+    QStringList many, manyShown{"f4500|fehlgeschlagen|keine Berechtigung|4500"};
+    for (int i = 0; i < 5000; ++i) {
+        many << QStringLiteral("f%1").arg(i);
+        if (i != 4500)
+            manyShown << QStringLiteral("f%1|geändert||%1").arg(i);
+    }
+    QTest::newRow("big run") << many << QStringList{"f4500"} << QList<int>{denied} << 5000 << 5000 << false
+                             << manyShown;
 }
 
 // Every entry of a run, with how it ended and why, from what the journal holds of it.
@@ -1484,13 +1493,34 @@ void TestJournal::entriesOfARun()
             closing.failures.append({failedPaths[i].toUtf8(), StampError(failedReasons[i])});
         bytes += EncodeClosing(closing);
     }
-    QStringList got;
-    for (const RunEntry& e : EntriesOf(DecodeJournal(bytes), running)) {
+    const auto text = [](const RunEntry& e) {
         const QString path = e.unnamed > 0 ? u'*' + QString::number(e.unnamed) : QString::fromUtf8(e.path);
-        got << QStringList{path, RunEntryResultText(e.result), e.reason, QString::number(e.record)}.join(
-            u'|');
-    }
+        return QStringList{path, RunEntryResultText(e.result), e.reason, QString::number(e.record)}.join(u'|');
+    };
+    QStringList got;
+    for (const RunEntry& e : EntriesOf(DecodeJournal(bytes), running))
+        got << text(e);
     QCOMPARE(got, shown);
+
+    // The history window reads the same from the journal's file, a part at a time.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("lauf") + QLatin1String(JournalSuffix)));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    RunEntryList list;
+    QVERIFY(list.Open(file.fileName(), running));
+    QStringList streamed;
+    for (qint64 row = 0; row < list.Size(); ++row) {
+        RunEntry e;
+        JournalEntry record;
+        QVERIFY(list.At(row, e, record));
+        if (e.record >= 0) {
+            QCOMPARE(record.path, e.path);
+            QCOMPARE(record.before.lastWrite, s.lastWrite);
+        }
+        streamed << text(e);
+    }
+    QCOMPARE(streamed, shown);
 }
 
 int main(int argc, char** argv)
