@@ -225,7 +225,7 @@ QString PrepareSources(ChangeRequest& request, const QList<QByteArray>& given, b
             return QStringLiteral("Die Liste „%1“ lässt sich nicht lesen.").arg(shownList);
         auto saved = std::make_shared<SavedStamps>();
         const QString problem = LoadSavedList(
-            file.readAll(), [&cwd](const QByteArray& p) { return AbsolutePath(p, cwd); },
+            file, [&cwd](const QByteArray& p) { return AbsolutePath(p, cwd); },
             [](const QByteArray& p) { return QString::fromUtf8(ShownPath(p)); }, *saved);
         if (!problem.isEmpty())
             return QStringLiteral("Die Liste „%1“ ist beschädigt: %2.").arg(shownList, problem);

@@ -3,9 +3,13 @@
 #include "filetime/DayMillis.h"
 #include "filetime/NativePath.h"
 
+#include <QCryptographicHash>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cstring>
 
 namespace Kronel {
 
@@ -93,13 +97,71 @@ QByteArray SavedListKey(const QByteArray& path)
     return out;
 }
 
-QString LoadSavedList(const QByteArray& content, const std::function<QByteArray(const QByteArray&)>& place,
-                      const std::function<QString(const QByteArray&)>& shown, SavedStamps& out)
+void SavedStamps::Insert(const QByteArray& key, const RawStamps& stamps, qint32 line)
 {
-    out.byPath.clear();
+    Item& item = m_items.emplace_back();
+    item.digest = DigestOf(key);
+    item.line = line;
+    int t = 0;
+    for (const std::optional<StampTime>& stamp : {stamps.lastWrite, stamps.creation, stamps.lastAccess}) {
+        item.seconds[t] = stamp ? stamp->seconds : 0;
+        item.nanoseconds[t] = stamp ? stamp->nanoseconds : -1;
+        ++t;
+    }
+}
+
+qint32 SavedStamps::Finish()
+{
+    // Sorted in place: a stable sort would take a second list of the same size.
+    std::sort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
+        return a.digest != b.digest ? a.digest < b.digest : a.line < b.line;
+    });
+    qint32 twice = 0;
+    for (qsizetype i = 1; i < m_items.size(); ++i) {
+        if (m_items[i].digest == m_items[i - 1].digest && (twice == 0 || m_items[i].line < twice))
+            twice = m_items[i].line;
+    }
+    return twice;
+}
+
+bool SavedStamps::Find(const QByteArray& key, RawStamps& stamps) const
+{
+    Item wanted;
+    wanted.digest = DigestOf(key);
+    const auto at = std::lower_bound(m_items.cbegin(), m_items.cend(), wanted,
+                                     [](const Item& a, const Item& b) { return a.digest < b.digest; });
+    if (at == m_items.cend() || at->digest != wanted.digest)
+        return false;
+    stamps = RawStamps();
+    std::optional<StampTime>* targets[] = {&stamps.lastWrite, &stamps.creation, &stamps.lastAccess};
+    for (int t = 0; t < 3; ++t) {
+        if (at->nanoseconds[t] >= 0)
+            *targets[t] = StampTime{at->seconds[t], at->nanoseconds[t]};
+    }
+    return true;
+}
+
+SavedStamps::Digest SavedStamps::DigestOf(const QByteArray& key)
+{
+    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
+    Digest digest;
+    std::memcpy(digest.data(), hash.constData(), digest.size());
+    return digest;
+}
+
+namespace {
+
+using ListEntryFn = std::function<bool(qint32 line, const QByteArray& path, const RawStamps& stamps)>;
+
+// Hands each entry of the list on in order, until `take` returns false. Empty: the list was read.
+QString ReadListLines(QIODevice& in, const ListEntryFn& take)
+{
     int lineNumber = 0;
-    for (const QByteArray& line : content.split('\n')) {
+    while (!in.atEnd()) {
+        const QByteArray line = in.readLine();
         ++lineNumber;
+        if (line.isEmpty())
+            return QStringLiteral("Zeile %1 lässt sich nicht lesen").arg(lineNumber);
         if (line.trimmed().isEmpty())
             continue;
         const QString damaged = QStringLiteral("Zeile %1 ist kein Eintrag der Liste").arg(lineNumber);
@@ -125,14 +187,43 @@ QString LoadSavedList(const QByteArray& content, const std::function<QByteArray(
             !ParseStamp(object, "created", stamps.creation) ||
             !ParseStamp(object, "accessed", stamps.lastAccess))
             return damaged;
-        // Two values for one entry: which one was meant, only the user knows.
-        const qsizetype before = out.byPath.size();
-        out.byPath.insert(SavedListKey(place(path)), stamps);
-        if (out.byPath.size() == before)
-            return QStringLiteral("Zeile %1 nennt „%2“ ein zweites Mal")
-                .arg(QString::number(lineNumber), shown(path));
+        if (!take(lineNumber, path, stamps))
+            break;
     }
     return {};
+}
+
+} // namespace
+
+QString LoadSavedList(QIODevice& in, const std::function<QByteArray(const QByteArray&)>& place,
+                      const std::function<QString(const QByteArray&)>& shown, SavedStamps& out)
+{
+    out = SavedStamps();
+    const qint64 start = in.pos();
+    const QString problem =
+        ReadListLines(in, [&](qint32 line, const QByteArray& path, const RawStamps& stamps) {
+            out.Insert(SavedListKey(place(path)), stamps, line);
+            return true;
+        });
+    if (!problem.isEmpty())
+        return problem;
+    // Two values for one entry: which one was meant, only the user knows. Only the lines' numbers
+    // were kept, so the entry's path is read again from its line.
+    const qint32 twice = out.Finish();
+    if (twice == 0)
+        return {};
+    out = SavedStamps();
+    QByteArray path;
+    if (in.seek(start)) {
+        ReadListLines(in, [&](qint32 line, const QByteArray& p, const RawStamps&) {
+            if (line == twice)
+                path = p;
+            return line < twice;
+        });
+    }
+    if (path.isEmpty())
+        return QStringLiteral("Zeile %1 nennt einen Eintrag ein zweites Mal").arg(twice);
+    return QStringLiteral("Zeile %1 nennt „%2“ ein zweites Mal").arg(QString::number(twice), shown(path));
 }
 
 } // namespace Kronel

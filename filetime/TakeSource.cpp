@@ -359,10 +359,8 @@ StampError SourceValues(TakeSource source, const QByteArray& path, const RawStam
     case TakeSource::SavedList: {
         if (!request.savedStamps)
             return StampError::SourceNotOffered;
-        const auto it = request.savedStamps->byPath.constFind(SavedListKey(path));
-        if (it == request.savedStamps->byPath.cend())
+        if (!request.savedStamps->Find(SavedListKey(path), from))
             return StampError::NotInList;
-        from = *it;
         break;
     }
     case TakeSource::NameDate:
