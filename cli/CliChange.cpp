@@ -90,7 +90,7 @@ void AppendPlanJson(QByteArray& out, const QByteArray& shown, const ChangePlan& 
 }
 
 // Plans every entry and writes nothing.
-int DryRun(const CliOptions& options, const QList<QByteArray>& paths, const QList<QByteArray>& shown)
+int DryRun(const CliOptions& options, const RunPaths& paths)
 {
     Output out(stdout);
     bool failed = false;
@@ -99,20 +99,21 @@ int DryRun(const CliOptions& options, const QList<QByteArray>& paths, const QLis
     ChangeRequest request = options.request;
     if (!request.sourceFolder.isEmpty())
         request.namedSet = NamedPathSet(request.namedPaths);
-    for (qsizetype i = 0; i < paths.size(); ++i) {
+    for (qsizetype i = 0; i < paths.Size(); ++i) {
         ChangePlan plan;
-        PlanChange(paths.at(i), request, plan);
+        PlanChange(paths.Absolute(i), request, plan);
+        const QByteArray shown = paths.Shown(i);
         if (options.json) {
-            AppendPlanJson(out.Buffer(), shown.at(i), plan, take);
+            AppendPlanJson(out.Buffer(), shown, plan, take);
         } else if (plan.error == StampError::None) {
-            AppendPlanText(out.Buffer(), shown.at(i), plan, take && !options.request.fallbacks.isEmpty());
+            AppendPlanText(out.Buffer(), shown, plan, take && !options.request.fallbacks.isEmpty());
         } else {
             out.Flush();
-            PrintLine(ShownPath(shown.at(i)) + ": " + StampErrorText(plan.error).toUtf8());
+            PrintLine(ShownPath(shown) + ": " + StampErrorText(plan.error).toUtf8());
         }
         failed = failed || plan.error != StampError::None;
         out.Ready();
-        if (!progress.Step(int(i + 1), int(paths.size()))) {
+        if (!progress.Step(int(i + 1), int(paths.Size()))) {
             progress.Clear();
             out.Flush();
             PrintError(QStringLiteral("Abgebrochen."));
@@ -154,20 +155,20 @@ class PlanRecorder : public ChangeJournal
     ChangeJournal* m_journal;
 };
 
-void PrintResultsJson(const ChangeOutcome& outcome, const QList<QByteArray>& paths,
-                      const QList<QByteArray>& shown, const PlanRecorder& recorder, bool take)
+void PrintResultsJson(const ChangeOutcome& outcome, const RunPaths& paths, const PlanRecorder& recorder,
+                      bool take)
 {
     const QList<RawStamps>& after = recorder.after;
     Output out(stdout);
     qsizetype nextFailure = 0;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
+    for (qsizetype i = 0; i < paths.Size(); ++i) {
         QByteArray& b = out.Buffer();
         b.append('{');
-        AppendJsonPath(b, shown.at(i));
+        AppendJsonPath(b, paths.Shown(i));
         if (i >= outcome.processed) {
             b.append(",\"result\":\"not_reached\"");
         } else if (nextFailure < outcome.failures.size() &&
-                   outcome.failures.at(nextFailure).path == paths.at(i)) {
+                   outcome.failures.at(nextFailure).path == paths.Absolute(i)) {
             b.append(",\"result\":\"failed\",\"error\":");
             AppendJsonString(b, ChangeFailureText(outcome.failures.at(nextFailure++)));
         } else {
@@ -257,10 +258,10 @@ int RunChangeCommand(const CliOptions& given)
 {
     CliOptions options = given;
     int emptyNames = 0;
-    QList<QByteArray> shown = GivenPaths(options, &emptyNames);
+    const QList<QByteArray> named = GivenPaths(options, &emptyNames);
     if (options.request.mode == ChangeRequest::Take) {
         // Refused as the command line is: nothing was touched.
-        if (const QString problem = PrepareSources(options.request, shown, options.recursive);
+        if (const QString problem = PrepareSources(options.request, named, options.recursive);
             !problem.isEmpty()) {
             PrintError(problem);
             PrintLine("Hilfe: kronel-cli --help");
@@ -291,36 +292,49 @@ int RunChangeCommand(const CliOptions& given)
     ChangeSession session(std::move(hooks));
 
     QList<ChangeFailure> walkFailures;
+    PathList shown;
     if (options.recursive) {
         progress.emplace(options.quiet);
-        const bool walked = session.IncludeSubfolders(shown, WalkOptions{options.crossMounts});
+        const bool walked = session.IncludeSubfolders(named, shown, WalkOptions{options.crossMounts});
         progress.reset();
         if (!walked) {
             PrintError(QStringLiteral("Abgebrochen; es wurde nichts geändert."));
             return ExitFailed;
         }
         walkFailures = session.WalkFailures();
+    } else {
+        shown = PathList(named);
     }
     for (const ChangeFailure& f : std::as_const(walkFailures))
         PrintLine(ShownPath(f.path) + ": " + StampErrorText(f.reason).toUtf8());
-    QList<QByteArray> paths = AbsolutePaths(shown);
+    // The walked folders in the run's spelling of the paths, which are made absolute when asked for.
+    const QByteArray cwd = CurrentFolderBytes();
+    session.SpellWalkedFolders([&cwd](const QByteArray& p) { return AbsolutePath(p, cwd); });
     // Companion files and folders without a value of a take run are counted, not failed.
-    const LeftOutCounts leftOut = session.LeaveOutOfTake(paths, options.request, &shown);
+    LeftOutCounts leftOut;
+    if (options.request.mode == ChangeRequest::Take) {
+        PathList kept;
+        leftOut = session.LeaveOutOfTake(
+            shown.Size(), [&](qsizetype i) { return AbsolutePath(shown.At(i), cwd); }, options.request,
+            [&](qsizetype i) { kept.Append(shown.At(i)); });
+        shown = std::move(kept);
+    }
     const QString skipped =
         (leftOut.any() ? QStringLiteral(", ") + LeftOutText(leftOut) : QString()) + skippedNames;
+    const RunPaths paths(std::move(shown));
 
     if (options.dryRun) {
-        const int status = DryRun(options, paths, shown);
+        const int status = DryRun(options, paths);
         return walkFailures.isEmpty() ? status : ExitFailed;
     }
 
-    if (paths.isEmpty() && leftOut.any()) {
+    if (paths.Size() == 0 && leftOut.any()) {
         // Nothing left to change: no run for the history.
         if (!options.quiet)
             PrintError(Entries(0) + QStringLiteral(" geändert") + skipped + u'.');
         return walkFailures.isEmpty() ? ExitDone : ExitFailed;
     }
-    switch (session.Begin(options.request, CommonFolder(paths), int(paths.size()), !options.noJournal)) {
+    switch (session.Begin(options.request, CommonFolder(paths), int(paths.Size()), !options.noJournal)) {
     case ChangeSession::Started:
         break;
     case ChangeSession::OtherRun:
@@ -334,12 +348,13 @@ int RunChangeCommand(const CliOptions& given)
     ChangeJournal* watcher = options.json ? &recorder : session.Journal();
 
     progress.emplace(options.quiet);
-    const ChangeOutcome outcome = session.Run(paths, options.request, watcher);
+    const ChangeOutcome outcome = session.Run(
+        paths.Size(), [&paths](qsizetype index) { return paths.Absolute(index); }, options.request, watcher);
     progress->Clear();
 
     if (options.json)
-        PrintResultsJson(outcome, paths, shown, recorder, options.request.mode == ChangeRequest::Take);
-    PrintFailures(outcome.failures, paths, shown);
+        PrintResultsJson(outcome, paths, recorder, options.request.mode == ChangeRequest::Take);
+    PrintFailures(outcome.failures, paths);
     if (session.TellJournalStop(outcome))
         return ExitNoJournal;
     if (!options.quiet) {

@@ -52,17 +52,23 @@ QList<QByteArray> AbsolutePaths(const QList<QByteArray>& paths)
     return result;
 }
 
-QByteArray CommonFolder(const QList<QByteArray>& absolutePaths)
+RunPaths::RunPaths(PathList shown) : m_shown(std::move(shown)), m_cwd(CurrentFolderBytes()) {}
+
+QByteArray RunPaths::Absolute(qsizetype index) const
+{
+    return AbsolutePath(m_shown.At(index), m_cwd);
+}
+
+QByteArray CommonFolder(const RunPaths& paths)
 {
     QByteArray common;
-    bool first = true;
-    for (const QByteArray& path : absolutePaths) {
+    for (qsizetype i = 0; i < paths.Size(); ++i) {
+        const QByteArray path = paths.Absolute(i);
         qsizetype cut = path.size();
         while (cut > 0 && !IsPathSeparator(path.at(cut - 1)))
             --cut;
-        if (first) {
+        if (i == 0) {
             common = path.left(cut);
-            first = false;
             continue;
         }
         // Shorten to the common part, then back to its last separator.
@@ -81,17 +87,16 @@ QByteArray CommonFolder(const QList<QByteArray>& absolutePaths)
     return common;
 }
 
-void PrintFailures(const QList<ChangeFailure>& failures, const QList<QByteArray>& paths,
-                   const QList<QByteArray>& shown)
+void PrintFailures(const QList<ChangeFailure>& failures, const RunPaths& paths)
 {
     qsizetype j = 0;
     for (const ChangeFailure& f : failures) {
         qsizetype k = j;
-        while (k < paths.size() && paths.at(k) != f.path)
+        while (k < paths.Size() && paths.Absolute(k) != f.path)
             ++k;
         QByteArray line;
-        if (k < paths.size()) {
-            AppendShownPath(line, shown.at(k));
+        if (k < paths.Size()) {
+            AppendShownPath(line, paths.Shown(k));
             j = k + 1;
         } else {
             AppendShownPath(line, f.path);

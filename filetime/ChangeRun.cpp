@@ -93,10 +93,7 @@ struct EntryWay
 class WalkedEntries
 {
   public:
-    WalkedEntries(const QList<QByteArray>& paths, const QList<WalkedFolder>& walked)
-        : m_paths(paths), m_walked(walked)
-    {
-    }
+    explicit WalkedEntries(const QList<WalkedFolder>& walked) : m_walked(walked) {}
 
     // For the entries in the order of the paths.
     EntryWay For(int index)
@@ -113,16 +110,13 @@ class WalkedEntries
         if (index < folder.first)
             return {};
         if (m_heldFor != m_at) {
-            // In the run's spelling of the paths (the command line makes them absolute after the walk).
-            m_tree.emplace(folder.self >= 0 ? m_paths.at(folder.self) : folder.path, folder.device,
-                           folder.fileId);
+            m_tree.emplace(folder.path, folder.device, folder.fileId);
             m_heldFor = m_at;
         }
         return EntryWay{&*m_tree, nullptr};
     }
 
   private:
-    const QList<QByteArray>& m_paths;
     const QList<WalkedFolder>& m_walked;
     qsizetype m_at = 0;
     qsizetype m_heldFor = -1;
@@ -275,11 +269,20 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& giv
                         const ChangeProgressFn& progress, ChangeJournal* journal,
                         const QList<WalkedFolder>& walked)
 {
+    return RunChange(
+        paths.size(), [&paths](qsizetype index) { return paths.at(index); }, given, progress, journal,
+        walked);
+}
+
+ChangeOutcome RunChange(qsizetype count, const PathAtFn& pathAt, const ChangeRequest& given,
+                        const ChangeProgressFn& progress, ChangeJournal* journal,
+                        const QList<WalkedFolder>& walked)
+{
     ChangeRequest request = given;
     if (!request.namedSet && !request.sourceFolder.isEmpty())
         request.namedSet = NamedPathSet(request.namedPaths);
     ChangeOutcome outcome;
-    const int total = int(paths.size());
+    const int total = int(count);
     const std::optional<StampTime> absolute = AbsoluteStamp(request);
     // Applies one planned entry and counts it; false when the progress callback stops the run.
     WrittenBatch written;
@@ -323,10 +326,10 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& giv
         QElapsedTimer timer;
         timer.start();
         batch.clear();
-        WalkedEntries entries(paths, walked);
+        WalkedEntries entries(walked);
         while (next < total && batch.size() < limit) {
             ChangePlan& plan = batch.emplace_back();
-            Plan(paths.at(next), request, absolute, plan, entries.For(next));
+            Plan(pathAt(next), request, absolute, plan, entries.For(next));
             ++next;
             if (plan.error == StampError::None && plan.before.fileId != 0 &&
                 !planned.Insert(plan.before.device, plan.before.fileId)) {
@@ -354,7 +357,7 @@ ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& giv
         QElapsedTimer timer;
         timer.start();
         written = WrittenBatch();
-        WalkedEntries entries(paths, walked);
+        WalkedEntries entries(walked);
         for (const ChangePlan& plan : std::as_const(batch)) {
             if (!apply(plan, entries)) {
                 stopped = true;

@@ -196,5 +196,12 @@ struct WalkedFolder
 ChangeOutcome RunChange(const QList<QByteArray>& paths, const ChangeRequest& request,
                         const ChangeProgressFn& progress = {}, ChangeJournal* journal = nullptr,
                         const QList<WalkedFolder>& walked = {});
+// The same over `count` entries, each asked for by its place, once and in order (on the thread
+// that plans the batch): a run of millions of entries keeps them in a PathList rather than as a
+// list of whole paths.
+using PathAtFn = std::function<QByteArray(qsizetype index)>;
+ChangeOutcome RunChange(qsizetype count, const PathAtFn& pathAt, const ChangeRequest& request,
+                        const ChangeProgressFn& progress = {}, ChangeJournal* journal = nullptr,
+                        const QList<WalkedFolder>& walked = {});
 
 } // namespace Kronel

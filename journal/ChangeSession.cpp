@@ -25,27 +25,25 @@ bool ChangeSession::IncludeSubfolders(QList<QByteArray>& paths, WalkOptions opti
     return true;
 }
 
-LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& request,
-                             QList<QByteArray>* alongside, QList<WalkedFolder>* walked)
+LeftOutCounts LeaveOutOfTake(qsizetype count, const PathAtFn& pathAt, const ChangeRequest& request,
+                             const std::function<void(qsizetype index)>& keep, QList<WalkedFolder>* walked)
 {
     LeftOutCounts counts;
-    if (request.mode != ChangeRequest::Take)
+    if (request.mode != ChangeRequest::Take) {
+        for (qsizetype i = 0; i < count; ++i)
+            keep(i);
         return counts;
-    // keptBefore[i]: the new place of paths[i], or of the next one kept.
-    std::vector<int> keptBefore;
-    if (walked && !walked->isEmpty()) {
-        keptBefore.reserve(size_t(paths.size()) + 1);
-        // A folder left out is still where its entries are reached from, in the run's spelling.
-        for (WalkedFolder& f : *walked) {
-            if (f.self >= 0 && f.self < paths.size())
-                f.path = paths.at(f.self);
-        }
     }
+    // keptBefore[i]: the new place of entry i, or of the next one kept.
+    std::vector<int> keptBefore;
+    const bool remap = walked && !walked->isEmpty();
+    if (remap)
+        keptBefore.reserve(size_t(count) + 1);
     qsizetype kept = 0;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (keptBefore.capacity() > 0)
+    for (qsizetype i = 0; i < count; ++i) {
+        if (remap)
             keptBefore.push_back(int(kept));
-        switch (LeftOutOfTake(paths.at(i), request)) {
+        switch (LeftOutOfTake(pathAt(i), request)) {
         case LeftOut::Companion:
             ++counts.companions;
             continue;
@@ -58,14 +56,10 @@ LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& requ
         case LeftOut::No:
             break;
         }
-        if (kept != i) {
-            paths[kept] = paths.at(i);
-            if (alongside)
-                (*alongside)[kept] = alongside->at(i);
-        }
+        keep(i);
         ++kept;
     }
-    if (!keptBefore.empty()) {
+    if (remap) {
         keptBefore.push_back(int(kept));
         for (WalkedFolder& f : *walked) {
             const bool selfKept = f.self >= 0 && keptBefore[size_t(f.self) + 1] > keptBefore[size_t(f.self)];
@@ -74,6 +68,24 @@ LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& requ
             f.end = keptBefore[size_t(f.end)];
         }
     }
+    return counts;
+}
+
+LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& request,
+                             QList<QByteArray>* alongside, QList<WalkedFolder>* walked)
+{
+    qsizetype kept = 0;
+    const LeftOutCounts counts = LeaveOutOfTake(
+        paths.size(), [&paths](qsizetype i) { return paths.at(i); }, request,
+        [&](qsizetype i) {
+            if (kept != i) {
+                paths[kept] = paths.at(i);
+                if (alongside)
+                    (*alongside)[kept] = alongside->at(i);
+            }
+            ++kept;
+        },
+        walked);
     paths.resize(kept);
     if (alongside)
         alongside->resize(kept);
@@ -84,6 +96,35 @@ LeftOutCounts ChangeSession::LeaveOutOfTake(QList<QByteArray>& paths, const Chan
                                             QList<QByteArray>* alongside)
 {
     return Kronel::LeaveOutOfTake(paths, request, alongside, &m_walkedFolders);
+}
+
+LeftOutCounts ChangeSession::LeaveOutOfTake(qsizetype count, const PathAtFn& pathAt, const ChangeRequest& request,
+                                            const std::function<void(qsizetype index)>& keep)
+{
+    return Kronel::LeaveOutOfTake(count, pathAt, request, keep, &m_walkedFolders);
+}
+
+void ChangeSession::SpellWalkedFolders(const std::function<QByteArray(const QByteArray&)>& spell)
+{
+    for (WalkedFolder& f : m_walkedFolders)
+        f.path = spell(f.path);
+}
+
+bool ChangeSession::IncludeSubfolders(const QList<QByteArray>& selection, PathList& paths,
+                                      WalkOptions options)
+{
+    PathList found;
+    const WalkFoundFn take = [&](const QByteArray& path) {
+        found.Append(path);
+        return !m_hooks.walkProgress || m_hooks.walkProgress(int(found.Size()));
+    };
+    FolderWalk walk = ExpandFolders(selection, take, options);
+    if (walk.cancelled)
+        return false;
+    paths = std::move(found);
+    m_walkFailures = std::move(walk.failures);
+    m_walkedFolders = std::move(walk.folders);
+    return true;
 }
 
 ChangeSession::Start ChangeSession::Begin(const ChangeRequest& request, const QByteArray& folder, int total,
@@ -124,6 +165,12 @@ ChangeOutcome ChangeSession::Run(const QList<QByteArray>& paths, const ChangeReq
                                  ChangeJournal* watcher)
 {
     return RunChange(paths, request, m_hooks.runProgress, watcher, m_walkedFolders);
+}
+
+ChangeOutcome ChangeSession::Run(qsizetype count, const PathAtFn& pathAt, const ChangeRequest& request,
+                                 ChangeJournal* watcher)
+{
+    return RunChange(count, pathAt, request, m_hooks.runProgress, watcher, m_walkedFolders);
 }
 
 bool ChangeSession::TellJournalStop(const ChangeOutcome& outcome)

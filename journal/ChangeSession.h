@@ -5,6 +5,7 @@
 
 #include "filetime/ChangeRun.h"
 #include "filetime/FolderWalk.h"
+#include "filetime/PathList.h"
 #include "journal/JournalWriter.h"
 
 #include <QString>
@@ -54,6 +55,8 @@ class ChangeSession
     // "Unterordner einbeziehen": each selected folder is followed by its whole content. False when
     // the walk was cancelled; paths are then as they were.
     bool IncludeSubfolders(QList<QByteArray>& paths, WalkOptions options = {});
+    // The same into `paths` kept compactly, for a tree of millions of entries.
+    bool IncludeSubfolders(const QList<QByteArray>& selection, PathList& paths, WalkOptions options = {});
     // Folders whose content could not be listed, and links not taken, by the walk.
     const QList<ChangeFailure>& WalkFailures() const { return m_walkFailures; }
     // The selected folders the walk went into; Run reaches the entries found below them from there.
@@ -61,6 +64,12 @@ class ChangeSession
     // LeaveOutOfTake for the paths of this session, whose walked folders follow them.
     LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& request,
                                  QList<QByteArray>* alongside = nullptr);
+    // The same over `count` entries at pathAt; `keep` is given each kept entry's place, in order.
+    LeftOutCounts LeaveOutOfTake(qsizetype count, const PathAtFn& pathAt, const ChangeRequest& request,
+                                 const std::function<void(qsizetype index)>& keep);
+    // The walked folders in the spelling the run gives its paths (the command line makes them
+    // absolute after the walk): the entries below them are reached from there.
+    void SpellWalkedFolders(const std::function<QByteArray(const QByteArray&)>& spell);
 
     enum Start
     {
@@ -80,6 +89,8 @@ class ChangeSession
     // the same order (made absolute, say).
     ChangeOutcome Run(const QList<QByteArray>& paths, const ChangeRequest& request);
     ChangeOutcome Run(const QList<QByteArray>& paths, const ChangeRequest& request, ChangeJournal* watcher);
+    ChangeOutcome Run(qsizetype count, const PathAtFn& pathAt, const ChangeRequest& request,
+                      ChangeJournal* watcher);
 
     // Tells when the journal stopped the run; the caller's report of the outcome comes after.
     // True when it did.
@@ -99,6 +110,10 @@ class ChangeSession
 // the user typed them); the walked folders' places in `paths` move with them.
 LeftOutCounts LeaveOutOfTake(QList<QByteArray>& paths, const ChangeRequest& request,
                              QList<QByteArray>* alongside = nullptr, QList<WalkedFolder>* walked = nullptr);
+// The same over `count` entries at pathAt, each kept one's place handed to `keep` in order.
+LeftOutCounts LeaveOutOfTake(qsizetype count, const PathAtFn& pathAt, const ChangeRequest& request,
+                             const std::function<void(qsizetype index)>& keep,
+                             QList<WalkedFolder>* walked = nullptr);
 
 // --- The texts of a change run and of an undo ---
 

@@ -3,6 +3,7 @@
 #include "filetime/ChangeRun.h"
 #include "filetime/DateTime.h"
 #include "filetime/FolderWalk.h"
+#include "filetime/PathList.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,8 @@ class TestChangeRun : public QObject
     void entryReplacedAfterPlanning();
     void walkedEntrySwappedForALink_data();
     void walkedEntrySwappedForALink();
+    void pathListGivesBackEveryPath_data();
+    void pathListGivesBackEveryPath();
 };
 
 void TestChangeRun::run_data()
@@ -641,5 +644,32 @@ void TestChangeRun::walkedEntrySwappedForALink()
         QVERIFY(ReadDiskStamps(now, stamps, false));
         QCOMPARE(stamps.write, OriginalWrite);
         QCOMPARE(stamps.access, OriginalAccess);
+    }
+}
+
+void TestChangeRun::pathListGivesBackEveryPath_data()
+{
+    QTest::addColumn<QList<QByteArray>>("paths");
+    QTest::newRow("a walk's order") << QList<QByteArray>{"/t/a",   "/t/a/x", "/t/a/sub", "/t/a/sub/y",
+                                                         "/t/a/z", "/t/b",   "/t/a/x"};
+    QTest::newRow("without a folder, or without a name")
+        << QList<QByteArray>{"x", "dir/", "/", "", "./a//b", "x"};
+    // Names of more than the part they are kept in: each entry keeps its own.
+    QList<QByteArray> many;
+    for (int i = 0; i < 100'000; ++i)
+        many << "/t/d" + QByteArray::number(i % 7) + '/' + QByteArray(1 + i % 50, char('a' + i % 26));
+    many << "/t/" + QByteArray(3 << 20, 'n') << "/t/e";
+    QTest::newRow("more names than a part holds") << many;
+}
+
+// The run's entries, kept compactly, come back byte for byte.
+void TestChangeRun::pathListGivesBackEveryPath()
+{
+    QFETCH(QList<QByteArray>, paths);
+    const PathList list(paths);
+    QCOMPARE(list.Size(), paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (list.At(i) != paths[i])
+            QFAIL(qPrintable(QStringLiteral("entry %1").arg(i)));
     }
 }
