@@ -61,7 +61,7 @@ MeasuredRun RunMeasured(const QString& program, const QStringList& args, const Q
     WaitForSingleObject(process.hProcess, INFINITE);
     run.ms = double(timer.nsecsElapsed()) / 1e6;
     PROCESS_MEMORY_COUNTERS counters{};
-    if (K32GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
+    if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
         run.peakKb = qint64(counters.PeakWorkingSetSize / 1024);
     DWORD code = 1;
     run.ok = GetExitCodeProcess(process.hProcess, &code) && code == 0;
