@@ -98,7 +98,8 @@ LeftOutCounts ChangeSession::LeaveOutOfTake(QList<QByteArray>& paths, const Chan
     return Kronel::LeaveOutOfTake(paths, request, alongside, &m_walkedFolders);
 }
 
-LeftOutCounts ChangeSession::LeaveOutOfTake(qsizetype count, const PathAtFn& pathAt, const ChangeRequest& request,
+LeftOutCounts ChangeSession::LeaveOutOfTake(qsizetype count, const PathAtFn& pathAt,
+                                            const ChangeRequest& request,
                                             const std::function<void(qsizetype index)>& keep)
 {
     return Kronel::LeaveOutOfTake(count, pathAt, request, keep, &m_walkedFolders);

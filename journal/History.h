@@ -5,8 +5,8 @@
 #include "journal/HistoryFolder.h"
 #include "journal/JournalFormat.h"
 
-#include <QStringList>
 #include <QCache>
+#include <QStringList>
 #include <vector>
 
 namespace Kronel {
