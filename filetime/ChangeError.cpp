@@ -80,6 +80,13 @@ QString StampErrorText(StampError error)
         return QStringLiteral("kein Ordner");
     case StampError::FolderEmpty:
         return QStringLiteral("leerer Ordner");
+    case StampError::StructureUnreadable:
+        return QStringLiteral("Aufbau der Datei nicht lesbar; nichts geändert");
+    case StampError::RecordingDateNotWritable:
+        return QStringLiteral("Aufnahmedatum lässt sich in dieses Format nicht schreiben");
+    case StampError::RecordingDateNotKept:
+        return QStringLiteral(
+            "Aufnahmedatum nach dem Schreiben nicht wiedergefunden; die Datei ist wie vorher");
     case StampError::Other:
         break;
     }

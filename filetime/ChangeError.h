@@ -45,10 +45,14 @@ enum class StampError
     LastAccessNotKept,
     NotRestored, // not kept, and the old stamps did not land when put back: the entry holds others now
     NotAFolder,  // the source is a folder's content, the entry is no folder
-    FolderEmpty  // ... and the folder holds nothing whose stamps count
+    FolderEmpty,       // ... and the folder holds nothing whose stamps count
+    // The recording date inside the file.
+    StructureUnreadable,      // damaged or unusual, or a new date that doesn't fit: nothing written
+    RecordingDateNotWritable, // a format whose dates this can't change
+    RecordingDateNotKept      // written, but not read back as written; the old bytes are back
 };
 // The newest reason; a journal's number beyond it comes from a newer program.
-constexpr StampError LastStampError = StampError::FolderEmpty;
+constexpr StampError LastStampError = StampError::RecordingDateNotKept;
 
 // Short German reason, without a trailing full stop.
 QString StampErrorText(StampError error);

@@ -4,6 +4,7 @@
 #include "filetime/StampText.h"
 #include "filetime/TakeSource.h"
 #include "filetime/TimestampWriter.h"
+#include "filetime/exif/RecordingDateWrite.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -123,8 +124,41 @@ class WalkedEntries
     std::optional<TreeFolder> m_tree;
 };
 
+// The recording date's change, planned with the stamps: the journal holds its bytes before any is written.
+StampError PlanRecorded(const QByteArray& path, const ChangeRequest& request, ChangePlan& plan)
+{
+    if (!plan.chosen.recorded)
+        return StampError::None;
+    RecordingDateEdit edit;
+    StampError error = StampError::None;
+    auto change = std::make_shared<ContentChange>();
+    if (plan.before.isDirectory)
+        error = StampError::RecordingDateNotWritable;
+    else if (!EditFor(request, edit))
+        error = request.mode == ChangeRequest::Take ? StampError::SourceNotOffered : StampError::NoFileTime;
+    else
+        error = PlanContentChange(path, edit, *change);
+    if (error != StampError::None) {
+        plan.after = plan.before;
+        plan.error = error;
+        return error;
+    }
+    plan.content = std::move(change);
+    return StampError::None;
+}
+
+StampError PlanStamps(const QByteArray& path, const ChangeRequest& request,
+                      const std::optional<StampTime>& absolute, ChangePlan& plan, EntryWay way);
+
 StampError Plan(const QByteArray& path, const ChangeRequest& request,
                 const std::optional<StampTime>& absolute, ChangePlan& plan, EntryWay way = {})
+{
+    const StampError error = PlanStamps(path, request, absolute, plan, way);
+    return error != StampError::None ? error : PlanRecorded(path, request, plan);
+}
+
+StampError PlanStamps(const QByteArray& path, const ChangeRequest& request,
+                      const std::optional<StampTime>& absolute, ChangePlan& plan, EntryWay way)
 {
     plan = ChangePlan();
     plan.path = path;
@@ -160,6 +194,8 @@ StampError Plan(const QByteArray& path, const ChangeRequest& request,
             plan.chosen.lastWrite = false;
     }
     const StampChoice& chosen = plan.chosen;
+    if (!chosen.any() && chosen.recorded)
+        return StampError::None;
     if (!chosen.any())
         return fail(way.tree ? way.tree->CheckStampsWritable(path) : CheckStampsWritable(path));
     if (chosen.creation && (!plan.before.creation ||
@@ -216,6 +252,22 @@ StampError Apply(const ChangePlan& plan, RawStamps* stored, TreeFolder* tree = n
         *stored = plan.after;
     if (plan.error != StampError::None)
         return plan.error;
+    if (plan.content) {
+        if (const StampError error = WriteContentChange(plan.path, *plan.content); error != StampError::None)
+            return error;
+        // Writing the content moved the last write time: it goes back unless it is chosen too.
+        StampChoice stamps = plan.chosen;
+        stamps.lastWrite = stamps.lastAccess = true;
+        const StampError error =
+            tree ? tree->WriteRawStamps(plan.path, plan.before, plan.after, stamps, stored)
+                 : WriteRawStamps(plan.path, plan.before, plan.after, stamps, stored);
+        if (error != StampError::None) {
+            RestoreContent(plan.path, *plan.content);
+            const StampChoice moved{false, true, true};
+            WriteRawStamps(plan.path, plan.before, plan.before, moved);
+        }
+        return error;
+    }
     if (tree)
         return tree->WriteRawStamps(plan.path, plan.before, plan.after, plan.chosen, stored);
     return WriteRawStamps(plan.path, plan.before, plan.after, plan.chosen, stored);
@@ -335,6 +387,7 @@ ChangeOutcome RunChange(qsizetype count, const PathAtFn& pathAt, const ChangeReq
                 !planned.Insert(plan.before.device, plan.before.fileId)) {
                 plan.chosen = StampChoice();
                 plan.after = plan.before;
+                plan.content.reset();
             }
             if (timer.nsecsElapsed() >= BatchNanoseconds)
                 break;

@@ -15,6 +15,7 @@
 namespace Kronel {
 
 struct SavedStamps;
+struct ContentChange;
 
 struct ShiftAmounts
 {
@@ -77,11 +78,12 @@ struct ChangeRequest
     bool creation = true;
     bool lastAccess = true;
     bool lastWrite = true;
+    bool recorded = false; // the recording date inside a photo or movie, changed in place
     // The paths as the user typed them (the command line), not entries listed before the run: one
     // the plan does not find was never there (Missing), rather than gone since (NotFound).
     bool pathsAsGiven = false;
 
-    StampChoice chosen() const { return StampChoice{creation, lastAccess, lastWrite}; }
+    StampChoice chosen() const { return StampChoice{creation, lastAccess, lastWrite, recorded}; }
 };
 
 // One entry, computed before anything is written.
@@ -93,6 +95,7 @@ struct ChangePlan
     StampChoice chosen;
     StampError error = StampError::None; // the plan could not be made; the entry is then not written
     TakeSource source = TakeSource::LastWrite; // Take: the source of the chain that gave the values
+    std::shared_ptr<const ContentChange> content; // the recording date's bytes, where chosen
 };
 
 // Reads the entry and computes its new stamps. A chosen stamp without a result fails the whole

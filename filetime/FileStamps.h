@@ -42,6 +42,7 @@ struct StampChoice
     bool creation = false;
     bool lastAccess = false;
     bool lastWrite = false;
+    bool recorded = false; // the recording date inside the file, no stamp
     bool any() const { return creation || lastAccess || lastWrite; }
 };
 

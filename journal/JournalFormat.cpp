@@ -1,5 +1,7 @@
 #include "journal/JournalFormat.h"
 
+#include "filetime/exif/RecordingDateWrite.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QtEndian>
@@ -22,7 +24,8 @@ enum RecordKind : quint8
     EntryRecord = 2,
     ClosingRecord = 3,
     WrittenRecord = 4,
-    EndRecord = 5
+    EndRecord = 5,
+    ContentRecord = 6 // follows the entry whose file content the run changed
 };
 
 constexpr qsizetype EndBody = 1 + 4 + 8;
@@ -97,7 +100,8 @@ class Writer
     void Text(const QString& s) { Bytes(s.toUtf8()); }
     void Choice(const StampChoice& c)
     {
-        U8(quint8((c.creation ? 1 : 0) | (c.lastAccess ? 2 : 0) | (c.lastWrite ? 4 : 0)));
+        U8(quint8((c.creation ? 1 : 0) | (c.lastAccess ? 2 : 0) | (c.lastWrite ? 4 : 0) |
+                  (c.recorded ? 8 : 0)));
     }
     void Stamp(const std::optional<StampTime>& t)
     {
@@ -160,7 +164,7 @@ class Reader
     StampChoice Choice()
     {
         const quint8 bits = U8();
-        return {bool(bits & 1), bool(bits & 2), bool(bits & 4)};
+        return {bool(bits & 1), bool(bits & 2), bool(bits & 4), bool(bits & 8)};
     }
     std::optional<StampTime> Stamp()
     {
@@ -254,6 +258,38 @@ bool DecodeEntry(Reader& r, JournalEntry& e)
     e.before = r.Stamps();
     e.after = r.Stamps();
     return r.Ok() && !e.path.isEmpty();
+}
+
+void EncodeContent(Writer& w, const ContentChange& c)
+{
+    w.Bytes(c.hashBefore);
+    w.Bytes(c.hashAfter);
+    w.U32(quint32(c.patches.size()));
+    for (const BytePatch& p : c.patches) {
+        w.I64(p.offset);
+        w.Bytes(p.before);
+        w.Bytes(p.after);
+    }
+}
+
+bool DecodeContent(Reader& r, ContentChange& c)
+{
+    c.hashBefore = r.Bytes();
+    c.hashAfter = r.Bytes();
+    const quint32 n = r.U32();
+    qint64 end = 0;
+    for (quint32 i = 0; i < n && r.Ok(); ++i) {
+        BytePatch p;
+        p.offset = r.I64();
+        p.before = r.Bytes();
+        p.after = r.Bytes();
+        // In order and apart, as written: anything else would write bytes no run found there.
+        if (p.offset < end || p.before.size() != p.after.size() || p.before.isEmpty())
+            return false;
+        end = p.offset + p.before.size();
+        c.patches.append(std::move(p));
+    }
+    return r.Ok() && c.hashBefore.size() == 32 && c.hashAfter.size() == 32;
 }
 
 bool DecodeClosing(Reader& r, JournalClosing& c)
@@ -396,8 +432,8 @@ class RecordScanner
 
 // Reads every whole record of a journal in order into j. onEntry gets each entry (its number and the
 // offset of its record), onKept each kept item (entry number, the offset of its stamps, the stamps).
-template <typename OnEntry, typename OnKept>
-void ScanJournal(QIODevice& in, JournalContents& j, OnEntry onEntry, OnKept onKept)
+template <typename OnEntry, typename OnKept, typename OnContent>
+void ScanJournal(QIODevice& in, JournalContents& j, OnEntry onEntry, OnKept onKept, OnContent onContent)
 {
     RecordScanner scanner(in);
     if (!scanner.Start(j))
@@ -408,6 +444,7 @@ void ScanJournal(QIODevice& in, JournalContents& j, OnEntry onEntry, OnKept onKe
     qint64 offset;
     std::vector<qsizetype> at;
     bool ended = false;
+    quint8 previous = 0;
     while (scanner.Next(kind, body, length, offset, j.damaged)) {
         // A whole record of a kind that can't stand at this place means the file was not
         // written by this program as it should be: stop trusting it here.
@@ -435,6 +472,11 @@ void ScanJournal(QIODevice& in, JournalContents& j, OnEntry onEntry, OnKept onKe
                     onKept(index, offset + 5 + pos, item.Stamps());
                 }
             }
+        } else if (kind == ContentRecord && scanner.Version() >= 3 && previous == EntryRecord) {
+            auto content = std::make_shared<ContentChange>();
+            fits = DecodeContent(r, *content);
+            if (fits)
+                onContent(j.entryCount - 1, offset, std::move(content));
         } else if (kind == ClosingRecord && j.hasHeader && !j.hasClosing) {
             fits = DecodeClosing(r, j.closing);
             j.hasClosing = fits;
@@ -447,6 +489,7 @@ void ScanJournal(QIODevice& in, JournalContents& j, OnEntry onEntry, OnKept onKe
             j.damaged = true;
             break;
         }
+        previous = kind;
     }
     if (!j.hasHeader)
         j.damaged = true;
@@ -454,10 +497,10 @@ void ScanJournal(QIODevice& in, JournalContents& j, OnEntry onEntry, OnKept onKe
 
 } // namespace
 
-QByteArray EncodeJournalStart()
+QByteArray EncodeJournalStart(quint32 formatVersion)
 {
     QByteArray out(Magic, sizeof Magic);
-    const quint32 version = qToLittleEndian(JournalFormatVersion);
+    const quint32 version = qToLittleEndian(formatVersion);
     out.append(reinterpret_cast<const char*>(&version), 4);
     return out;
 }
@@ -487,7 +530,7 @@ QByteArray EncodeHeader(const JournalHeader& h)
 }
 
 void EncodeEntry(QByteArray& out, const QByteArray& path, const StampChoice& chosen, const RawStamps& before,
-                 const RawStamps& after)
+                 const RawStamps& after, const ContentChange* content)
 {
     AppendRecord(out, EntryRecord, [&](Writer& w) {
         w.Bytes(path);
@@ -495,6 +538,8 @@ void EncodeEntry(QByteArray& out, const QByteArray& path, const StampChoice& cho
         w.Stamps(before);
         w.Stamps(after);
     });
+    if (content)
+        AppendRecord(out, ContentRecord, [content](Writer& w) { EncodeContent(w, *content); });
 }
 
 QByteArray EncodeClosing(const JournalClosing& c)
@@ -553,6 +598,10 @@ JournalContents ReadFrom(QIODevice& in, bool withEntries)
         [&](qint64 index, qint64, const RawStamps& kept) {
             if (withEntries)
                 Keep(j.entries[index], kept);
+        },
+        [&](qint64 index, qint64, std::shared_ptr<const ContentChange>&& content) {
+            if (withEntries)
+                j.entries[index].content = std::move(content);
         });
     return j;
 }
@@ -673,6 +722,7 @@ bool JournalStream::Open(const QString& path)
     m_contents = JournalContents();
     m_offsets.clear();
     m_storedAt.clear();
+    m_contentAt.clear();
     if (!m_file.open(QIODevice::ReadOnly)) {
         m_contents.damaged = true;
         return false;
@@ -684,8 +734,13 @@ bool JournalStream::Open(const QString& path)
                 m_storedAt.assign(m_offsets.size(), -1);
             m_storedAt.resize(m_offsets.size(), -1);
             m_storedAt[size_t(index)] = at;
+        },
+        [&](qint64 index, qint64 at, std::shared_ptr<const ContentChange>&&) {
+            m_contentAt.resize(m_offsets.size(), -1);
+            m_contentAt[size_t(index)] = at;
         });
     m_storedAt.resize(m_storedAt.empty() ? 0 : m_offsets.size(), -1);
+    m_contentAt.resize(m_contentAt.empty() ? 0 : m_offsets.size(), -1);
     return true;
 }
 
@@ -723,6 +778,16 @@ bool JournalStream::Entries(qint64 first, qint64 count, QList<JournalEntry>& out
                 return false;
             Reader k(kept, KeptStampsSize);
             Keep(e, k.Stamps());
+        }
+        if (!m_contentAt.empty() && m_contentAt[size_t(i)] >= 0) {
+            QByteArray body;
+            if (!RecordAt(m_file, m_contentAt[size_t(i)], m_file.size(), ContentRecord, body))
+                return false;
+            Reader c(body.constData(), body.size());
+            auto content = std::make_shared<ContentChange>();
+            if (!DecodeContent(c, *content))
+                return false;
+            e.content = std::move(content);
         }
     }
     return true;

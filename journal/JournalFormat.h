@@ -8,7 +8,10 @@
 // Version 2 adds the record that follows each written batch: its counts, and the stamps the file
 // system kept where they differ from those planned, and a last record of fixed size after the
 // closing one that says how long the closing record is and how many entries there are, so that the
-// history reads a journal's start and end only. Version 1 files are read as before.
+// history reads a journal's start and end only. Version 3 adds the record that follows an entry whose
+// recording date is changed inside the file: the bytes before and after at their offsets and the hash of
+// the whole file before and after. A run that changes no file's content writes version 2, which older
+// programs read. Version 1 and 2 files are read as before.
 
 #include "filetime/ChangeRun.h"
 #include "filetime/FileStamps.h"
@@ -22,7 +25,9 @@
 
 namespace Kronel {
 
-constexpr quint32 JournalFormatVersion = 2;
+constexpr quint32 JournalFormatVersion = 3;
+// The newest format a run that changes no file's content needs.
+constexpr quint32 StampsFormatVersion = 2;
 
 struct JournalHeader
 {
@@ -51,6 +56,7 @@ struct JournalEntry
     StampChoice chosen;
     RawStamps before; // as read just before the change
     RawStamps after;  // as the run wrote them: planned, or as the file system kept them where known
+    std::shared_ptr<const ContentChange> content; // the recording date's bytes, where the run changed them
 };
 
 // The record after a written batch. Entries are numbered in file order from 0.
@@ -101,11 +107,12 @@ struct RunCounts
 RunCounts CountsOf(const JournalContents& j);
 
 // The start of a new journal file.
-QByteArray EncodeJournalStart();
+QByteArray EncodeJournalStart(quint32 version = JournalFormatVersion);
 QByteArray EncodeHeader(const JournalHeader& header);
 // Appends the record of one entry to out.
+// With content, the record of its bytes follows at once.
 void EncodeEntry(QByteArray& out, const QByteArray& path, const StampChoice& chosen, const RawStamps& before,
-                 const RawStamps& after);
+                 const RawStamps& after, const ContentChange* content = nullptr);
 QByteArray EncodeClosing(const JournalClosing& closing);
 // The last record of a closed journal: follows the closing record, whose size it gives.
 QByteArray EncodeEnd(qsizetype closingSize, qint64 entryCount);
@@ -138,6 +145,7 @@ class JournalStream
     JournalContents m_contents;
     std::vector<qint64> m_offsets;  // of each entry record
     std::vector<qint64> m_storedAt; // of each entry's kept stamps, -1 where none; empty while none
+    std::vector<qint64> m_contentAt; // of each entry's content record, -1 where none; empty while none
 };
 
 } // namespace Kronel

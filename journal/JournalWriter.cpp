@@ -49,7 +49,9 @@ bool JournalWriter::Open(const JournalHeader& header, const QStringList& givenUp
         m_runId.clear();
         return false;
     }
-    const QByteArray start = EncodeJournalStart() + EncodeHeader(header);
+    const QByteArray start =
+        EncodeJournalStart(header.chosen.recorded ? JournalFormatVersion : StampsFormatVersion) +
+        EncodeHeader(header);
     if (!m_file.Append(start) || !m_file.Flush()) {
         m_error = m_file.ErrorText();
         m_file.Close();
@@ -70,7 +72,7 @@ bool JournalWriter::BeginBatch(const QList<ChangePlan>& batch)
     qint64 entries = 0;
     for (const ChangePlan& plan : batch) {
         if (plan.error == StampError::None) {
-            EncodeEntry(m_buffer, plan.path, plan.chosen, plan.before, plan.after);
+            EncodeEntry(m_buffer, plan.path, plan.chosen, plan.before, plan.after, plan.content.get());
             ++entries;
         }
     }
@@ -178,7 +180,7 @@ JournalHeader HeaderForChange(const ChangeRequest& request, const QByteArray& fo
     h.startMs = QDateTime::currentMSecsSinceEpoch();
     h.value = request.value;
     h.shift = request.shift;
-    h.chosen = {request.creation, request.lastAccess, request.lastWrite};
+    h.chosen = request.chosen();
     h.folder = folder;
     h.programVersion = QStringLiteral(KRONEL_PROGRAM_VERSION);
     h.total = total;

@@ -1,6 +1,7 @@
 #include "journal/Undo.h"
 
 #include "filetime/NativePath.h"
+#include "filetime/exif/RecordingDateWrite.h"
 #include "journal/JournalWriter.h"
 
 #include <QCoreApplication>
@@ -174,6 +175,17 @@ Item Plan(const JournalEntry& e, const QByteArray& folder, const std::vector<qui
     }
     StampChoice restore;
     item.step = Decide(e, item.plan.before, restore);
+    // The content holds what the run wrote (it goes back), what it found (nothing to do), or neither.
+    bool contentBack = false;
+    if (e.content && item.step != UndoStep::ChangedSince) {
+        const QByteArray hash = ContentHash(e.path);
+        if (hash == e.content->hashAfter && hash != e.content->hashBefore)
+            contentBack = true;
+        else if (hash != e.content->hashBefore)
+            item.step = UndoStep::ChangedSince;
+    }
+    if (contentBack && item.step == UndoStep::Nothing)
+        item.step = UndoStep::Restore;
     if (item.step == UndoStep::ChangedSince &&
         std::binary_search(restoredBefore.begin(), restoredBefore.end(), PathKey(e.path)))
         item.step = UndoStep::Nothing;
@@ -189,6 +201,19 @@ Item Plan(const JournalEntry& e, const QByteArray& folder, const std::vector<qui
         item.plan.after.lastAccess = e.before.lastAccess;
     if (restore.lastWrite)
         item.plan.after.lastWrite = e.before.lastWrite;
+    if (contentBack) {
+        item.plan.content = std::make_shared<ContentChange>(Reversed(*e.content));
+        item.plan.chosen.recorded = true;
+        // The run left them as it found them (or was stopped before it could): so they end.
+        if (!restore.lastWrite && e.before.lastWrite) {
+            item.plan.chosen.lastWrite = true;
+            item.plan.after.lastWrite = e.before.lastWrite;
+        }
+        if (!restore.lastAccess && e.before.lastAccess) {
+            item.plan.chosen.lastAccess = true;
+            item.plan.after.lastAccess = e.before.lastAccess;
+        }
+    }
     return item;
 }
 

@@ -222,7 +222,16 @@ QByteArray MovieBytes(const MovieFixture& m)
         meta = box("trak", box("tkhd", QByteArray(84, '\0')) + meta);
     else if (!meta.isEmpty() && !m.metaHolder.isEmpty())
         meta = box(m.metaHolder.constData(), meta);
-    const QByteArray moov = box("moov", movieHeader(m) + meta);
+    QByteArray track;
+    if (m.track) {
+        const QByteArray times = be32(quint32(m.headerTime)) + be32(quint32(m.headerTime));
+        const QByteArray tkhd =
+            box("tkhd", QByteArray::fromHex("00000003") + times + be32(1) + QByteArray(68, '\0'));
+        const QByteArray mdhd = box("mdhd", QByteArray::fromHex("00000000") + times + be32(600) + be32(6000) +
+                                                QByteArray(4, '\0'));
+        track = box("trak", tkhd + box("mdia", mdhd));
+    }
+    const QByteArray moov = box("moov", movieHeader(m) + track + meta);
     out += m.mediaFirst ? mdat + moov : moov + mdat;
     return out;
 }

@@ -25,6 +25,7 @@ struct MovieFixture
     bool fullMetaBox = false;  // meta with version and flags, as ISO writes it; else as QuickTime
     bool mediaFirst = false;   // mdat before moov, as a camera writing while it records
     QByteArray metaHolder;     // the box holding the key's meta inside moov: "udta", "trak"; empty for moov
+    bool track = false;        // a track whose tkhd and mdhd carry headerTime too
 };
 QByteArray MovieBytes(const MovieFixture& movie);
 
