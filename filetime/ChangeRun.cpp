@@ -253,9 +253,15 @@ StampError Apply(const ChangePlan& plan, RawStamps* stored, TreeFolder* tree = n
     if (plan.error != StampError::None)
         return plan.error;
     if (plan.content) {
-        if (const StampError error = WriteContentChange(plan.path, *plan.content); error != StampError::None)
+        // Writing the content moves the last write time: it goes back unless it is chosen too, and
+        // after a failed write in any case.
+        const StampChoice moved{false, true, true};
+        if (const StampError error = WriteContentChange(plan.path, *plan.content);
+            error != StampError::None) {
+            if (error != StampError::ChangedSince)
+                WriteRawStamps(plan.path, plan.before, plan.before, moved);
             return error;
-        // Writing the content moved the last write time: it goes back unless it is chosen too.
+        }
         StampChoice stamps = plan.chosen;
         stamps.lastWrite = stamps.lastAccess = true;
         const StampError error =
@@ -263,7 +269,6 @@ StampError Apply(const ChangePlan& plan, RawStamps* stored, TreeFolder* tree = n
                  : WriteRawStamps(plan.path, plan.before, plan.after, stamps, stored);
         if (error != StampError::None) {
             RestoreContent(plan.path, *plan.content);
-            const StampChoice moved{false, true, true};
             WriteRawStamps(plan.path, plan.before, plan.before, moved);
         }
         return error;

@@ -234,16 +234,25 @@ bool EditIsoText(const uchar* p, qint64 n, const RecordingDateEdit& edit, QByteA
 // The dates of an XMP packet: each property as an attribute or as an element of its own.
 bool PatchXmp(Patcher& patcher, qint64 start, qint64 size, const RecordingDateEdit& edit)
 {
-    static const char* const Names[] = {"exif:DateTimeOriginal", "exif:DateTimeDigitized", "xmp:CreateDate",
-                                        "photoshop:DateCreated"};
+    // exif:DateTimeOriginal, exif:DateTimeDigitized, xmp:CreateDate, photoshop:DateCreated, by their
+    // names only: a packet may bind the namespaces to other prefixes (Adobe's older "xap:").
+    static const char* const Names[] = {":DateTimeOriginal", ":DateTimeDigitized", ":CreateDate",
+                                        ":DateCreated"};
     const QByteArrayView text(reinterpret_cast<const char*>(patcher.data() + start), size);
+    const auto isNameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-' || c == '.';
+    };
     for (const char* name : Names) {
         const QByteArrayView key(name);
-        for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + key.size())) {
-            if (at == 0)
+        for (qsizetype found = text.indexOf(key); found >= 0; found = text.indexOf(key, found + key.size())) {
+            qsizetype at = found;
+            while (at > 0 && isNameChar(text.at(at - 1)))
+                --at;
+            if (at == 0 || at == found)
                 continue;
             const char before = text.at(at - 1);
-            qsizetype p = at + key.size();
+            qsizetype p = found + key.size();
             qsizetype valueStart = -1, valueEnd = -1;
             if (before == '<' && p < text.size() && text.at(p) == '>') {
                 valueStart = p + 1;

@@ -77,6 +77,12 @@ QByteArray makeFile(const QString& kind, const QString& dir)
                          {"Xmp.xmp.CreateDate", "2023-07-04T15:30:12.25+02:00"},
                          {"Xmp.photoshop.DateCreated", "2023-07-04T15:30:12+02:00"}}))
         return readAll(QFile::encodeName(jpg));
+    // The same with Adobe's older prefix for the XMP namespace, as Photoshop CS3 wrote it.
+    if (kind == QLatin1String("jpeg-xap")) {
+        bytes = makeFile(QStringLiteral("jpeg-xmp"), dir);
+        bytes.replace("xmlns:xmp=", "xmlns:xap=").replace("xmp:CreateDate", "xap:CreateDate");
+        return bytes.contains("xap:CreateDate") ? bytes : QByteArray();
+    }
     if (kind == QLatin1String("jpeg-iptc") &&
         WritePhoto(jpg, {{"Exif.Photo.DateTimeOriginal", "2023:07:04 15:30:12"},
                          {"Iptc.Application2.DateCreated", "2023-07-04"},
@@ -215,6 +221,10 @@ void TestRecordedDate::changedInPlaceAndUndone_data()
     QTest::newRow("jpeg with xmp: set")
         << "jpeg-xmp" << false
         << QByteArrayList{exifSet, "2024-12-24T18:30:00.25+01:00", "2024-12-24T18:30:00+01:00"}
+        << QByteArrayList{exifJuly, "2023-07-04T15:30:12"};
+    QTest::newRow("jpeg with xmp under another prefix")
+        << "jpeg-xap" << true
+        << QByteArrayList{exifShifted, "2023-07-04T16:30:12.25+02:00", "2023-07-04T16:30:12+02:00"}
         << QByteArrayList{exifJuly, "2023-07-04T15:30:12"};
     QTest::newRow("jpeg with iptc: shift")
         << "jpeg-iptc" << true << QByteArrayList{exifShifted, "20230704", "163012+0200"}
