@@ -7,6 +7,7 @@
 #include "filetime/SavedList.h"
 #include "filetime/StampText.h"
 #include "filetime/TakeSource.h"
+#include "filetime/exif/RecordingDateWrite.h"
 #include "journal/ChangeSession.h"
 
 #include <QFile>
@@ -50,6 +51,17 @@ void AppendPlanText(QByteArray& out, const QByteArray& shown, const ChangePlan& 
         out.append(" → ");
         AppendStampOrDash(out, plan.after.*slot.stamp);
     }
+    if (plan.chosen.recorded) {
+        out.append(first ? " " : ", ");
+        first = false;
+        RecordingDate found;
+        const bool has = ReadRecordingDate(plan.path, found);
+        out.append("Aufnahmedatum ");
+        AppendRecordingDate(out, has ? &found : nullptr, false);
+        out.append(" → ");
+        AppendRecordingDate(out, plan.content && plan.content->checkDate ? &plan.content->expected : nullptr,
+                            false);
+    }
     if (first)
         out.append(" keine Änderung");
     else if (nameSource)
@@ -75,15 +87,29 @@ void AppendPlanJson(QByteArray& out, const QByteArray& shown, const ChangePlan& 
             out.append(slot.key);
             out.append('"');
         }
+        if (plan.chosen.recorded)
+            out.append(first ? "\"recorded\"" : ",\"recorded\"");
         out.append(']');
         if (take) {
             out.append(",\"source\":");
             AppendJsonString(out, TakeSourceName(plan.source));
         }
+        RecordingDate found;
+        const bool has = plan.chosen.recorded && ReadRecordingDate(plan.path, found);
+        const RecordingDate* after =
+            plan.content && plan.content->checkDate ? &plan.content->expected : nullptr;
         out.append(",\"before\":{");
         AppendJsonStamps(out, plan.before);
+        if (plan.chosen.recorded) {
+            out.append(",\"recorded\":");
+            AppendRecordingDate(out, has ? &found : nullptr, true);
+        }
         out.append("},\"after\":{");
         AppendJsonStamps(out, plan.after);
+        if (plan.chosen.recorded) {
+            out.append(",\"recorded\":");
+            AppendRecordingDate(out, after, true);
+        }
         out.append('}');
     }
     out.append("}\n");

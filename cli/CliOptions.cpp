@@ -171,12 +171,14 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
         case 'm':
         case 'a':
         case 'c':
+        case 'e':
             if (!changes)
                 return false;
             {
                 stampsGiven = true;
                 bool& stamp = letter == 'm'   ? stamps.lastWrite
                               : letter == 'a' ? stamps.lastAccess
+                              : letter == 'e' ? stamps.recorded
                                               : stamps.creation;
                 stampRepeated = stamp;
                 stamp = true;
@@ -235,8 +237,8 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
             return true;
         };
         static const std::pair<const char*, char> longFlags[] = {
-            {"--modified", 'm'}, {"--accessed", 'a'}, {"--created", 'c'}, {"--recursive", 'r'},
-            {"--dry-run", 'n'},  {"--null", '0'},     {"--quiet", 'q'}};
+            {"--modified", 'm'},  {"--accessed", 'a'}, {"--created", 'c'}, {"--recorded", 'e'},
+            {"--recursive", 'r'}, {"--dry-run", 'n'},  {"--null", '0'},    {"--quiet", 'q'}};
         bool handled = false;
         for (const auto& [longName, letter] : longFlags) {
             if (name == longName) {
@@ -460,7 +462,12 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
         out.request.creation = stamps.creation;
         out.request.lastAccess = stamps.lastAccess;
         out.request.lastWrite = stamps.lastWrite;
+        out.request.recorded = stamps.recorded;
         out.request.pathsAsGiven = true;
+        if (stamps.recorded && out.command == C::Take)
+            return QStringLiteral(
+                "Das Aufnahmedatum (-e) lässt sich mit „take“ nicht setzen, nur mit „set“ und "
+                "„shift“.");
     }
     if (positional.isEmpty()) {
         if (!out.nullSeparated)
@@ -504,6 +511,14 @@ QString HelpText()
                "  -m, --modified   Änderungsdatum\n"
                "  -a, --accessed   Letzter Zugriff\n"
                "  -c, --created    Erstelldatum\n"
+               "  -e, --recorded   Aufnahmedatum im Foto/Video, an seiner Stelle in der Datei geändert:\n"
+               "                   JPEG und TIFF-basierte Dateien (auch Raw) EXIF DateTimeOriginal,\n"
+               "                   DateTimeDigitized, DateTime mit ihren OffsetTime, XMP- und IPTC-Daten\n"
+               "                   im JPEG; MP4/MOV/M4V/3GP die Kopfdaten von Film, Spuren und Medien\n"
+               "                   (UTC) und com.apple.quicktime.creationdate. set schreibt die Ortszeit\n"
+               "                   mit ihrem Versatz, shift verschiebt jedes Datum und lässt Versatz und\n"
+               "                   Sekundenbruchteile stehen. Die übrigen Stempel bleiben, wie sie waren;\n"
+               "                   undo gibt die Datei Byte für Byte zurück"
                "\n"
                "QUELLE von take; mehrere werden in der angegebenen Reihenfolge versucht, die erste mit\n"
                "einem Wert gilt (jede höchstens einmal):\n"

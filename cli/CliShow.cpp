@@ -21,6 +21,8 @@ struct ShownEntry
     QByteArray path;
     StampError error = StampError::None;
     RawStamps stamps;
+    bool hasRecorded = false;
+    RecordingDate recorded;
 };
 
 // Finds the entries on one thread and reads their stamps on another, up to a ring's length ahead
@@ -122,6 +124,8 @@ class ReadAhead
             for (; read < end; ++read) {
                 ShownEntry& entry = m_ring[size_t(read % RingSize)];
                 entry.error = reader.Read(entry.path, entry.stamps);
+                entry.hasRecorded = entry.error == StampError::None && !entry.stamps.isDirectory &&
+                                    ReadRecordingDate(entry.path, entry.recorded);
             }
         }
         m_changed.notify_all();
@@ -176,6 +180,8 @@ int RunShowCommand(const CliOptions& options)
             AppendJsonPath(b, path);
             b.append(',');
             AppendJsonStamps(b, stamps);
+            b.append(",\"recorded\":");
+            AppendRecordingDate(b, entry->hasRecorded ? &entry->recorded : nullptr, true);
             b.append("}\n");
         } else {
             // Name, then the stamps in the order of the window's columns, separated by tabs.
@@ -186,6 +192,8 @@ int RunShowCommand(const CliOptions& options)
             AppendStampOrDash(b, stamps.creation);
             b.append('\t');
             AppendStampOrDash(b, stamps.lastAccess);
+            b.append('\t');
+            AppendRecordingDate(b, entry->hasRecorded ? &entry->recorded : nullptr, false);
             b.append('\n');
         }
         out.Ready();

@@ -4,6 +4,8 @@
 #include "filetime/NativePath.h"
 #include "filetime/StampText.h"
 
+#include <cstdlib>
+
 namespace Kronel::Cli {
 
 namespace {
@@ -282,6 +284,30 @@ void AppendStampOrDash(QByteArray& out, const std::optional<StampTime>& stamp)
         AppendStampText(out, *stamp, &ProgramOffsets());
     else
         out.append("–");
+}
+
+void AppendRecordingDate(QByteArray& out, const RecordingDate* date, bool iso)
+{
+    if (!date) {
+        out.append(iso ? "null" : "–");
+        return;
+    }
+    const WallClock& c = date->clock;
+    const auto two = [](int v) { return QByteArray::number(v).rightJustified(2, '0'); };
+    const QByteArray time = two(c.hour) + ':' + two(c.minute) + ':' + two(c.second);
+    if (iso)
+        out.append('"' + QByteArray::number(c.year).rightJustified(4, '0') + '-' + two(c.month) + '-' +
+                   two(c.day) + 'T' + time);
+    else
+        out.append(two(c.day) + '.' + two(c.month) + '.' + QByteArray::number(c.year).rightJustified(4, '0') +
+                   ' ' + time);
+    if (date->hasOffset) {
+        const int minutes = std::abs(date->offsetSeconds) / 60;
+        out.append((iso ? "" : " ") + QByteArray(1, date->offsetSeconds < 0 ? '-' : '+') + two(minutes / 60) +
+                   ':' + two(minutes % 60));
+    }
+    if (iso)
+        out.append('"');
 }
 
 OffsetCache& ProgramOffsets()

@@ -3,6 +3,7 @@
 // stamps in the German form or as JSON.
 
 #include "filetime/FileStamps.h"
+#include "filetime/RecordingDate.h"
 #include "filetime/StampText.h"
 
 #include <QByteArray>
@@ -31,6 +32,9 @@ void AppendJsonPath(QByteArray& out, const QByteArray& path);
 void AppendJsonStamps(QByteArray& out, const RawStamps& stamps);
 // A stamp in the German form, "–" where it is unknown.
 void AppendStampOrDash(QByteArray& out, const std::optional<StampTime>& stamp);
+// A photo's or movie's recording date as it stands in the file: "04.07.2023 15:30:12 +02:00" (iso:
+// "2023-07-04T15:30:12+02:00"), without the offset where the file has none; "–" (iso: null) for none.
+void AppendRecordingDate(QByteArray& out, const RecordingDate* date, bool iso);
 
 // The zone offsets of this one run of the program (which never changes its zone).
 OffsetCache& ProgramOffsets();

@@ -113,6 +113,12 @@ class TestCli : public QObject
         QVERIFY(setStamps(path(name), access, write));
     }
 
+    QByteArray readAll(const QByteArray& name) const
+    {
+        QFile f(QFile::decodeName(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     Result run(const QStringList& args, const QByteArray& input = {})
     {
         QProcess p;
@@ -650,6 +656,70 @@ class TestCli : public QObject
         QVERIFY2(undone.exitCode == 0, undone.err.constData());
         QCOMPARE(writeOf(path("a.txt")), OriginalWrite);
         QCOMPARE(accessOf(path("a.txt")), OriginalAccess);
+    }
+
+    // The recording date inside a photo: shown as a fourth column, planned with -n, changed with -e
+    // while the file's stamps stay, and given back byte for byte by undo.
+    void recordedDate_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("shows"); // in the output, or the message
+        QTest::newRow("show") << QStringList{"show", "foto.jpg"} << 0
+                              << QByteArray("\t01.07.2023 15:30:12 +02:00\n");
+        QTest::newRow("show, a file without one") << QStringList{"show", "a.txt"} << 0 << QByteArray("\t–\n");
+        QTest::newRow("show --json") << QStringList{"show", "--json", "foto.jpg", "a.txt"} << 0
+                                     << QByteArray("\"recorded\":\"2023-07-01T15:30:12+02:00\"}");
+        QTest::newRow("shift -n") << QStringList{"shift", "-n", "--hours", "1", "-e", "foto.jpg"} << 0
+                                  << QByteArray(
+                                         "foto.jpg: Aufnahmedatum 01.07.2023 15:30:12 +02:00 → 01.07.2023 "
+                                         "16:30:12 +02:00\n");
+        QTest::newRow("set -n, in the value's zone")
+            << QStringList{"set", "-n", "--recorded", "24.12.2023", "18:30:00", "foto.jpg"} << 0
+            << QByteArray(
+                   "foto.jpg: Aufnahmedatum 01.07.2023 15:30:12 +02:00 → 24.12.2023 18:30:00 +01:00\n");
+        QTest::newRow("no photo")
+            << QStringList{"shift", "--hours", "1", "-e", "a.txt"} << 1
+            << QByteArray("a.txt: Aufnahmedatum lässt sich in dieses Format nicht schreiben\n");
+        QTest::newRow("not with take") << QStringList{"take", "--from-name", "-e", "foto.jpg"} << 2
+                                       << QByteArray("nur mit „set“ und „shift“");
+    }
+
+    void recordedDate()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, shows);
+        if (!WritePhoto(m_dir->path() + QStringLiteral("/foto.jpg"),
+                        {{"Exif.Photo.DateTimeOriginal", "2023:07:01 15:30:12"},
+                         {"Exif.Photo.OffsetTimeOriginal", "+02:00"}}))
+            QSKIP("this build reads no photos");
+        const QByteArray original = readAll(path("foto.jpg"));
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.out.contains(shows) || r.err.contains(shows), (r.out + r.err).constData());
+        QCOMPARE(readAll(path("foto.jpg")), original);
+    }
+
+    void recordedDateUndone()
+    {
+        if (!WritePhoto(m_dir->path() + QStringLiteral("/foto.jpg"),
+                        {{"Exif.Photo.DateTimeOriginal", "2023:07:01 15:30:12"},
+                         {"Exif.Image.DateTime", "2023:07:01 15:30:12"}}))
+            QSKIP("this build reads no photos");
+        const QByteArray original = readAll(path("foto.jpg"));
+        QVERIFY(setStamps(path("foto.jpg"), OriginalAccess, OriginalWrite));
+        const Result shifted = run({QStringLiteral("shift"), QStringLiteral("--days"), QStringLiteral("-2"),
+                                    QStringLiteral("-e"), QStringLiteral("foto.jpg")});
+        QVERIFY2(shifted.exitCode == 0, shifted.err.constData());
+        QCOMPARE(writeOf(path("foto.jpg")), OriginalWrite);
+        QCOMPARE(accessOf(path("foto.jpg")), OriginalAccess);
+        const QByteArray changed = readAll(path("foto.jpg"));
+        QCOMPARE(changed.count("2023:06:29 15:30:12"), 2);
+        QCOMPARE(changed.size(), original.size());
+        const Result undone = run({QStringLiteral("undo")});
+        QVERIFY2(undone.exitCode == 0, undone.err.constData());
+        QCOMPARE(readAll(path("foto.jpg")), original);
     }
 
     // -n shows old -> new and writes neither the entries nor a journal.
