@@ -256,6 +256,7 @@ void StampPanel::chooseStamps(Kronel::ChangeRequest& request) const
     request.creation = m_creationSettable && m_ui.cbErstellt->isChecked();
     request.lastAccess = m_ui.cbLetzter->isChecked();
     request.lastWrite = m_ui.cbGeaendert->isChecked();
+    request.recorded = m_cbAufnahme->isChecked();
 }
 
 bool StampPanel::includeSubfolders() const

@@ -118,5 +118,6 @@ class StampPanel : public QObject
     QLabel* m_lblZeitzone = nullptr;
     QComboBox* m_cbZeitzone = nullptr; // the zone of a date without one; its first item: local time
     QLabel* m_lblQuelleVorschau = nullptr;
+    QCheckBox* m_cbAufnahme = nullptr; // the recording date inside the file; off at every start
     QCheckBox* m_cbUnterordner = nullptr;
 };

@@ -298,13 +298,22 @@ void StampPanel::setupSource()
     m_window->addAction(m_actUebernehmen);
     connect(m_actUebernehmen, &QAction::triggered, this, &StampPanel::actUebernehmenExecute);
 
-    // Under the three stamp boxes; the panel grows by its height.
+    // Under the three stamp boxes: the date inside the file, then the subfolders; the panel grows by
+    // their height. Writing into files is chosen each time: the box is never stored.
+    m_cbAufnahme = new QCheckBox(QStringLiteral("Aufnahmedatum (im Foto/Video)"), m_ui.pnlAnwendenAuf);
+    m_cbAufnahme->setObjectName(QStringLiteral("cbAufnahme"));
+    m_cbAufnahme->setChecked(false);
     m_cbUnterordner = new QCheckBox(QStringLiteral("Unterordner einbeziehen"), m_ui.pnlAnwendenAuf);
     m_cbUnterordner->setObjectName(QStringLiteral("cbUnterordner"));
+    // On two lines where one would widen the panel beyond "Unterordner einbeziehen": on a small screen the
+    // list's columns would no longer fit beside it.
+    if (m_cbAufnahme->sizeHint().width() > m_cbUnterordner->sizeHint().width())
+        m_cbAufnahme->setText(QStringLiteral("Aufnahmedatum\n(im Foto/Video)"));
     auto* boxes = static_cast<QVBoxLayout*>(m_ui.pnlAnwendenAuf->layout());
-    boxes->insertWidget(boxes->indexOf(m_ui.cbLetzter) + 1, m_cbUnterordner);
-    const int height =
-        m_ui.pnlAnwendenAuf->maximumHeight() + m_cbUnterordner->sizeHint().height() + boxes->spacing();
+    boxes->insertWidget(boxes->indexOf(m_ui.cbLetzter) + 1, m_cbAufnahme);
+    boxes->insertWidget(boxes->indexOf(m_cbAufnahme) + 1, m_cbUnterordner);
+    const int height = m_ui.pnlAnwendenAuf->maximumHeight() + m_cbAufnahme->sizeHint().height() +
+                       m_cbUnterordner->sizeHint().height() + 2 * boxes->spacing();
     m_ui.pnlAnwendenAuf->setFixedHeight(height);
     // Its text is the longest of the panel's; the panel widens as far as it needs.
     const QMargins margins = boxes->contentsMargins();

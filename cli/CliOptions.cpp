@@ -464,10 +464,11 @@ QString ParseArguments(const QList<QByteArray>& args, CliOptions& out)
         out.request.lastWrite = stamps.lastWrite;
         out.request.recorded = stamps.recorded;
         out.request.pathsAsGiven = true;
-        if (stamps.recorded && out.command == C::Take)
-            return QStringLiteral(
-                "Das Aufnahmedatum (-e) lässt sich mit „take“ nicht setzen, nur mit „set“ und "
-                "„shift“.");
+        if (stamps.recorded && out.command == C::Take &&
+            (out.request.source == TakeSource::RecordingDate ||
+             out.request.fallbacks.contains(TakeSource::RecordingDate)))
+            return QStringLiteral("Das Aufnahmedatum (-e) lässt sich nicht aus sich selbst übernehmen "
+                                  "(--from-exif).");
     }
     if (positional.isEmpty()) {
         if (!out.nullSeparated)
@@ -511,7 +512,8 @@ QString HelpText()
                "  -m, --modified   Änderungsdatum\n"
                "  -a, --accessed   Letzter Zugriff\n"
                "  -c, --created    Erstelldatum\n"
-               "  -e, --recorded   Aufnahmedatum im Foto/Video, an seiner Stelle in der Datei geändert:\n"
+               "  -e, --recorded   Aufnahmedatum im Foto/Video (take: nicht aus --from-exif), an seiner\n"
+               "                   Stelle in der Datei geändert:\n"
                "                   JPEG und TIFF-basierte Dateien (auch Raw) EXIF DateTimeOriginal,\n"
                "                   DateTimeDigitized, DateTime mit ihren OffsetTime, XMP- und IPTC-Daten\n"
                "                   im JPEG; MP4/MOV/M4V/3GP die Kopfdaten von Film, Spuren und Medien\n"

@@ -129,20 +129,33 @@ StampError PlanRecorded(const QByteArray& path, const ChangeRequest& request, Ch
 {
     if (!plan.chosen.recorded)
         return StampError::None;
-    RecordingDateEdit edit;
-    StampError error = StampError::None;
-    auto change = std::make_shared<ContentChange>();
-    if (plan.before.isDirectory)
-        error = StampError::RecordingDateNotWritable;
-    else if (!EditFor(request, edit))
-        error = request.mode == ChangeRequest::Take ? StampError::SourceNotOffered : StampError::NoFileTime;
-    else
-        error = PlanContentChange(path, edit, *change);
-    if (error != StampError::None) {
+    const auto fail = [&plan](StampError error) {
         plan.after = plan.before;
         plan.error = error;
         return error;
+    };
+    if (plan.before.isDirectory)
+        return fail(StampError::RecordingDateNotWritable);
+    ChangeRequest value = request;
+    if (request.mode == ChangeRequest::Take) {
+        // Taken as the last write time would be; the date itself is no source for itself.
+        StampTime taken;
+        TakeSource gave = request.source;
+        FILETIME ft;
+        if (const StampError error = PreviewTakeValue(path, request, taken, &gave); error != StampError::None)
+            return fail(error);
+        if (gave == TakeSource::RecordingDate)
+            return fail(StampError::SourceNotOffered);
+        if (!StampToFileTime(taken, ft) || !FileTimeToLocalDateTime(ft, value.value))
+            return fail(StampError::NoFileTime);
+        value.mode = ChangeRequest::Absolute;
     }
+    RecordingDateEdit edit;
+    if (!EditFor(value, edit))
+        return fail(StampError::NoFileTime);
+    auto change = std::make_shared<ContentChange>();
+    if (const StampError error = PlanContentChange(path, edit, *change); error != StampError::None)
+        return fail(error);
     plan.content = std::move(change);
     return StampError::None;
 }

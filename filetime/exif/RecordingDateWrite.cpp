@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace Kronel {

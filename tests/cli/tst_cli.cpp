@@ -681,8 +681,15 @@ class TestCli : public QObject
         QTest::newRow("no photo")
             << QStringList{"shift", "--hours", "1", "-e", "a.txt"} << 1
             << QByteArray("a.txt: Aufnahmedatum lässt sich in dieses Format nicht schreiben\n");
-        QTest::newRow("not with take") << QStringList{"take", "--from-name", "-e", "foto.jpg"} << 2
-                                       << QByteArray("nur mit „set“ und „shift“");
+        QTest::newRow("take -n, from the name")
+            << QStringList{"take", "-n", "--from-name", "-e", "IMG_20230701_153012.jpg"} << 0
+            << QByteArray("IMG_20230701_153012.jpg: Aufnahmedatum 01.07.2023 15:30:12 +02:00 → 01.07.2023 "
+                          "15:30:12 +02:00\n");
+        QTest::newRow("take, a photo whose name has no date")
+            << QStringList{"take", "--from-name", "-e", "foto.jpg"} << 1
+            << QByteArray("foto.jpg: kein Datum im Dateinamen\n");
+        QTest::newRow("not from itself") << QStringList{"take", "--from-exif", "-e", "foto.jpg"} << 2
+                                         << QByteArray("nicht aus sich selbst");
     }
 
     void recordedDate()
@@ -694,6 +701,9 @@ class TestCli : public QObject
                         {{"Exif.Photo.DateTimeOriginal", "2023:07:01 15:30:12"},
                          {"Exif.Photo.OffsetTimeOriginal", "+02:00"}}))
             QSKIP("this build reads no photos");
+        QVERIFY(QFile::remove(QFile::decodeName(path("IMG_20230701_153012.jpg"))));
+        QVERIFY(QFile::copy(QFile::decodeName(path("foto.jpg")),
+                            QFile::decodeName(path("IMG_20230701_153012.jpg"))));
         const QByteArray original = readAll(path("foto.jpg"));
         const Result r = run(args);
         QCOMPARE(r.exitCode, exitCode);

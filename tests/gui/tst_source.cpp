@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -60,15 +61,18 @@ struct Window : ShownWindow
     QStackedWidget* pages() const { return get<QStackedWidget>("nbDatZeit"); }
     QComboBox* quelle() const { return get<QComboBox>("cbQuelle"); }
     QLabel* preview() const { return get<QLabel>("lblQuelleVorschau"); }
-    bool select(const QString& name)
+    // only false: added to the rows selected before.
+    bool select(const QString& name, bool only = true)
     {
         QTableView* list = get<QTableView>("XFiles");
-        list->clearSelection();
+        if (only)
+            list->clearSelection();
         for (int row = 0; row < w.fileList().model()->rowCount(); ++row) {
             if (w.fileList().model()->caption(row) == name) {
-                list->selectionModel()->setCurrentIndex(w.fileList().model()->index(row, 0),
-                                                        QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
+                list->selectionModel()->setCurrentIndex(
+                    w.fileList().model()->index(row, 0),
+                    (only ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select) |
+                        QItemSelectionModel::Rows);
                 return true;
             }
         }
@@ -183,6 +187,9 @@ class TestSource : public QObject
     void subfolderBoxIsStored();
     void leftOut_data();
     void leftOut();
+    void recordingBoxIsOffAtEveryStart();
+    void recordingDateShiftedByTheWindow_data();
+    void recordingDateShiftedByTheWindow();
     void folderSourceBelowSubfolders();
     void subfolderProgress_data();
     void subfolderProgress();
@@ -928,6 +935,83 @@ void TestSource::subfolderBoxIsStored()
     }
     Window win(f.base);
     QVERIFY(!win.get<QCheckBox>("cbUnterordner")->isChecked());
+}
+
+void TestSource::recordingBoxIsOffAtEveryStart()
+{
+    Folder f;
+    {
+        Window win(f.base);
+        QCheckBox* box = win.get<QCheckBox>("cbAufnahme");
+        // On two lines where the panel is narrow.
+        QCOMPARE(box->text().replace(u'\n', u' '), QStringLiteral("Aufnahmedatum (im Foto/Video)"));
+        QVERIFY(box->sizeHint().width() <= box->parentWidget()->width());
+        QVERIFY(!box->isChecked());
+        // Below "Letzter Zugriff", above "Unterordner einbeziehen", in their panel.
+        QCOMPARE(box->parentWidget()->objectName(), QStringLiteral("pnlAnwendenAuf"));
+        QVERIFY(box->geometry().top() > win.get<QCheckBox>("cbLetzter")->geometry().bottom());
+        QVERIFY(box->geometry().bottom() < win.get<QCheckBox>("cbUnterordner")->geometry().top());
+        QVERIFY(win.get<QCheckBox>("cbUnterordner")->geometry().bottom() <= box->parentWidget()->height());
+        box->setChecked(true);
+    }
+    Window win(f.base);
+    QVERIFY(!win.get<QCheckBox>("cbAufnahme")->isChecked());
+}
+
+namespace {
+
+// A little-endian TIFF whose IFD0 holds DateTime only.
+QByteArray TiffWithDate(const QByteArray& date)
+{
+    QByteArray b("II*\0\x08\0\0\0", 8);
+    b += QByteArray("\x01\0\x32\x01\x02\0\x14\0\0\0\x1a\0\0\0", 14) + QByteArray(4, '\0');
+    return b + date + QByteArray(1, '\0');
+}
+
+} // namespace
+
+void TestSource::recordingDateShiftedByTheWindow_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("Datum+Zeit") << "actDatumUndZeit" << QByteArray("2023:12:24 18:30:00");
+    QTest::newRow("Timeshift") << "actTimeshift" << QByteArray("2023:07:04 16:30:12");
+    // From the file's own last write time, 10.06.2021 14:00:00 in Berlin.
+    QTest::newRow("Übernehmen") << "actUebernehmen" << QByteArray("2021:06:10 14:00:00");
+}
+
+void TestSource::recordingDateShiftedByTheWindow()
+{
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, written);
+    Folder f;
+    {
+        QFile tiff(QFile::decodeName(f.path("foto.tif")));
+        QVERIFY(tiff.open(QIODevice::WriteOnly));
+        tiff.write(TiffWithDate("2023:07:04 15:30:12"));
+    }
+    QVERIFY(setStamps(f.path("foto.tif"), OriginalAccess, OriginalWrite));
+    Window win(f.base);
+    win.get<QAction>(qPrintable(mode))->trigger();
+    if (mode == QLatin1String("actUebernehmen"))
+        win.quelle()->setCurrentIndex(win.quelle()->findText(QStringLiteral("Änderungsdatum")));
+    win.get<QLineEdit>("mskDatum")->setText(QStringLiteral("24.12.2023"));
+    win.get<QLineEdit>("mskZeit")->setText(QStringLiteral("18:30:00"));
+    win.get<QSpinBox>("seStunden")->setValue(1);
+    win.tick(false, false);
+    win.get<QCheckBox>("cbAufnahme")->setChecked(true);
+    QVERIFY(win.select(QStringLiteral("foto.tif")) && win.select(QStringLiteral("a.txt"), false));
+    win.get<QAction>("actAendern")->trigger();
+    // The file without a recording date gets its reason; the photo its new date and its old stamps.
+    QVERIFY2(Dialogs().details().join(u'\n').contains(QStringLiteral("a.txt: Aufnahmedatum lässt sich in "
+                                                                     "dieses Format nicht schreiben")),
+             qPrintable(Dialogs().details().join(u'\n')));
+    QCOMPARE(writeOf(f.path("foto.tif")), OriginalWrite);
+    QCOMPARE(accessOf(f.path("foto.tif")), OriginalAccess);
+    QFile tiff(QFile::decodeName(f.path("foto.tif")));
+    QVERIFY(tiff.open(QIODevice::ReadOnly));
+    QCOMPARE(tiff.readAll(), TiffWithDate(written));
+    QCOMPARE(writeOf(f.path("a.txt")), OriginalWrite);
 }
 
 // Below a selected folder, each entry's counterpart lies at the same place below the folder of its

@@ -1216,8 +1216,8 @@ void TestTrial::tabOrderDownThePanel()
 
     QStringList expected;
     // Only what the page shows and offers now can take the focus.
-    for (const QString& name : fields + QStringList{"cbGeaendert", "cbErstellt", "cbLetzter", "cbUnterordner",
-                                                    "bbAendern", "bbBeenden"}) {
+    for (const QString& name : fields + QStringList{"cbGeaendert", "cbErstellt", "cbLetzter", "cbAufnahme",
+                                                    "cbUnterordner", "bbAendern", "bbBeenden"}) {
         auto* widget = win.get<QWidget>(qPrintable(name));
         QVERIFY(widget);
         if (widget->isVisible() && widget->isEnabled())
