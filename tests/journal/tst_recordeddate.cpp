@@ -147,7 +147,11 @@ QString runJournaled(const QList<QByteArray>& paths, const ChangeRequest& reques
                      ChangeOutcome& outcome)
 {
     JournalWriter writer(history);
-    if (!writer.Open(HeaderForChange(request, "/", int(paths.size()))))
+    // The run's folder is the paths' own: undo leaves alone what lies outside it, and on Windows
+    // "/" holds no drive's paths.
+    const QByteArray& first = paths.first();
+    const QByteArray folder = first.left(first.lastIndexOf('/') + 1);
+    if (!writer.Open(HeaderForChange(request, folder, int(paths.size()))))
         return {};
     outcome = RunChange(paths, request, {}, &writer);
     return writer.RunId();
