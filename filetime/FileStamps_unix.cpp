@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/openat2.h>
@@ -25,8 +26,21 @@ namespace Kronel {
 
 namespace {
 
-constexpr unsigned StatxMask =
-    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+// The mount's own id, never handed to another mount (Linux 6.8 on); older kernels ignore the bit.
+constexpr unsigned StatxMountIdUnique = 0x4000;
+constexpr unsigned StatxMask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME |
+                               STATX_BTIME | StatxMountIdUnique;
+
+// stx_mnt_id, which the kernel puts right after stx_dev_minor; glibc 2.36 names it padding. 0 where
+// the kernel gave no id that is never reused.
+quint64 UniqueMountId(const struct statx& sx)
+{
+    if (!(sx.stx_mask & StatxMountIdUnique))
+        return 0;
+    quint64 id = 0;
+    std::memcpy(&id, reinterpret_cast<const char*>(&sx.stx_dev_minor) + sizeof sx.stx_dev_minor, sizeof id);
+    return id;
+}
 
 // How the calls reach an entry: by `name` relative to the folder `dir` (a whole path and AT_FDCWD
 // for an entry named as it is), and by `path` for the calls that take no folder (statfs, the
@@ -84,16 +98,17 @@ bool WriteCreationAttribute(const char* path, const char* name, FILETIME ft, boo
 
 // The file system type of each device seen lately. Only asked when statx gives no birth time,
 // so a folder scan on ext4 or tmpfs never gets here; entries expire because a device number can
-// be handed to another mount.
+// be handed to another mount within seconds (a loop device detached and set up again, a stick
+// swapped for another): where the kernel gives the mount's unique id, it tells them apart.
 class FsTypeCache
 {
   public:
-    bool Lookup(dev_t dev, const char* pathForStatfs, quint32& type)
+    bool Lookup(dev_t dev, quint64 mountId, const char* pathForStatfs, quint32& type)
     {
         const auto now = std::chrono::steady_clock::now();
         std::lock_guard lock(m_mutex);
         for (const Entry& e : m_entries) {
-            if (e.dev == dev && now < e.expires) {
+            if (e.dev == dev && e.mountId == mountId && now < e.expires) {
                 type = e.type;
                 return true;
             }
@@ -101,7 +116,7 @@ class FsTypeCache
         if (!FsType(pathForStatfs, type))
             return false;
         std::erase_if(m_entries, [&](const Entry& e) { return e.dev == dev || now >= e.expires; });
-        m_entries.push_back({dev, type, now + std::chrono::seconds(5)});
+        m_entries.push_back({dev, mountId, type, now + std::chrono::seconds(5)});
         return true;
     }
 
@@ -109,6 +124,7 @@ class FsTypeCache
     struct Entry
     {
         dev_t dev;
+        quint64 mountId;
         quint32 type;
         std::chrono::steady_clock::time_point expires;
     };
@@ -146,7 +162,7 @@ bool ReadCreationElsewhere(const struct statx& sx, const char* path, FILETIME& f
 {
     quint32 type = 0;
     const char* attribute = nullptr;
-    if (TypeCache().Lookup(makedev(sx.stx_dev_major, sx.stx_dev_minor), path, type))
+    if (TypeCache().Lookup(makedev(sx.stx_dev_major, sx.stx_dev_minor), UniqueMountId(sx), path, type))
         attribute = CreationAttributeFor(type);
     return attribute && ReadCreationAttribute(path, attribute, ft);
 }
